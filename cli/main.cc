@@ -1,0 +1,91 @@
+// tessival: converts pulse record (.pl1), cabinet (.cab) and DBT (.dbt)
+// files into ORG files written beside them.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "batch/batch_driver.h"
+#include "cli/cli_front_end.h"
+#include "platform/text_file.h"
+
+namespace {
+
+// Exit statuses.
+constexpr int kExitAllConverted = 0;
+constexpr int kExitSomeNotConverted = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitFileError = 3;
+
+constexpr const char kVersion[] = "tessival 1.0.0.1\n";
+
+constexpr const char kHelp[] =
+    "Usage: tessival [OPTION]... FILE...\n"
+    "Convert waveform files into ORG files (comma-separated text) written beside them.\n"
+    "\n"
+    "  FILE.pl1   pulse record file; gives FILE.org\n"
+    "  FILE.cab   cabinet holding FILE.pl1; extracted into its folder, converted\n"
+    "             to FILE.org, and the extracted FILE.pl1 removed again\n"
+    "  FILE.dbt   DBT frame stream; gives FILE_H.org and FILE_L.org\n"
+    "\n"
+    "The files are sorted byte-wise; of files whose names differ only in their\n"
+    "last three characters, only the one that sorts last is converted. Each\n"
+    "file's result is printed as it finishes: the result mark and the path, or\n"
+    "the bare path when it was not converted (the reason goes to stderr).\n"
+    "Inputs are only read; existing ORG files are replaced.\n"
+    "\n"
+    "      --help     display this help and exit\n"
+    "      --version  output version information and exit\n"
+    "\n"
+    "Exit status:\n"
+    "  0  every file was converted\n"
+    "  1  some file was not converted\n"
+    "  2  usage error\n"
+    "  3  an ORG file could not be written; later files were not visited\n";
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "tessival: %s\nTry 'tessival --help' for more information.\n", message.c_str());
+  return kExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> paths;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      paths.push_back(arg);
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "--help") {
+      std::fputs(kHelp, stdout);
+      return kExitAllConverted;
+    } else if (arg == "--version") {
+      std::fputs(kVersion, stdout);
+      return kExitAllConverted;
+    } else if (arg.rfind("--", 0) == 0) {
+      return UsageError("unrecognized option '" + arg + "'");
+    } else {
+      return UsageError("invalid option -- '" + arg.substr(1, 1) + "'");
+    }
+  }
+  if (paths.empty()) return UsageError("missing file operand");
+
+  CCliFrontEnd frontEnd(stdout, stderr, isatty(STDERR_FILENO) != 0);
+  CBatchDriver driver(frontEnd);
+  driver.ImportPaths(paths);
+  try {
+    driver.ConvertAll();
+  } catch (const platform::CFileException& e) {
+    frontEnd.Diagnose(std::string(e.what()) + " (the remaining files were not converted)");
+    return kExitFileError;
+  }
+  for (const std::string& row : driver.Entries()) {
+    if (row.rfind(kMarkConverted, 0) != 0) return kExitSomeNotConverted;
+  }
+  return kExitAllConverted;
+}

@@ -1,0 +1,92 @@
+#include "pl1/org_line.h"
+
+#include <charconv>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// The longest "%.3f" of a 24-bit raw sample: 167772.150.
+constexpr size_t kMaxSampleText = 16;
+
+void Append(std::string& out, std::string_view text) { out.append(text.data(), text.size()); }
+
+// Writes the sample text into `p`; returns the end.
+char* FormatSample(char* p, uint32_t raw) {
+  const uint32_t whole = raw / 100;
+  const uint32_t hundredths = raw % 100;
+  p = std::to_chars(p, p + 10, whole).ptr;
+  *p++ = '.';
+  *p++ = static_cast<char>('0' + hundredths / 10);
+  *p++ = static_cast<char>('0' + hundredths % 10);
+  *p++ = '0';
+  return p;
+}
+
+bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+}  // namespace
+
+void AppendDecimal(std::string& out, int32_t value) {
+  char digits[16];
+  const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, static_cast<size_t>(end - digits));
+}
+
+void AppendSampleValue(std::string& out, uint32_t raw) {
+  char text[kMaxSampleText];
+  out.append(text, static_cast<size_t>(FormatSample(text, raw) - text));
+}
+
+void AppendSampleListText(std::string& out, const uint32_t* raws, size_t count) {
+  if (count == 0) return;
+  // One size change for the whole list, then write in place.
+  const size_t start = out.size();
+  out.resize(start + count * (kMaxSampleText + 1));
+  char* p = out.data() + start;
+  for (size_t i = 0; i < count; ++i) {
+    if (i != 0) *p++ = '*';
+    p = FormatSample(p, raws[i]);
+  }
+  out.resize(static_cast<size_t>(p - out.data()));
+}
+
+void AppendOrgRecordLine(std::string& out, const OrgRecordFields& f) {
+  AppendDecimal(out, f.recordNumber);
+  out += ',';
+  Append(out, f.date);
+  out += ',';
+  Append(out, f.time);
+  out.append(",,,,,");
+  Append(out, f.field8);
+  out += ',';
+  Append(out, f.field9);
+  out += ',';
+  Append(out, f.field10);
+  out.append(",,,,,,,,,,,");
+  Append(out, f.samples);
+  out.append("#0,");
+  Append(out, f.field22);
+  out.append(",,,,,,,,,,,,,,\r\n");
+}
+
+int32_t AtoiSaturated(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && IsCSpace(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  // Accumulate the magnitude, stopping growth once it is past any limit.
+  constexpr int64_t kPastLimit = int64_t{std::numeric_limits<int32_t>::max()} + 2;
+  int64_t magnitude = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    magnitude = magnitude * 10 + (text[i] - '0');
+    if (magnitude > kPastLimit) magnitude = kPastLimit;
+  }
+  const int64_t value = negative ? -magnitude : magnitude;
+  if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(value);
+}

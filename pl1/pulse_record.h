@@ -1,0 +1,31 @@
+// The pulse record: 512 bytes, a tag word and kind-dependent contents.
+#ifndef TESSIVAL_PL1_PULSE_RECORD_H_
+#define TESSIVAL_PL1_PULSE_RECORD_H_
+
+#include <cstddef>
+#include <cstdint>
+
+struct CESPulse {
+  static constexpr size_t kSize = 512;
+  // Bytes 0-3 tag the record's kind (unsigned 32-bit, little-endian).
+  static constexpr uint32_t kTagSentence = 0x81000000;
+  static constexpr uint32_t kTagSkipped1 = 0x82000000;
+  static constexpr uint32_t kTagSkipped2 = 0x84000000;
+  static constexpr uint32_t kTagSkipped3 = 0x88000000;
+  // A sentence's text starts here and runs to the first NUL or the record's end.
+  static constexpr size_t kTextOffset = 4;
+  static constexpr size_t kMaxTextLength = kSize - kTextOffset;
+  // A sample record's raw value (unsigned 16-bit, little-endian).
+  static constexpr size_t kSampleOffset = 4;
+
+  uint8_t bytes[kSize];
+
+  uint32_t Tag() const {
+    return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
+  }
+  uint32_t RawSample() const { return uint32_t{bytes[kSampleOffset]} | uint32_t{bytes[kSampleOffset + 1]} << 8; }
+};
+
+static_assert(sizeof(CESPulse) == CESPulse::kSize, "a pulse record is exactly 512 bytes");
+
+#endif  // TESSIVAL_PL1_PULSE_RECORD_H_

@@ -1,0 +1,28 @@
+// The last failed system call's error, captured so that later calls cannot
+// overwrite it before it is reported.
+#ifndef TESSIVAL_PLATFORM_SYSTEM_ERROR_H_
+#define TESSIVAL_PLATFORM_SYSTEM_ERROR_H_
+
+#include <string>
+
+namespace platform {
+
+// The calling thread's last system error code (errno, or GetLastError()).
+int LastErrorCode();
+
+// Sets the calling thread's last error code; used where a failure is not a
+// system call's own (a file too large to count, for instance).
+void SetLastErrorCode(int code);
+
+// The system's message text for `code`, without a trailing line end.
+std::string SystemErrorText(int code);
+
+// Shorthand: SystemErrorText(LastErrorCode()).
+std::string LastErrorText();
+
+// Portable codes for failures the core detects itself.
+int FileTooLargeErrorCode();
+
+}  // namespace platform
+
+#endif  // TESSIVAL_PLATFORM_SYSTEM_ERROR_H_

@@ -1,0 +1,33 @@
+// The system-independent half of CStdioFile: buffering and the exception.
+#include <cstring>
+
+#include "platform/text_file.h"
+
+namespace platform {
+
+CFileException::CFileException(std::string path, std::string operation, std::string reason)
+    : m_path(std::move(path)), m_operation(std::move(operation)), m_reason(std::move(reason)) {
+  m_what = m_path + ": " + m_operation + ": " + m_reason;
+}
+
+void CStdioFile::WriteString(std::string_view text) {
+  if (m_nUsed + text.size() > kBufferSize) {
+    Flush();
+    // A text larger than the buffer goes out directly, without a copy.
+    if (text.size() >= kBufferSize) {
+      WriteOut(text.data(), text.size());
+      return;
+    }
+  }
+  std::memcpy(m_buffer.get() + m_nUsed, text.data(), text.size());
+  m_nUsed += text.size();
+}
+
+void CStdioFile::Flush() {
+  if (m_nUsed == 0) return;
+  const size_t used = m_nUsed;
+  m_nUsed = 0;  // a failed write does not get retried by the destructor
+  WriteOut(m_buffer.get(), used);
+}
+
+}  // namespace platform

@@ -1,0 +1,92 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/system_error.h"
+#include "platform/text_file.h"
+
+namespace platform {
+
+namespace {
+
+// New files get the usual permissions, less the user's umask.
+constexpr mode_t kCreateMode = 0666;
+
+}  // namespace
+
+CStdioFile::~CStdioFile() {
+  if (m_hFile >= 0) ::close(static_cast<int>(m_hFile));
+}
+
+CStdioFile::OpenResult CStdioFile::Open(const std::string& path, const FileIdentity& mustNotBe) {
+  if (IsOpen()) Close();
+  // Not O_TRUNC: the file is compared with the input before anything of it
+  // changes. O_NONBLOCK keeps a FIFO without a reader from hanging the open.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, kCreateMode);
+  if (fd < 0) return OpenResult::kFailed;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return OpenResult::kFailed;
+  }
+  const FileIdentity identity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true};
+  if (identity.SameAs(mustNotBe)) {
+    ::close(fd);
+    return OpenResult::kIsInput;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
+      (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0)) {
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return OpenResult::kFailed;
+  }
+  m_hFile = fd;
+  m_path = path;
+  if (!m_buffer) m_buffer = std::make_unique<char[]>(kBufferSize);
+  m_nUsed = 0;
+  return OpenResult::kOpened;
+}
+
+bool CStdioFile::IsOpen() const { return m_hFile >= 0; }
+
+void CStdioFile::WriteOut(const char* bytes, size_t length) {
+  while (length > 0) {
+    const ssize_t put = ::write(static_cast<int>(m_hFile), bytes, length);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      throw CFileException(m_path, "cannot write", LastErrorText());
+    }
+    bytes += put;
+    length -= static_cast<size_t>(put);
+  }
+}
+
+void CStdioFile::Close() {
+  if (!IsOpen()) return;
+  try {
+    Flush();
+  } catch (...) {
+    ::close(static_cast<int>(m_hFile));
+    m_hFile = -1;
+    throw;
+  }
+  const int fd = static_cast<int>(m_hFile);
+  m_hFile = -1;
+  if (::close(fd) != 0 && errno != EINTR) throw CFileException(m_path, "cannot close", LastErrorText());
+}
+
+void CStdioFile::Abandon() {
+  if (!IsOpen()) return;
+  ::close(static_cast<int>(m_hFile));
+  m_hFile = -1;
+  m_nUsed = 0;
+  ::unlink(m_path.c_str());
+}
+
+}  // namespace platform

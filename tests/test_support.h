@@ -1,0 +1,77 @@
+// Shared fixtures of the tests: temporary folders, files as byte strings, a
+// front end that records what the core told it, and a runner for the built
+// tessival command.
+#ifndef TESSIVAL_TESTS_TEST_SUPPORT_H_
+#define TESSIVAL_TESTS_TEST_SUPPORT_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "batch/front_end.h"
+
+namespace test {
+
+// A fresh folder under the system's temporary folder, removed with its
+// contents when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& Path() const { return m_path; }
+  // Path() + "/" + name
+  std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+
+ private:
+  std::string m_path;
+};
+
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+bool FileExists(const std::string& path);
+// Makes a sparse file of `size` bytes (zeros), for sizes too large to write.
+void MakeSparseFile(const std::string& path, uint64_t size);
+// Writes `bytes` at `offset` of an existing file.
+void WriteAt(const std::string& path, uint64_t offset, const std::string& bytes);
+
+// Little-endian integers as byte strings.
+std::string U16(uint32_t value);
+std::string U32(uint32_t value);
+
+// Records every call the core makes.
+class RecordingFrontEnd : public IFrontEnd {
+ public:
+  void RefreshControls(const ControlState& state) override { refreshes.push_back(state); }
+  void ShowSystemError(const std::string& path, const std::string& text) override {
+    systemErrors.push_back(path + ": " + text);
+  }
+  void ReportProblem(const std::string& path, const std::string& message) override {
+    problems.push_back(path + ": " + message);
+  }
+  void EntryDropped(const std::string& dropped, const std::string& kept) override {
+    dropped_.push_back(dropped + " < " + kept);
+  }
+  void EntryFinished(size_t, const std::string& row) override { finished.push_back(row); }
+
+  std::vector<ControlState> refreshes;
+  std::vector<std::string> systemErrors;
+  std::vector<std::string> problems;
+  std::vector<std::string> dropped_;
+  std::vector<std::string> finished;
+};
+
+struct CommandResult {
+  int status = -1;  // exit status, or -1 when it did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// Runs the built tessival binary with `args` in the folder `cwd`, stdin
+// closed, stdout and stderr captured.
+CommandResult RunTessival(const std::vector<std::string>& args, const std::string& cwd);
+
+}  // namespace test
+
+#endif  // TESSIVAL_TESTS_TEST_SUPPORT_H_
