@@ -1,0 +1,42 @@
+# Shared helpers of the benchmark scripts (sourced, not run).
+#
+# Figures are ratios against a reference command timed in the same run: the
+# machines are shared and noisy, so absolute times mean little.
+set -euo pipefail
+
+BENCH_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BENCH_BUILD=${BENCH_BUILD:-$BENCH_ROOT/build-release}
+BENCH_WORK=${BENCH_WORK:-$BENCH_ROOT/build-release/bench-work}
+
+# Builds the release binaries once (tests and benchmarks need no sanitizers).
+bench_build() {
+  . "$BENCH_ROOT/tools/deps.sh"
+  install_deps bench
+  cmake -S "$BENCH_ROOT" -B "$BENCH_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSIVAL_TESTS=OFF >/dev/null
+  cmake --build "$BENCH_BUILD" >/dev/null
+  mkdir -p "$BENCH_WORK"
+}
+
+# measure NAME CMD...: runs CMD (a shell command line) REPEAT times (default
+# 3), keeps the best wall time; sets MEASURED_SECONDS and MEASURED_RSS_KB
+# (peak resident set of the best run) and prints a line.
+measure() {
+  local name=$1; shift
+  local repeat=${REPEAT:-3} best= bestrss= i t0 t1 rss
+  for ((i = 0; i < repeat; i++)); do
+    t0=$(date +%s.%N)
+    rss=$( { /usr/bin/time -f '%M' bash -c "$*" >/dev/null 2>/dev/null; } 2>&1 | tail -n 1)
+    t1=$(date +%s.%N)
+    local t; t=$(echo "$t1 - $t0" | bc -l)
+    if [[ -z $best ]] || (( $(echo "$t < $best" | bc -l) )); then best=$t; bestrss=$rss; fi
+  done
+  MEASURED_SECONDS=$best
+  MEASURED_RSS_KB=$bestrss
+  printf '%-34s %8.3f s   peak RSS %8d KiB\n' "$name" "$best" "$bestrss"
+}
+
+# ratio A B: prints A / B with three decimals.
+ratio() { echo "scale=3; $1 / $2" | bc -l; }
+
+# warm FILE: reads FILE once so that timings see a warm page cache.
+warm() { cat "$1" >/dev/null; }

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Converts the given files with tessival, installing and building first when
+# needed. Example: ./tessival.sh examples/*.pl1
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/tools/deps.sh"
+install_deps build
+if [[ ! -x $here/build/cli/tessival ]] || [[ -n $(find "$here" -path "$here/build*" -prune -o \
+     \( -name '*.cc' -o -name '*.h' -o -name CMakeLists.txt \) -newer "$here/build/cli/tessival" -print -quit) ]]; then
+  cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSIVAL_TESTS=OFF -DTESSIVAL_BENCH=OFF >/dev/null
+  cmake --build "$here/build" >&2
+fi
+exec "$here/build/cli/tessival" "$@"
