@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/read_only_file.h"
+#include "platform/system_error.h"
 
 namespace platform {
 
@@ -99,6 +100,16 @@ bool FileView::Map(const ReadOnlyFile& file, uint64_t offset, size_t length) {
   Release();
   if (offset % kViewAlignment != 0 || length == 0) {
     errno = EINVAL;
+    return false;
+  }
+  // Touching a mapped page past the end of the file raises SIGBUS, so a file
+  // that another program truncated since Open is refused here. This narrows
+  // the window; it cannot close it (a truncation between this check and the
+  // reads still ends the process), since no POSIX open keeps writers out.
+  struct stat st;
+  if (::fstat(static_cast<int>(file.NativeFile()), &st) != 0) return false;
+  if (static_cast<uint64_t>(st.st_size) < file.Size()) {
+    SetLastErrorCode(FileShrankErrorCode());
     return false;
   }
   const uint64_t size = file.Size();

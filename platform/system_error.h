@@ -20,8 +20,9 @@ std::string SystemErrorText(int code);
 // Shorthand: SystemErrorText(LastErrorCode()).
 std::string LastErrorText();
 
-// Portable codes for failures the core detects itself.
-int FileTooLargeErrorCode();
+// A code for a failure the system does not name: an input that became
+// shorter while it was being read (another program truncated it).
+int FileShrankErrorCode();
 
 }  // namespace platform
 

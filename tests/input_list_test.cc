@@ -10,6 +10,8 @@ struct SortCase {
   InputList expected;
 };
 
+void PrintTo(const SortCase& c, std::ostream* os) { *os << c.name; }
+
 class SortAndRemoveDuplicatesTest : public ::testing::TestWithParam<SortCase> {};
 
 TEST_P(SortAndRemoveDuplicatesTest, LeavesExpectedEntries) {

@@ -72,6 +72,18 @@ std::string U16(uint32_t v) { return {static_cast<char>(v & 0xFF), static_cast<c
 
 std::string U32(uint32_t v) { return U16(v & 0xFFFF) + U16(v >> 16); }
 
+std::string Pl1Record(uint32_t tag, const std::string& contents) {
+  std::string record = U32(tag) + contents;
+  record.resize(512, '\0');
+  return record;
+}
+
+std::string Pl1Sample(uint32_t raw) { return Pl1Record(0, U16(raw)); }
+
+std::string Pl1Sentence(const std::string& text) { return Pl1Record(0x81000000, text); }
+
+std::string Pl1ZeroRecord() { return std::string(512, '\0'); }
+
 CommandResult RunTessival(const std::vector<std::string>& args, const std::string& cwd) {
   TempDir capture;
   const std::string outPath = capture / "stdout";

@@ -40,6 +40,12 @@ void WriteAt(const std::string& path, uint64_t offset, const std::string& bytes)
 std::string U16(uint32_t value);
 std::string U32(uint32_t value);
 
+// Pulse records (512 bytes): a tag word, then the kind's contents.
+std::string Pl1Record(uint32_t tag, const std::string& contents);
+std::string Pl1Sample(uint32_t raw);  // tag 0, raw value at bytes 4-5
+std::string Pl1Sentence(const std::string& text);
+std::string Pl1ZeroRecord();
+
 // Records every call the core makes.
 class RecordingFrontEnd : public IFrontEnd {
  public:

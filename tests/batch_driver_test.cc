@@ -1,0 +1,67 @@
+#include "batch/batch_driver.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/test_support.h"
+
+namespace {
+
+struct Buttons {
+  bool importEnabled;
+  bool exportEnabled;
+  bool operator==(const Buttons&) const = default;
+};
+
+std::vector<Buttons> ButtonsOf(const test::RecordingFrontEnd& frontEnd) {
+  std::vector<Buttons> buttons;
+  for (const ControlState& s : frontEnd.refreshes) buttons.push_back({s.importEnabled, s.exportEnabled});
+  return buttons;
+}
+
+TEST(BatchDriver, ImportOffersExportOnlyForANonEmptyList) {
+  test::RecordingFrontEnd frontEnd;
+  CBatchDriver driver(frontEnd);
+  driver.ImportPaths({});
+  driver.ImportPaths({"w/only.pl1"});
+  EXPECT_EQ(ButtonsOf(frontEnd), (std::vector<Buttons>{{true, false}, {true, true}}));
+  EXPECT_EQ(frontEnd.refreshes.back().rows, std::vector<std::string>{"w/only.pl1"});
+}
+
+TEST(BatchDriver, ImportReplacesTheListAndReportsDroppedEntries) {
+  test::RecordingFrontEnd frontEnd;
+  CBatchDriver driver(frontEnd);
+  driver.ImportPaths({"w/z.pl1"});
+  driver.ImportPaths({"w/b.pl1", "w/a.pl1", "w/a.cab"});
+  EXPECT_EQ(driver.Entries(), (InputList{"w/a.pl1", "w/b.pl1"}));
+  EXPECT_EQ(frontEnd.dropped_, std::vector<std::string>{"w/a.cab < w/a.pl1"});
+}
+
+TEST(BatchDriver, BatchDisablesButtonsAndEndsWithImportOnly) {
+  test::TempDir dir;
+  test::WriteFile(dir / "a.pl1", "");
+  test::RecordingFrontEnd frontEnd;
+  CBatchDriver driver(frontEnd);
+  driver.ImportPaths({dir / "missing.pl1", dir / "a.pl1"});
+  driver.ConvertAll();
+  // import; batch start; after a.pl1's mark; batch end (the missing file
+  // gets no mark and so no refresh)
+  EXPECT_EQ(ButtonsOf(frontEnd), (std::vector<Buttons>{{true, true}, {false, false}, {false, false}, {true, false}}));
+  const InputList expected{std::string(kMarkConverted) + (dir / "a.pl1"), dir / "missing.pl1"};
+  EXPECT_EQ(frontEnd.refreshes.back().rows, expected);
+  EXPECT_EQ(frontEnd.finished, expected);
+}
+
+TEST(BatchDriver, EmptyListBatchOnlyRefreshes) {
+  test::RecordingFrontEnd frontEnd;
+  CBatchDriver driver(frontEnd);
+  driver.ConvertAll();
+  EXPECT_EQ(ButtonsOf(frontEnd), (std::vector<Buttons>{{false, false}, {true, false}}));
+}
+
+TEST(MarkEntry, PutsTheMarkInFront) {
+  std::string entry = "D:\\w\\a.pl1";
+  MarkEntry(entry, kMarkConverted);
+  EXPECT_EQ(entry, "成功转换：D:\\w\\a.pl1");
+}
+
+}  // namespace

@@ -1,0 +1,247 @@
+#include "pl1/convert_pl1_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "batch/batch_driver.h"
+#include "platform/text_file.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using test::Pl1Record;
+using test::Pl1Sample;
+using test::Pl1Sentence;
+
+const std::string kMark = kMarkConverted;
+
+// Converts `path` alone in a batch; returns the entry's text afterwards.
+std::string ConvertOne(test::RecordingFrontEnd& frontEnd, const std::string& path) {
+  CBatchDriver driver(frontEnd);
+  driver.ImportPaths({path});
+  driver.ConvertAll();
+  return driver.Entries().at(0);
+}
+
+TEST(ConvertPl1File, TwoSentenceExampleByteForByte) {
+  test::TempDir dir;
+  const std::string path = dir / "line7.pl1";
+  test::WriteFile(path, Pl1Sample(1000) + Pl1Sentence("17,2018-07-16 08:30:05,a,b,c,12.5,x1,y1,z1") +
+                            Pl1Sample(1234) + Pl1Sample(5) +
+                            Pl1Sentence("18,2018-07-16 08:30:06,a,b,c,12.6,x2,y2,z2") + Pl1Sample(77));
+  test::RecordingFrontEnd frontEnd;
+  EXPECT_EQ(ConvertOne(frontEnd, path), kMark + path);
+  EXPECT_EQ(test::ReadFile(dir / "line7.org"),
+            "17,2018-07-16,08:30:05,,,,,x1,y1,z1,,,,,,,,,,,12.5#0,12.5,,,,,,,,,,,,,,\r\n"
+            "18,2018-07-16,08:30:06,,,,,x2,y2,z2,,,,,,,,,,,12.340*0.050#0,12.6,,,,,,,,,,,,,,\r\n");
+  // import, batch start, after the mark, batch end
+  ASSERT_EQ(frontEnd.refreshes.size(), 4u);
+  EXPECT_FALSE(frontEnd.refreshes[2].importEnabled);
+  EXPECT_EQ(frontEnd.refreshes[2].rows, std::vector<std::string>{kMark + path});
+  EXPECT_TRUE(frontEnd.systemErrors.empty());
+  EXPECT_TRUE(frontEnd.problems.empty());
+}
+
+struct SentenceCase {
+  const char* name;
+  std::string text;
+  std::vector<uint32_t> samples;
+  bool first;
+  const char* line;  // null: no line
+};
+
+void PrintTo(const SentenceCase& c, std::ostream* os) { *os << c.name; }
+
+class FormatSentenceTest : public ::testing::TestWithParam<SentenceCase> {};
+
+TEST_P(FormatSentenceTest, Formats) {
+  const SentenceCase& c = GetParam();
+  std::vector<uint32_t> samples = c.samples;
+  bool first = c.first;
+  std::string line = "old";
+  const bool produced = FormatSentence(line, c.text, samples, first);
+  if (c.line == nullptr) {
+    EXPECT_FALSE(produced);
+    EXPECT_EQ(first, c.first);
+    EXPECT_EQ(samples, c.samples);
+  } else {
+    EXPECT_TRUE(produced);
+    EXPECT_EQ(line, c.line);
+    EXPECT_FALSE(first);
+    EXPECT_TRUE(samples.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FormatSentenceTest,
+    ::testing::Values(
+        SentenceCase{"EightTokensGiveNoLine", "1,2,3,4,5,6,7,8", {5}, true, nullptr},
+        SentenceCase{"LaterSentenceWithoutSamples", "3,2018-07-16 08:30:05,a,b,c,t5,x,y,z", {}, false,
+                     "3,2018-07-16,08:30:05,,,,,x,y,z,,,,,,,,,,,#0,t5,,,,,,,,,,,,,,\r\n"},
+        SentenceCase{"FirstSentenceTakesT5AndDropsSamples", "3,2018-07-16 08:30:05,a,b,c,t5,x,y,z", {100}, true,
+                     "3,2018-07-16,08:30:05,,,,,x,y,z,,,,,,,,,,,t5#0,t5,,,,,,,,,,,,,,\r\n"},
+        SentenceCase{"ShortT1IsAllTime", "1,08:30:05,a,b,c,5,6,7,8", {}, false,
+                     "1,,08:30:05,,,,,6,7,8,,,,,,,,,,,#0,5,,,,,,,,,,,,,,\r\n"},
+        SentenceCase{"TenCharacterT1Overlaps", "1,2018-07-16,a,b,c,5,6,7,8", {}, false,
+                     "1,2018-07-16,18-07-16,,,,,6,7,8,,,,,,,,,,,#0,5,,,,,,,,,,,,,,\r\n"},
+        SentenceCase{"LeadingCommasSkipped", ",,9,t1,a,b,c,5,6,7,8", {250}, false,
+                     "9,,t1,,,,,6,7,8,,,,,,,,,,,2.500#0,5,,,,,,,,,,,,,,\r\n"},
+        SentenceCase{"EmptyTokensStay", "1,,,,,,,,", {}, false, nullptr},
+        SentenceCase{"NineWithEmptyOnes", "1,,,,,,,,z", {}, false,
+                     "1,,,,,,,,,z,,,,,,,,,,,#0,,,,,,,,,,,,,,,\r\n"},
+        SentenceCase{"NonNumericT0IsZero", "n/a,x,a,b,c,5,6,7,8", {}, false,
+                     "0,,x,,,,,6,7,8,,,,,,,,,,,#0,5,,,,,,,,,,,,,,\r\n"},
+        SentenceCase{"HugeT0Saturates", "99999999999,x,a,b,c,5,6,7,8", {}, false,
+                     "2147483647,,x,,,,,6,7,8,,,,,,,,,,,#0,5,,,,,,,,,,,,,,\r\n"},
+        SentenceCase{"HugeNegativeT0Saturates", "-99999999999,x,a,b,c,5,6,7,8", {}, false,
+                     "-2147483648,,x,,,,,6,7,8,,,,,,,,,,,#0,5,,,,,,,,,,,,,,\r\n"},
+        SentenceCase{"TokensAfterT8Unused", "1,x,a,b,c,5,6,7,8,9,10", {1, 2}, false,
+                     "1,,x,,,,,6,7,8,,,,,,,,,,,0.010*0.020#0,5,,,,,,,,,,,,,,\r\n"}),
+    [](const ::testing::TestParamInfo<SentenceCase>& info) { return info.param.name; });
+
+TEST(ConvertPl1File, RecordKinds) {
+  test::TempDir dir;
+  const std::string path = dir / "kinds.pl1";
+  const std::string full508(508, 'q');
+  test::WriteFile(path, Pl1Sentence("1,x,a,b,c,5,6,7,8") +  // first line: t5 in field 21
+                            Pl1Record(0x82000000, "zz") + Pl1Record(0x84000000, "") +
+                            Pl1Record(0x88000000, "\x05") + test::Pl1Sample(300) +
+                            std::string(512, '\0') +  // a zero record inside the count: sample 0
+                            Pl1Record(0x81000001, "") +  // not a sentence tag: a sample
+                            Pl1Sentence("2,y,a,b,c,5,6,7," + std::string(490, 'q')) + test::Pl1Sample(9));
+  test::RecordingFrontEnd frontEnd;
+  EXPECT_EQ(ConvertOne(frontEnd, path), kMark + path);
+  // The second sentence fills its record without a NUL: 508 text bytes.
+  EXPECT_EQ(test::ReadFile(dir / "kinds.org"),
+            "1,,x,,,,,6,7,8,,,,,,,,,,,5#0,5,,,,,,,,,,,,,,\r\n"
+            "2,,y,,,,,6,7," + std::string(490, 'q') + ",,,,,,,,,,,3.000*0.000*0.000#0,5,,,,,,,,,,,,,,\r\n");
+}
+
+TEST(ConvertPl1File, NamesTheOrgFileByReplacingTheLastThreeCharacters) {
+  test::TempDir dir;
+  struct Case {
+    const char* input;
+    const char* org;
+  } cases[] = {{"a.txt", "a.org"}, {"b.PL1", "b.org"}, {"c.pl1x", "c.porg"}};
+  for (const Case& c : cases) {
+    test::WriteFile(dir / c.input, "");
+    test::RecordingFrontEnd frontEnd;
+    EXPECT_EQ(ConvertOne(frontEnd, dir / c.input), kMark + (dir / c.input));
+    EXPECT_EQ(test::ReadFile(dir / c.org), "") << c.input;  // no records: empty, and a success
+  }
+}
+
+TEST(ConvertPl1File, ReplacesAnExistingOrgFileEntirely) {
+  test::TempDir dir;
+  test::WriteFile(dir / "a.pl1", Pl1Sentence("1,x,a,b,c,5,6,7,8"));
+  test::WriteFile(dir / "a.org", std::string(5000, 'o'));
+  test::RecordingFrontEnd frontEnd;
+  ConvertOne(frontEnd, dir / "a.pl1");
+  EXPECT_EQ(test::ReadFile(dir / "a.org"), "1,,x,,,,,6,7,8,,,,,,,,,,,5#0,5,,,,,,,,,,,,,,\r\n");
+}
+
+// An ORG path that leads to the input itself would destroy the input.
+TEST(ConvertPl1File, RefusesToOverwriteItsOwnInput) {
+  test::TempDir dir;
+  const std::string records = Pl1Sentence("1,x,a,b,c,5,6,7,8") + Pl1Sample(5);
+  struct Case {
+    const char* name;
+    std::function<std::string()> setUp;  // returns the input path
+  } cases[] = {
+      {"InputNamedOrg", [&] { test::WriteFile(dir / "x.org", records); return dir / "x.org"; }},
+      {"OrgIsSymlinkToInput",
+       [&] {
+         test::WriteFile(dir / "s.pl1", records);
+         EXPECT_EQ(::symlink("s.pl1", (dir / "s.org").c_str()), 0);
+         return dir / "s.pl1";
+       }},
+      {"OrgIsHardLinkToInput",
+       [&] {
+         test::WriteFile(dir / "h.pl1", records);
+         EXPECT_EQ(::link((dir / "h.pl1").c_str(), (dir / "h.org").c_str()), 0);
+         return dir / "h.pl1";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string input = c.setUp();
+    test::RecordingFrontEnd frontEnd;
+    EXPECT_EQ(ConvertOne(frontEnd, input), input);
+    EXPECT_EQ(test::ReadFile(input), records);
+    ASSERT_EQ(frontEnd.problems.size(), 1u);
+    EXPECT_NE(frontEnd.problems[0].find("would be the input file itself"), std::string::npos);
+  }
+}
+
+TEST(ConvertPl1File, LeavesEntryUnmarkedWhenTheOrgFileCannotBeCreated) {
+  test::TempDir dir;
+  test::WriteFile(dir / "a.pl1", Pl1Sample(1));
+  ASSERT_EQ(::mkdir((dir / "a.org").c_str(), 0755), 0);
+  test::RecordingFrontEnd frontEnd;
+  EXPECT_EQ(ConvertOne(frontEnd, dir / "a.pl1"), dir / "a.pl1");
+  EXPECT_EQ(frontEnd.problems,
+            std::vector<std::string>{dir / "a.pl1" + ": not converted: cannot create " + (dir / "a.org") +
+                                     ": Is a directory"});
+  EXPECT_EQ(frontEnd.refreshes.size(), 3u);  // no refresh for the unmarked entry
+}
+
+TEST(ConvertPl1File, MissingInputShowsTheSystemErrorAndMakesNoFile) {
+  test::TempDir dir;
+  test::RecordingFrontEnd frontEnd;
+  EXPECT_EQ(ConvertOne(frontEnd, dir / "gone.pl1"), dir / "gone.pl1");
+  EXPECT_EQ(frontEnd.systemErrors, std::vector<std::string>{dir / "gone.pl1" + ": No such file or directory"});
+  EXPECT_FALSE(test::FileExists(dir / "gone.org"));
+  EXPECT_FALSE(test::FileExists(dir / "gone.pl1"));
+}
+
+// Another program truncates the input while it is converted; the record
+// that can no longer be read must not end as a success.
+class TruncatingFrontEnd : public test::RecordingFrontEnd {
+ public:
+  explicit TruncatingFrontEnd(std::string path) : m_path(std::move(path)) {}
+  void Progress(const std::string&, uint64_t done, uint64_t) override {
+    if (done == 0) EXPECT_EQ(::truncate(m_path.c_str(), 262144), 0);
+  }
+
+ private:
+  std::string m_path;
+};
+
+TEST(ConvertPl1File, UnreadableRecordStopsAndRemovesThePartialOrgFile) {
+  test::TempDir dir;
+  const std::string path = dir / "shrinks.pl1";
+  std::string bytes;
+  for (int i = 0; i < 3 * 512; ++i) bytes += i % 10 == 9 ? Pl1Sentence("1,x,a,b,c,5,6,7,8") : Pl1Sample(7);
+  test::WriteFile(path, bytes);
+  TruncatingFrontEnd frontEnd(path);
+  EXPECT_EQ(ConvertOne(frontEnd, path), path);
+  EXPECT_FALSE(test::FileExists(dir / "shrinks.org"));
+  EXPECT_EQ(frontEnd.systemErrors,
+            std::vector<std::string>{path + ": the file became shorter while it was being read"});
+  ASSERT_EQ(frontEnd.problems.size(), 1u);
+  EXPECT_NE(frontEnd.problems[0].find("record 512 cannot be read"), std::string::npos) << frontEnd.problems[0];
+}
+
+TEST(ConvertAll, FileErrorEndsTheBatchAtThatEntry) {
+  test::TempDir dir;
+  test::WriteFile(dir / "a.pl1", Pl1Sentence("1,x,a,b,c,5,6,7,8"));
+  test::WriteFile(dir / "b.pl1", Pl1Sentence("1,x,a,b,c,5,6,7,8"));
+  ASSERT_EQ(::symlink("/dev/full", (dir / "a.org").c_str()), 0);  // every write fails: no space
+  test::RecordingFrontEnd frontEnd;
+  CBatchDriver driver(frontEnd);
+  driver.ImportPaths({dir / "b.pl1", dir / "a.pl1"});
+  try {
+    driver.ConvertAll();
+    FAIL() << "no file error";
+  } catch (const platform::CFileException& e) {
+    EXPECT_EQ(e.Path(), dir / "a.org");
+    EXPECT_STREQ(e.what(), (dir / "a.org" + ": cannot write: No space left on device").c_str());
+  }
+  EXPECT_EQ(driver.Entries(), (InputList{dir / "a.pl1", dir / "b.pl1"}));
+  EXPECT_FALSE(test::FileExists(dir / "b.org"));
+  // The batch's closing refresh was not made: both buttons stay disabled.
+  EXPECT_FALSE(frontEnd.refreshes.back().importEnabled);
+}
+
+}  // namespace
