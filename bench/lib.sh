@@ -25,7 +25,8 @@ measure() {
   local repeat=${REPEAT:-3} best= bestrss= i t0 t1 rss
   for ((i = 0; i < repeat; i++)); do
     t0=$(date +%s.%N)
-    rss=$( { /usr/bin/time -f '%M' bash -c "$*" >/dev/null 2>/dev/null; } 2>&1 | tail -n 1)
+    /usr/bin/time -f '%M' -o "$BENCH_WORK/time.out" bash -c "$*" >/dev/null 2>&1
+    rss=$(tail -n 1 "$BENCH_WORK/time.out")
     t1=$(date +%s.%N)
     local t; t=$(echo "$t1 - $t0" | bc -l)
     if [[ -z $best ]] || (( $(echo "$t < $best" | bc -l) )); then best=$t; bestrss=$rss; fi

@@ -116,22 +116,23 @@ bool FileView::Map(const ReadOnlyFile& file, uint64_t offset, size_t length) {
   const uint64_t inFile = offset < size ? size - offset : 0;
   const size_t fileBytes = inFile < length ? static_cast<size_t>(inFile) : length;
 
-  // The whole view lies in the file: map it directly, read ahead at once
-  // since callers touch every page.
+  // The whole view lies in the file: map it directly. (No MAP_POPULATE:
+  // the kernel's fault-around maps cached pages in batches, which measured
+  // faster than populating every page up front.)
   // Otherwise reserve zero pages for the whole view and lay the file's part
   // over its front: the kernel zero-fills the partial last page, and the
   // pages past it stay anonymous zeros (touching a file page past the end of
   // the file would raise SIGBUS instead).
   void* base = nullptr;
   if (fileBytes == length) {
-    base = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE,
+    base = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE,
                   static_cast<int>(file.NativeMapping()), static_cast<off_t>(offset));
     if (base == MAP_FAILED) return false;
   } else {
     base = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (base == MAP_FAILED) return false;
     if (fileBytes > 0 &&
-        ::mmap(base, fileBytes, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE,
+        ::mmap(base, fileBytes, PROT_READ, MAP_PRIVATE | MAP_FIXED,
                static_cast<int>(file.NativeMapping()), static_cast<off_t>(offset)) == MAP_FAILED) {
       const int saved = errno;
       ::munmap(base, length);

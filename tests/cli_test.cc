@@ -1,0 +1,95 @@
+// End-to-end: the built tessival command on files in a temporary folder.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "tests/test_support.h"
+
+namespace {
+
+using test::Pl1Sample;
+using test::Pl1Sentence;
+using test::RunTessival;
+
+const std::string kMark = "成功转换：";
+const std::string kTry = "Try 'tessival --help' for more information.\n";
+
+TEST(Cli, UsageAndInformation) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string outStart;
+    std::string err;
+  } cases[] = {
+      {{"--help"}, 0, "Usage: tessival [OPTION]... FILE...\n", ""},
+      {{"--version"}, 0, "tessival 1.0.0.1\n", ""},
+      {{}, 2, "", "tessival: missing file operand\n" + kTry},
+      {{"--frobnicate", "a.pl1"}, 2, "", "tessival: unrecognized option '--frobnicate'\n" + kTry},
+      {{"-x"}, 2, "", "tessival: invalid option -- 'x'\n" + kTry},
+      {{"--"}, 2, "", "tessival: missing file operand\n" + kTry},
+  };
+  test::TempDir dir;
+  for (const Case& c : cases) {
+    const test::CommandResult r = RunTessival(c.args, dir.Path());
+    EXPECT_EQ(r.status, c.status) << c.args.size();
+    EXPECT_EQ(r.out.substr(0, c.outStart.size()), c.outStart);
+    if (c.outStart.empty()) EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+const std::string kLine1 = "17,2018-07-16,08:30:05,,,,,x1,y1,z1,,,,,,,,,,,12.5#0,12.5,,,,,,,,,,,,,,\r\n";
+const std::string kLine2 = "18,2018-07-16,08:30:06,,,,,x2,y2,z2,,,,,,,,,,,12.340*0.050#0,12.6,,,,,,,,,,,,,,\r\n";
+
+std::string TwoSentences() {
+  return Pl1Sample(1000) + Pl1Sentence("17,2018-07-16 08:30:05,a,b,c,12.5,x1,y1,z1") + Pl1Sample(1234) +
+         Pl1Sample(5) + Pl1Sentence("18,2018-07-16 08:30:06,a,b,c,12.6,x2,y2,z2") + Pl1Sample(77);
+}
+
+TEST(Cli, ConvertsRelativePathsAndPrintsRowsInListOrder) {
+  test::TempDir dir;
+  ::mkdir((dir / "w").c_str(), 0755);
+  test::WriteFile(dir / "w/b.pl1", TwoSentences());
+  test::WriteFile(dir / "w/a.pl1", Pl1Sentence("1,x,a,b,c,5,6,7,8"));
+  const test::CommandResult r = RunTessival({"w/b.pl1", "w/a.pl1", "--", "-dash.pl1"}, dir.Path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "-dash.pl1\n" + kMark + "w/a.pl1\n" + kMark + "w/b.pl1\n");
+  EXPECT_EQ(r.err, "tessival: -dash.pl1: No such file or directory\n");
+  EXPECT_EQ(test::ReadFile(dir / "w/b.org"), kLine1 + kLine2);
+  EXPECT_EQ(test::ReadFile(dir / "w/a.org"), "1,,x,,,,,6,7,8,,,,,,,,,,,5#0,5,,,,,,,,,,,,,,\r\n");
+  EXPECT_EQ(test::ReadFile(dir / "w/b.pl1"), TwoSentences());
+}
+
+TEST(Cli, AllConvertedExitsZeroAndSaysWhyAnEntryWasSkipped) {
+  test::TempDir dir;
+  test::WriteFile(dir / "a.pl1", TwoSentences());
+  const test::CommandResult r = RunTessival({"a.cab", "a.pl1"}, dir.Path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kMark + "a.pl1\n");
+  EXPECT_EQ(r.err, "tessival: a.cab: skipped: a.pl1 has the same base name and is converted instead\n");
+}
+
+TEST(Cli, RefusesAnOrgFileThatIsTheInput) {
+  test::TempDir dir;
+  test::WriteFile(dir / "x.org", TwoSentences());
+  const test::CommandResult r = RunTessival({"x.org"}, dir.Path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "x.org\n");
+  EXPECT_EQ(r.err, "tessival: x.org: not converted: the ORG file x.org would be the input file itself; it was left "
+                   "untouched\n");
+  EXPECT_EQ(test::ReadFile(dir / "x.org"), TwoSentences());
+}
+
+TEST(Cli, FileErrorStopsTheBatchWithStatusThree) {
+  test::TempDir dir;
+  test::WriteFile(dir / "a.pl1", TwoSentences());
+  test::WriteFile(dir / "b.pl1", TwoSentences());
+  test::WriteFile(dir / "c.pl1", TwoSentences());
+  ASSERT_EQ(::symlink("/dev/full", (dir / "b.org").c_str()), 0);
+  const test::CommandResult r = RunTessival({"c.pl1", "b.pl1", "a.pl1"}, dir.Path());
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.out, kMark + "a.pl1\n");
+  EXPECT_EQ(r.err, "tessival: b.org: cannot write: No space left on device (the remaining files were not converted)\n");
+  EXPECT_FALSE(test::FileExists(dir / "c.org"));
+}
+
+}  // namespace

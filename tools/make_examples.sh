@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Regenerates the example inputs under examples/ with our own generators.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build}
+cmake -S "$root" -B "$build" -G Ninja >/dev/null
+cmake --build "$build" --target gen_pl1 >/dev/null
+# A few minutes of a survey line: a sentence every 20 records.
+"$build/tools/gen_pl1" "$root/examples/survey_a.pl1" 40960 20
+# Longer than one 256 KiB block, a sentence every 200 records.
+"$build/tools/gen_pl1" "$root/examples/survey_b.pl1" 409600 200
