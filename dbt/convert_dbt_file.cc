@@ -1,7 +1,248 @@
 #include "dbt/convert_dbt_file.h"
 
+#include <cstring>
+#include <memory>
+#include <new>
+
 #include "batch/batch_driver.h"
+#include "dbt/dbt_frame_decoder.h"
+#include "dbt/dbt_frame_scanner.h"
+#include "dbt/dbt_reader.h"
+#include "platform/read_only_file.h"
+#include "platform/system_error.h"
+#include "platform/text_file.h"
+
+namespace {
+
+// The reader is asked for chunks of this size; the accumulation buffer holds
+// the bytes carried from the previous pass (never more than a chunk) plus a
+// new chunk.
+constexpr uint32_t kChunkSize = 8192;
+constexpr size_t kAccumulationSize = 2 * kChunkSize;
+// Destination of a copied payload: holds the longest (8180 + 5 bytes).
+constexpr uint32_t kPayloadBufferSize = 8192;
+// The base of the output names is the entry less ".dbt".
+constexpr size_t kExtensionLength = 4;
+
+static_assert(CDbtReader::kWindowSize % kChunkSize == 0, "a chunk never spans two windows");
+static_assert(kDbtMaxFrameSize <= static_cast<int32_t>(kChunkSize), "carried bytes fit in front of a chunk");
+static_assert(kDbtMaxDataLength + kDbtPayloadExtra <= static_cast<int32_t>(kPayloadBufferSize),
+              "no payload is cut short");
+
+// The reader is the driver's; it is closed on every way out, an exception
+// from an output file included.
+class ReaderCloser {
+ public:
+  explicit ReaderCloser(CDbtReader& reader) : m_reader(reader) {}
+  ~ReaderCloser() { m_reader.Close(); }
+  ReaderCloser(const ReaderCloser&) = delete;
+  ReaderCloser& operator=(const ReaderCloser&) = delete;
+
+ private:
+  CDbtReader& m_reader;
+};
+
+// True when `path` leads to the file `input` (a link to it, say).
+bool NamesInput(const std::string& path, const platform::FileIdentity& input) {
+  platform::ReadOnlyFile existing;
+  return existing.Open(path, platform::Sharing::kShared) && existing.Identity().SameAs(input);
+}
+
+// Decodes the frames of one file and writes their lines.
+class FrameSink {
+ public:
+  FrameSink(CBatchDriver& dlg, platform::CStdioFile& hFile, platform::CStdioFile& lFile, uint8_t* payloadBuffer)
+      : m_hSamples(dlg.m_hSamples), m_lSamples(dlg.m_lSamples), m_hFile(hFile), m_lFile(lFile),
+        m_payloadBuffer(payloadBuffer) {}
+
+  // Scans in place: the payload is decoded where it lies.
+  int32_t ScanInPlace(const uint8_t* bytes, int32_t count) {
+    const DbtFrameSpan span = LocateDbtFrame(bytes, count);
+    if (span.payloadLength != 0) Decode(bytes + span.payloadOffset, span.payloadLength);
+    return span.resume;
+  }
+
+  // Scans with the payload copied out first, for bytes in the accumulation
+  // buffer, which is rewritten before the next pass.
+  int32_t ScanCopying(const uint8_t* bytes, int32_t count) {
+    DbtFrameCopy copy;
+    copy.capacity = kPayloadBufferSize;
+    copy.data = m_payloadBuffer;
+    const int32_t resume = ScanDbtFrame(bytes, count, &copy);
+    if (copy.length != 0) Decode(copy.data, copy.length);
+    return resume;
+  }
+
+ private:
+  void Decode(const uint8_t* payload, int32_t length) {
+    DecodeDbtFrame(payload, length, m_hLine, m_lLine, m_hSamples, m_lSamples);
+    // Only a header frame yields lines, and then both.
+    if (!m_hLine.empty()) m_hFile.WriteString(m_hLine);
+    if (!m_lLine.empty()) m_lFile.WriteString(m_lLine);
+    m_hLine.clear();
+    m_lLine.clear();
+  }
+
+  std::vector<uint32_t>& m_hSamples;
+  std::vector<uint32_t>& m_lSamples;
+  platform::CStdioFile& m_hFile;
+  platform::CStdioFile& m_lFile;
+  uint8_t* m_payloadBuffer;
+  std::string m_hLine;  // kept between frames for their capacity
+  std::string m_lLine;
+};
+
+// One scanning pass over `total` bytes; returns how many at its end are left
+// unconsumed. The pass goes on only while the last scan consumed fewer bytes
+// than are still left.
+template <typename Scan>
+int32_t ScanPass(const uint8_t* bytes, int32_t total, Scan scan) {
+  int32_t p = 0;
+  int32_t r = total;
+  for (;;) {
+    const int32_t d = scan(bytes + p, r);
+    if (d >= r) return 0;
+    if (d == 0) return r;
+    p += d;
+    r -= d;
+    if (d >= r) return r;
+  }
+}
+
+// At the end of the data the carried bytes are scanned until a scan consumes
+// nothing or nothing is left, so that no complete frame is lost.
+template <typename Scan>
+void ScanRest(const uint8_t* bytes, int32_t total, Scan scan) {
+  int32_t p = 0;
+  int32_t r = total;
+  while (r > 0) {
+    const int32_t d = scan(bytes + p, r);
+    if (d == 0 || d >= r) return;
+    p += d;
+    r -= d;
+  }
+}
+
+// Streams the reader's chunks through the passes. Passes run on the bytes
+// where they lie in the view; only bytes carried over a window's end (whose
+// view is about to go) are gathered in the accumulation buffer. The frames
+// found are those of gathering every chunk in that buffer.
+void ConvertFrames(CBatchDriver& dlg, const std::string& entry, uint8_t* accumulation, FrameSink& sink) {
+  CDbtReader& reader = dlg.m_dbtReader;
+  auto inPlace = [&sink](const uint8_t* b, int32_t n) { return sink.ScanInPlace(b, n); };
+  auto copying = [&sink](const uint8_t* b, int32_t n) { return sink.ScanCopying(b, n); };
+
+  int32_t carried = 0;
+  const uint8_t* carriedAt = accumulation;
+  bool carriedInView = false;  // carriedAt lies in the view, just before the next chunk
+  for (;;) {
+    const uint8_t* chunk = nullptr;
+    uint32_t delivered = 0;
+    if (!reader.ReadInPlace(kChunkSize, chunk, delivered) || delivered == 0) break;
+    if (reader.ViewPos() == delivered) dlg.FrontEnd().Progress(entry, reader.ViewBase(), reader.Size());
+
+    const int32_t n = static_cast<int32_t>(delivered);
+    const int32_t total = carried + n;
+    const uint8_t* bytes;
+    int32_t left;
+    if (carried == 0 || carriedInView) {
+      bytes = chunk - carried;
+      left = ScanPass(bytes, total, inPlace);
+    } else {
+      std::memcpy(accumulation + carried, chunk, delivered);
+      bytes = accumulation;
+      left = ScanPass(bytes, total, copying);
+    }
+
+    // The unconsumed bytes stay where they are while the next chunk follows
+    // them in the same view; otherwise they move to the front of the buffer.
+    carried = left;
+    carriedInView = left <= n && reader.ViewPos() < CDbtReader::kWindowSize;
+    if (carriedInView) {
+      carriedAt = bytes + total - left;
+    } else {
+      std::memmove(accumulation, bytes + total - left, static_cast<size_t>(left));
+      carriedAt = accumulation;
+    }
+  }
+  // A read that ends the data has moved on from a used-up window, so the
+  // carried bytes are in the buffer; the view case is kept for safety.
+  if (carried != 0) {
+    if (carriedInView && reader.HasView()) {
+      ScanRest(carriedAt, carried, inPlace);
+    } else if (!carriedInView) {
+      ScanRest(carriedAt, carried, copying);
+    }
+  }
+}
+
+}  // namespace
 
 void ConvertDbtFile(CBatchDriver& dlg, std::string& entry) {
-  dlg.FrontEnd().ReportProblem(entry, "DBT input is not supported yet");
+  CDbtReader& reader = dlg.m_dbtReader;
+  ReaderCloser closeReader(reader);
+
+  if (!reader.Open(entry)) {
+    MarkEntry(entry, kMarkDbtCannotOpen);
+    dlg.RefreshControls(true, false);
+    return;
+  }
+  if (!reader.MapView(0)) {
+    MarkEntry(entry, kMarkDbtCannotView);
+    dlg.RefreshControls(true, false);
+    return;
+  }
+  const std::unique_ptr<uint8_t[]> accumulation(new (std::nothrow) uint8_t[kAccumulationSize]);
+  if (!accumulation) {
+    MarkEntry(entry, kMarkDbtNoReadBuffer);
+    dlg.RefreshControls(true, false);
+    return;
+  }
+
+  const std::string base = entry.substr(0, entry.size() > kExtensionLength ? entry.size() - kExtensionLength : 0);
+  const std::string hPath = base + "_H.org";
+  const std::string lPath = base + "_L.org";
+  // Both names are checked before either file is made, so that a refusal
+  // changes nothing.
+  for (const std::string* path : {&hPath, &lPath}) {
+    if (NamesInput(*path, reader.Identity())) {
+      dlg.FrontEnd().ReportProblem(entry, "not converted: the ORG file " + *path +
+                                              " would be the input file itself; it was left untouched");
+      return;
+    }
+  }
+  platform::CStdioFile hFile;
+  platform::CStdioFile lFile;
+  for (auto [file, path] : {std::pair{&hFile, &hPath}, std::pair{&lFile, &lPath}}) {
+    switch (file->Open(*path, reader.Identity())) {
+      case platform::CStdioFile::OpenResult::kOpened:
+        break;
+      case platform::CStdioFile::OpenResult::kIsInput:
+        dlg.FrontEnd().ReportProblem(entry, "not converted: the ORG file " + *path +
+                                                " would be the input file itself; it was left untouched");
+        return;
+      case platform::CStdioFile::OpenResult::kFailed:
+        dlg.FrontEnd().ReportProblem(entry,
+                                     "not converted: cannot create " + *path + ": " + platform::LastErrorText());
+        return;
+    }
+  }
+
+  // One payload buffer serves the whole conversion.
+  const std::unique_ptr<uint8_t[]> payload(new (std::nothrow) uint8_t[kPayloadBufferSize]);
+  if (!payload) {
+    hFile.Close();
+    lFile.Close();
+    MarkEntry(entry, kMarkDbtNoPayloadBuffer);
+    dlg.RefreshControls(true, false);
+    return;
+  }
+
+  FrameSink sink(dlg, hFile, lFile, payload.get());
+  ConvertFrames(dlg, entry, accumulation.get(), sink);
+
+  lFile.Close();
+  hFile.Close();
+  MarkEntry(entry, kMarkConverted);
+  dlg.RefreshControls(true, false);
 }

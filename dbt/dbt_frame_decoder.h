@@ -1,0 +1,78 @@
+// The DBT frame decoder: gives meaning to the payloads the scanner hands out.
+//
+// Payload layout (little-endian; byte k is frame byte 3 + k):
+//   0-2  header bytes (not used)   3-4  data length D   5  frame type
+// Sample frame (type 0): bytes 10-12 and 13-15 are the raw 24-bit samples of
+// channels H and L (value = raw / 100); bytes 16-17 and 18-19 count A and B
+// three-byte entries after byte 19, which must all lie in the payload.
+// Header frame (type 3): bytes 6-133 are a 128-byte block (missing bytes
+// count as zero) holding the two channels' values as doubles (block bytes
+// 8-15 and 16-23) and NUL-ended texts: record number at 32, date and time
+// at 52, two texts at 82 and 102. It turns both sample lists into one ORG
+// record line per channel and empties them. Every other frame changes
+// nothing.
+//
+// The sample lists belong to the caller and carry over between calls (and
+// between files): only a header frame empties them. They hold the raw
+// samples; both always hold the same number.
+#ifndef TESSIVAL_DBT_DBT_FRAME_DECODER_H_
+#define TESSIVAL_DBT_DBT_FRAME_DECODER_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+inline constexpr uint8_t kDbtSampleFrame = 0;
+inline constexpr uint8_t kDbtHeaderFrame = 3;
+
+// The header frame's half of DecodeDbtFrame (the payload's type is 3).
+void DecodeDbtHeaderFrame(const uint8_t* payload, int32_t payloadLength, std::string& hLine, std::string& lLine,
+                          std::vector<uint32_t>& hSamples, std::vector<uint32_t>& lSamples);
+
+// Appends "%.2f" of `value` exactly as C's printf writes it in the C locale,
+// whatever the user's locale: nan, -nan, inf and -inf as glibc spells them.
+void AppendFixed2(std::string& out, double value);
+
+namespace dbt_detail {
+
+// Payload positions.
+inline constexpr int32_t kMinPayload = 6;  // up to and including the frame type
+inline constexpr int32_t kLengthAt = 3;
+inline constexpr int32_t kTypeAt = 5;
+inline constexpr int32_t kHSampleAt = 10;
+inline constexpr int32_t kLSampleAt = 13;
+inline constexpr int32_t kCountAAt = 16;
+inline constexpr int32_t kCountBAt = 18;
+inline constexpr int32_t kEntriesAt = 20;
+inline constexpr int32_t kEntrySize = 3;
+// A sample frame's data must reach its entry counts.
+inline constexpr int32_t kMinSampleDataLength = 12;
+
+inline uint32_t U16At(const uint8_t* p) { return p[0] | (uint32_t{p[1]} << 8); }
+inline uint32_t U24At(const uint8_t* p) { return p[0] | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16); }
+
+}  // namespace dbt_detail
+
+// Decodes one payload of `payloadLength` bytes. `hLine` and `lLine` come in
+// empty and stay empty unless the frame is a header frame; then each holds
+// its channel's line, CR LF included. Inline so that sample frames, nearly
+// all of a file, cost no call.
+inline void DecodeDbtFrame(const uint8_t* payload, int32_t payloadLength, std::string& hLine, std::string& lLine,
+                           std::vector<uint32_t>& hSamples, std::vector<uint32_t>& lSamples) {
+  using namespace dbt_detail;
+  if (payloadLength < kMinPayload) return;
+  const uint8_t type = payload[kTypeAt];
+  if (type == kDbtSampleFrame) {
+    if (U16At(payload + kLengthAt) < static_cast<uint32_t>(kMinSampleDataLength) || payloadLength < kEntriesAt) {
+      return;
+    }
+    const int64_t entries = int64_t{U16At(payload + kCountAAt)} + U16At(payload + kCountBAt);
+    if (payloadLength < kEntriesAt + kEntrySize * entries) return;
+    hSamples.push_back(U24At(payload + kHSampleAt));
+    lSamples.push_back(U24At(payload + kLSampleAt));
+  } else if (type == kDbtHeaderFrame) {
+    DecodeDbtHeaderFrame(payload, payloadLength, hLine, lLine, hSamples, lSamples);
+  }
+}
+
+#endif  // TESSIVAL_DBT_DBT_FRAME_DECODER_H_

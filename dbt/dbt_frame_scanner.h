@@ -1,0 +1,131 @@
+// The DBT frame scanner: finds the first frame in a run of bytes, checks its
+// envelope and hands out its payload.
+//
+// A frame is "$DE", three header bytes, a 16-bit little-endian data length N
+// (1..8180), N data bytes, '*', the XOR of the data bytes, CR, LF: N + 12
+// bytes. Its payload is the N + 5 bytes from the first header byte on.
+//
+// The scanner keeps nothing between calls. Its result is the position from
+// which the caller offers the bytes again (with more appended when there are
+// more): bytes before it were either a frame, now handed out, or not a usable
+// frame. Only the first sync in the bytes is looked at per call.
+#ifndef TESSIVAL_DBT_DBT_FRAME_SCANNER_H_
+#define TESSIVAL_DBT_DBT_FRAME_SCANNER_H_
+
+#include <cstdint>
+#include <cstring>
+
+inline constexpr uint8_t kDbtSync[3] = {'$', 'D', 'E'};
+inline constexpr int32_t kDbtSyncSize = 3;
+// Sync, header bytes and length: the bytes needed to know a frame's size.
+inline constexpr int32_t kDbtFrameHeadSize = 8;
+// Head plus '*', checksum, CR and LF: a frame is N plus this long.
+inline constexpr int32_t kDbtFrameOverhead = 12;
+// The longest data, so that a whole frame is at most 8192 bytes.
+inline constexpr int32_t kDbtMaxDataLength = 8180;
+inline constexpr int32_t kDbtMaxFrameSize = kDbtMaxDataLength + kDbtFrameOverhead;
+// The payload starts after the sync and holds the header bytes, the length
+// and the data.
+inline constexpr int32_t kDbtPayloadOffset = kDbtSyncSize;
+inline constexpr int32_t kDbtPayloadExtra = 5;
+
+// Where a caller wants the payload copied.
+struct DbtFrameCopy {
+  int32_t length = 0;     // out: payload bytes copied; written only when a frame was found
+  uint32_t capacity = 0;  // in: size of `data`
+  uint8_t* data = nullptr;
+};
+
+// Scans `count` bytes at `bytes`. When a valid frame is found, copies
+// min(N + 5, capacity) payload bytes into copy->data, sets copy->length and
+// returns the position after the frame's LF. Otherwise leaves *copy alone
+// and returns:
+//   0          fewer than 3 bytes, or a frame starting at 0 not yet complete
+//   count - 2  no sync, but the bytes end in "$D" (a sync may be split)
+//   count      no sync otherwise
+//   i          the first sync is at i and fewer than 12 bytes follow it, or
+//              its frame runs past the end of the bytes
+//   i + 3      the frame at i has a length out of range, a missing '*', CR
+//              or LF, or a wrong checksum: its sync is passed over
+int32_t ScanDbtFrame(const uint8_t* bytes, int32_t count, DbtFrameCopy* copy);
+
+// What one scan found, without copying: the payload stays in the scanned
+// bytes. ScanDbtFrame is this plus the copy.
+struct DbtFrameSpan {
+  int32_t resume = 0;         // ScanDbtFrame's result
+  int32_t payloadOffset = 0;  // where the payload starts in the scanned bytes
+  int32_t payloadLength = 0;  // N + 5, or 0 when no frame was found
+};
+
+namespace dbt_detail {
+
+inline uint8_t XorBytes(const uint8_t* p, int32_t n) {
+  // Eight bytes at a time, then fold: data bytes are most of what is read.
+  uint64_t wide = 0;
+  for (; n >= 8; n -= 8, p += 8) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    wide ^= word;
+  }
+  wide ^= wide >> 32;
+  wide ^= wide >> 16;
+  wide ^= wide >> 8;
+  uint8_t x = static_cast<uint8_t>(wide);
+  for (; n > 0; --n) x ^= *p++;
+  return x;
+}
+
+// The position of the first "$DE" in [0, count - 3], or -1.
+inline int32_t FindSync(const uint8_t* bytes, int32_t count) {
+  const int32_t last = count - kDbtSyncSize;  // last position a sync can start at
+  int32_t i = 0;
+  while (i <= last) {
+    // Frames usually follow one another, so the first byte is tried before
+    // a search is started.
+    const uint8_t* dollar = bytes[i] == kDbtSync[0]
+                                ? bytes + i
+                                : static_cast<const uint8_t*>(std::memchr(bytes + i, kDbtSync[0],
+                                                                          static_cast<size_t>(last - i + 1)));
+    if (dollar == nullptr) return -1;
+    i = static_cast<int32_t>(dollar - bytes);
+    if (dollar[1] == kDbtSync[1] && dollar[2] == kDbtSync[2]) return i;
+    ++i;
+  }
+  return -1;
+}
+
+}  // namespace dbt_detail
+
+// The scan itself, inline so that a caller's frame loop pays no call per
+// frame.
+inline DbtFrameSpan LocateDbtFrame(const uint8_t* bytes, int32_t count) {
+  DbtFrameSpan span;
+  if (count < kDbtSyncSize) return span;
+  const int32_t i = dbt_detail::FindSync(bytes, count);
+  if (i < 0) {
+    const bool splitSync = bytes[count - 2] == kDbtSync[0] && bytes[count - 1] == kDbtSync[1];
+    span.resume = splitSync ? count - 2 : count;
+    return span;
+  }
+  span.resume = i;
+  if (count - i < kDbtFrameOverhead) return span;
+  const uint8_t* f = bytes + i;
+  const int32_t n = f[6] | (f[7] << 8);
+  if (n == 0 || n > kDbtMaxDataLength) {
+    span.resume = i + kDbtSyncSize;
+    return span;
+  }
+  if (n + kDbtFrameOverhead > count - i) return span;
+  if (f[kDbtFrameHeadSize + n] != '*' || f[kDbtFrameHeadSize + n + 2] != '\r' ||
+      f[kDbtFrameHeadSize + n + 3] != '\n' ||
+      dbt_detail::XorBytes(f + kDbtFrameHeadSize, n) != f[kDbtFrameHeadSize + n + 1]) {
+    span.resume = i + kDbtSyncSize;
+    return span;
+  }
+  span.resume = i + n + kDbtFrameOverhead;
+  span.payloadOffset = i + kDbtPayloadOffset;
+  span.payloadLength = n + kDbtPayloadExtra;
+  return span;
+}
+
+#endif  // TESSIVAL_DBT_DBT_FRAME_SCANNER_H_
