@@ -32,7 +32,9 @@ TEST(Cli, UsageAndInformation) {
     const test::CommandResult r = RunTessival(c.args, dir.Path());
     EXPECT_EQ(r.status, c.status) << c.args.size();
     EXPECT_EQ(r.out.substr(0, c.outStart.size()), c.outStart);
-    if (c.outStart.empty()) EXPECT_EQ(r.out, "");
+    if (c.outStart.empty()) {
+      EXPECT_EQ(r.out, "");
+    }
     EXPECT_EQ(r.err, c.err);
   }
 }

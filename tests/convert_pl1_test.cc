@@ -201,7 +201,9 @@ class TruncatingFrontEnd : public test::RecordingFrontEnd {
  public:
   explicit TruncatingFrontEnd(std::string path) : m_path(std::move(path)) {}
   void Progress(const std::string&, uint64_t done, uint64_t) override {
-    if (done == 0) EXPECT_EQ(::truncate(m_path.c_str(), 262144), 0);
+    if (done == 0) {
+      EXPECT_EQ(::truncate(m_path.c_str(), 262144), 0);
+    }
   }
 
  private:
