@@ -1,0 +1,21 @@
+// The cabinet decoder: recognises a cabinet, decompresses each of its files
+// and reports them through CabinetNotify (cabinet/cabinet_notify.h), which
+// decides where they go. Every file it writes is opened by CabinetNotify.
+// POSIX builds decode with libmspack (MSZIP, LZX, Quantum and stored
+// folders); a Windows build may drive the system cabinet library instead.
+#ifndef TESSIVAL_CABINET_CAB_DECODER_H_
+#define TESSIVAL_CABINET_CAB_DECODER_H_
+
+#include <string>
+
+#include "platform/read_only_file.h"
+
+// Decodes the cabinet read from `cabinet` (opened by the caller, who set
+// s_destFolder and s_cabinetIdentity). `path` names it in messages. True
+// when it is a cabinet and every file of it was written; false, with the
+// reason in `why`, otherwise. Files written before a failure stay. A cabinet
+// that is part of a set (files continued from or into another cabinet) is
+// refused before anything is written; the other cabinets are not looked for.
+bool DecodeCabinet(const platform::ReadOnlyFile& cabinet, const std::string& path, std::string& why);
+
+#endif  // TESSIVAL_CABINET_CAB_DECODER_H_

@@ -1,0 +1,275 @@
+// The decoder on libmspack. libmspack reaches files only through the
+// mspack_system given to it; ours reads the cabinet through the file the
+// caller opened (so the bytes decoded are those of the file whose identity
+// was taken) and writes each output through the handle that CabinetNotify
+// answered, so no file is opened by the library itself.
+#include <mspack.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "cabinet/cab_decoder.h"
+#include "cabinet/cabinet_notify.h"
+#include "platform/system_error.h"
+
+namespace {
+
+// The name handed to the library for the output file of the current
+// extract(); our open() answers it with the pending handle. Stored names
+// never reach the library's open().
+constexpr const char kOutputToken[] = "\x01output";
+// Room for one message of the library (they are single short lines).
+constexpr size_t kMessageCapacity = 512;
+// The fields of an MS-DOS date and time (see cabinet/dos_date_time.h).
+constexpr int kDosEpochYear = 1980;
+
+struct GlueFile {
+  mspack_file base;  // first: the library sees only this
+  bool isOutput = false;
+  const platform::ReadOnlyFile* input = nullptr;
+  uint64_t position = 0;
+  intptr_t output = -1;
+};
+
+struct GlueSystem {
+  mspack_system base;  // first: the library hands back its address
+  const platform::ReadOnlyFile* cabinet = nullptr;
+  const char* cabinetName = nullptr;
+  intptr_t pendingOutput = -1;
+  std::string lastMessage;  // the library's last message
+  int readErrno = 0;        // errno of the last failed read of the cabinet
+  bool writeFailed = false;  // the reason is in s_notifyFailure
+};
+
+// The library reports messages without naming the system they belong to;
+// one extraction runs at a time, so this is the one.
+GlueSystem* s_activeGlue = nullptr;
+
+GlueSystem* GlueOf(mspack_system* self) { return reinterpret_cast<GlueSystem*>(self); }
+GlueFile* FileOf(mspack_file* file) { return reinterpret_cast<GlueFile*>(file); }
+
+mspack_file* GlueOpen(mspack_system* self, const char* filename, int mode) {
+  GlueSystem* glue = GlueOf(self);
+  GlueFile* file = nullptr;
+  if (mode == MSPACK_SYS_OPEN_READ && std::strcmp(filename, glue->cabinetName) == 0) {
+    file = new (std::nothrow) GlueFile;
+    if (file != nullptr) file->input = glue->cabinet;
+  } else if (mode == MSPACK_SYS_OPEN_WRITE && std::strcmp(filename, kOutputToken) == 0 &&
+             glue->pendingOutput != -1) {
+    file = new (std::nothrow) GlueFile;
+    if (file != nullptr) {
+      file->isOutput = true;
+      file->output = glue->pendingOutput;
+    }
+  } else {
+    // Another cabinet of a set, or anything else: not ours to open.
+    errno = ENOENT;
+  }
+  return file ? &file->base : nullptr;
+}
+
+// The output handle stays open: CabinetNotify closes it once the file is
+// complete, after setting its time and attributes.
+void GlueClose(mspack_file* file) { delete FileOf(file); }
+
+int GlueRead(mspack_file* handle, void* buffer, int bytes) {
+  GlueFile* file = FileOf(handle);
+  if (file->isOutput || bytes < 0) return -1;
+  const uint64_t size = file->input->Size();
+  const uint64_t left = file->position < size ? size - file->position : 0;
+  const size_t want = static_cast<uint64_t>(bytes) < left ? static_cast<size_t>(bytes) : static_cast<size_t>(left);
+  if (want == 0) return 0;
+  if (!file->input->ReadAt(file->position, buffer, want)) {
+    if (s_activeGlue != nullptr) s_activeGlue->readErrno = errno;
+    return -1;
+  }
+  file->position += want;
+  return static_cast<int>(want);
+}
+
+int GlueWrite(mspack_file* handle, void* buffer, int bytes) {
+  GlueFile* file = FileOf(handle);
+  if (!file->isOutput || bytes < 0) return -1;
+  if (!WriteCabinetTarget(file->output, buffer, static_cast<size_t>(bytes))) {
+    if (s_activeGlue != nullptr) s_activeGlue->writeFailed = true;
+    return -1;
+  }
+  return bytes;
+}
+
+int GlueSeek(mspack_file* handle, off_t offset, int mode) {
+  GlueFile* file = FileOf(handle);
+  if (file->isOutput) return -1;
+  int64_t base = 0;
+  switch (mode) {
+    case MSPACK_SYS_SEEK_START:
+      break;
+    case MSPACK_SYS_SEEK_CUR:
+      base = static_cast<int64_t>(file->position);
+      break;
+    case MSPACK_SYS_SEEK_END:
+      base = static_cast<int64_t>(file->input->Size());
+      break;
+    default:
+      return -1;
+  }
+  const int64_t target = base + static_cast<int64_t>(offset);
+  if (target < 0) return -1;
+  file->position = static_cast<uint64_t>(target);
+  return 0;
+}
+
+off_t GlueTell(mspack_file* handle) {
+  GlueFile* file = FileOf(handle);
+  return file->isOutput ? -1 : static_cast<off_t>(file->position);
+}
+
+void GlueMessage(mspack_file*, const char* format, ...) {
+  if (s_activeGlue == nullptr) return;
+  char text[kMessageCapacity];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  s_activeGlue->lastMessage = text;
+}
+
+void* GlueAlloc(mspack_system*, size_t bytes) { return std::malloc(bytes); }
+void GlueFree(void* p) { std::free(p); }
+void GlueCopy(void* src, void* dest, size_t bytes) { std::memcpy(dest, src, bytes); }
+
+// The library's error code in words, with what it said about it.
+std::string DecoderErrorText(const GlueSystem& glue, int code) {
+  std::string text;
+  switch (code) {
+    case MSPACK_ERR_SIGNATURE:
+      return "not a cabinet";
+    case MSPACK_ERR_OPEN:
+    case MSPACK_ERR_READ:
+    case MSPACK_ERR_SEEK:
+      if (glue.readErrno != 0) return "cannot read the cabinet: " + platform::SystemErrorText(glue.readErrno);
+      // Every read that failed without a system error ran into the end.
+      text = "not a cabinet, or a cabinet cut short";
+      break;
+    case MSPACK_ERR_NOMEMORY:
+      text = "out of memory";
+      break;
+    case MSPACK_ERR_DATAFORMAT:
+      text = "the cabinet is damaged";
+      break;
+    case MSPACK_ERR_CHECKSUM:
+      text = "the cabinet is damaged (checksum mismatch)";
+      break;
+    case MSPACK_ERR_DECRUNCH:
+      text = "the cabinet is damaged (decompression failed)";
+      break;
+    default:
+      text = "the cabinet cannot be decoded (error " + std::to_string(code) + ")";
+      break;
+  }
+  if (!glue.lastMessage.empty()) text += ": " + glue.lastMessage;
+  return text;
+}
+
+uint16_t DosDate(const mscabd_file& f) {
+  return static_cast<uint16_t>(((f.date_y - kDosEpochYear) << 9) | (f.date_m << 5) | f.date_d);
+}
+
+uint16_t DosTime(const mscabd_file& f) {
+  return static_cast<uint16_t>((f.time_h << 11) | (f.time_m << 5) | (f.time_s / 2));
+}
+
+// Releases the library's objects on every way out.
+class Decompressor {
+ public:
+  explicit Decompressor(mspack_system* system) : m_pDecoder(mspack_create_cab_decompressor(system)) {}
+  ~Decompressor() {
+    if (m_pCabinet != nullptr) m_pDecoder->close(m_pDecoder, m_pCabinet);
+    if (m_pDecoder != nullptr) mspack_destroy_cab_decompressor(m_pDecoder);
+  }
+  Decompressor(const Decompressor&) = delete;
+  Decompressor& operator=(const Decompressor&) = delete;
+
+  mscab_decompressor* m_pDecoder;
+  mscabd_cabinet* m_pCabinet = nullptr;
+};
+
+class ActiveGlue {
+ public:
+  explicit ActiveGlue(GlueSystem* glue) { s_activeGlue = glue; }
+  ~ActiveGlue() { s_activeGlue = nullptr; }
+  ActiveGlue(const ActiveGlue&) = delete;
+  ActiveGlue& operator=(const ActiveGlue&) = delete;
+};
+
+}  // namespace
+
+bool DecodeCabinet(const platform::ReadOnlyFile& cabinet, const std::string& path, std::string& why) {
+  int selfTest = MSPACK_ERR_OK;
+  MSPACK_SYS_SELFTEST(selfTest);
+  if (selfTest != MSPACK_ERR_OK) {
+    why = "the cabinet library does not match this program";
+    return false;
+  }
+
+  GlueSystem glue{};
+  glue.base = mspack_system{GlueOpen, GlueClose, GlueRead, GlueWrite, GlueSeek, GlueTell,
+                            GlueMessage, GlueAlloc, GlueFree, GlueCopy, nullptr};
+  glue.cabinet = &cabinet;
+  glue.cabinetName = path.c_str();
+  ActiveGlue active(&glue);
+
+  Decompressor d(&glue.base);
+  if (d.m_pDecoder == nullptr) {
+    why = "out of memory";
+    return false;
+  }
+  d.m_pCabinet = d.m_pDecoder->open(d.m_pDecoder, path.c_str());
+  if (d.m_pCabinet == nullptr) {
+    why = DecoderErrorText(glue, d.m_pDecoder->last_error(d.m_pDecoder));
+    return false;
+  }
+  const mscabd_cabinet& cab = *d.m_pCabinet;
+  if ((cab.flags & (MSCAB_HDR_PREVCAB | MSCAB_HDR_NEXTCAB)) != 0) {
+    why = "the cabinet is part of a cabinet set";
+    if ((cab.flags & MSCAB_HDR_PREVCAB) != 0 && cab.prevname != nullptr)
+      why += std::string(", continued from ") + cab.prevname;
+    if ((cab.flags & MSCAB_HDR_NEXTCAB) != 0 && cab.nextname != nullptr)
+      why += std::string(", continued in ") + cab.nextname;
+    why += "; sets are not extracted";
+    return false;
+  }
+
+  for (mscabd_file* file = cab.files; file != nullptr; file = file->next) {
+    CabinetNotification n;
+    n.psz1 = file->filename;
+    n.date = DosDate(*file);
+    n.time = DosTime(*file);
+    n.attribs = static_cast<uint16_t>(file->attribs);
+    const intptr_t hf = CabinetNotify(kNotifyCopyFile, n);
+    if (hf == kNotifyRefused) {
+      why = s_notifyFailure;
+      return false;
+    }
+    glue.pendingOutput = hf;
+    glue.lastMessage.clear();
+    const int rc = d.m_pDecoder->extract(d.m_pDecoder, file, kOutputToken);
+    glue.pendingOutput = -1;
+    if (rc != MSPACK_ERR_OK) {
+      why = glue.writeFailed ? s_notifyFailure
+                             : "cannot extract \"" + std::string(file->filename) + "\": " + DecoderErrorText(glue, rc);
+      AbandonCabinetTarget(hf);
+      return false;
+    }
+    n.hf = hf;
+    if (CabinetNotify(kNotifyCloseFileInfo, n) != 1) {
+      why = s_notifyFailure;
+      return false;
+    }
+  }
+  return true;
+}

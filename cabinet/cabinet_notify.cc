@@ -1,0 +1,100 @@
+#include "cabinet/cabinet_notify.h"
+
+#include <memory>
+
+#include "cabinet/dos_date_time.h"
+#include "cabinet/stored_name.h"
+#include "platform/file_attributes.h"
+#include "platform/file_times.h"
+#include "platform/system_error.h"
+#include "platform/target_file.h"
+
+std::string s_destFolder;
+platform::FileIdentity s_cabinetIdentity;
+std::string s_notifyFailure;
+
+namespace {
+
+// The stored attributes that an extracted file keeps: read-only, hidden,
+// system and archive. Every other bit is dropped.
+constexpr uint16_t kKeptAttributes = 0x27;
+
+// The close-file-info answer for a file that is complete.
+constexpr intptr_t kNotifyDone = 1;
+// The answer that does nothing, or aborts a close-file-info.
+constexpr intptr_t kNotifyNothing = 0;
+
+platform::TargetFile* TargetOf(intptr_t hf) { return reinterpret_cast<platform::TargetFile*>(hf); }
+
+intptr_t CopyFile(const CabinetNotification& n) {
+  std::string relative;
+  if (n.psz1 == nullptr || !TargetNameFor(n.psz1, relative, s_notifyFailure)) {
+    if (n.psz1 == nullptr) s_notifyFailure = "a stored file has no name";
+    return kNotifyRefused;
+  }
+  auto target = std::make_unique<platform::TargetFile>();
+  const std::string path = s_destFolder + relative;
+  switch (target->Open(s_destFolder, relative, s_cabinetIdentity)) {
+    case platform::TargetFile::OpenResult::kCreated:
+    case platform::TargetFile::OpenResult::kReplaced:
+      return reinterpret_cast<intptr_t>(target.release());
+    case platform::TargetFile::OpenResult::kFailed:
+      s_notifyFailure = "cannot create " + path + ": " + platform::LastErrorText();
+      break;
+    case platform::TargetFile::OpenResult::kIsLink:
+      s_notifyFailure = path + " is reached through a symbolic link; it was left untouched";
+      break;
+    case platform::TargetFile::OpenResult::kIsProtected:
+      s_notifyFailure = "a stored file would overwrite the cabinet itself (" + path + "); it was left untouched";
+      break;
+    case platform::TargetFile::OpenResult::kReadOnly:
+      s_notifyFailure = path + " is read-only; it was left untouched";
+      break;
+    case platform::TargetFile::OpenResult::kNotRegular:
+      s_notifyFailure = path + " is not a regular file; it was left untouched";
+      break;
+  }
+  return kNotifyRefused;
+}
+
+intptr_t CloseFileInfo(const CabinetNotification& n) {
+  std::unique_ptr<platform::TargetFile> target(TargetOf(n.hf));
+  // A date or time that cannot be set leaves the file's times as the system
+  // set them, and attributes that cannot be set leave the permissions it
+  // has; neither fails the file.
+  platform::CalendarTime local;
+  if (DecodeDosDateTime(n.date, n.time, local)) platform::SetLastWriteTimeLocal(*target, local);
+  platform::ApplyFileAttributes(*target, n.attribs & kKeptAttributes);
+  if (!target->Close()) {
+    // The system may have dropped written bytes: the file cannot pass for
+    // extracted.
+    s_notifyFailure = "cannot close " + target->Path() + ": " + platform::LastErrorText();
+    return kNotifyNothing;
+  }
+  return kNotifyDone;
+}
+
+}  // namespace
+
+intptr_t CabinetNotify(int type, CabinetNotification& notification) {
+  switch (type) {
+    case kNotifyCopyFile:
+      return CopyFile(notification);
+    case kNotifyCloseFileInfo:
+      return CloseFileInfo(notification);
+    default:
+      return kNotifyNothing;
+  }
+}
+
+bool WriteCabinetTarget(intptr_t hf, const void* bytes, size_t length) {
+  platform::TargetFile* target = TargetOf(hf);
+  if (target->Write(bytes, length)) return true;
+  s_notifyFailure = "cannot write " + target->Path() + ": " + platform::LastErrorText();
+  return false;
+}
+
+void AbandonCabinetTarget(intptr_t hf) {
+  std::unique_ptr<platform::TargetFile> target(TargetOf(hf));
+  target->Abandon();
+}

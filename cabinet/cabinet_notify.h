@@ -1,0 +1,66 @@
+// What the extraction does with each file of a cabinet, whichever decoder
+// walks the cabinet: the decoder reports each file through CabinetNotify in
+// the order and form of the system cabinet library's notifications, and
+// writes the file's bytes through the handle that the copy-file answer gave.
+//
+// Only one extraction runs at a time: the destination folder and the
+// cabinet's identity are module-wide, set by CCabinet::Extract before the
+// decoder starts.
+#ifndef TESSIVAL_CABINET_CABINET_NOTIFY_H_
+#define TESSIVAL_CABINET_CABINET_NOTIFY_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/file_identity.h"
+
+// Notification codes, numbered as the system cabinet library numbers them.
+enum CabinetNotificationType : int {
+  kNotifyCabinetInfo = 0,
+  kNotifyPartialFile = 1,  // a file that began in a previous cabinet
+  kNotifyCopyFile = 2,     // a file is about to be decompressed
+  kNotifyCloseFileInfo = 3,  // the file is complete
+  kNotifyNextCabinet = 4,
+};
+
+// The fields of a notification that the extraction reads.
+struct CabinetNotification {
+  const char* psz1 = nullptr;  // the file's name as stored in the cabinet
+  intptr_t hf = -1;            // close-file-info: the handle of the file
+  uint16_t date = 0;           // MS-DOS date, local time
+  uint16_t time = 0;           // MS-DOS time, local time
+  uint16_t attribs = 0;        // stored attributes
+};
+
+// The answer to a copy-file notification that refuses the file; it aborts
+// the extraction.
+inline constexpr intptr_t kNotifyRefused = -1;
+
+// Copy-file: checks the stored name, then creates or replaces the target
+// (the destination folder followed by the stored name) and answers its
+// handle, or kNotifyRefused. Close-file-info: sets the file's time and
+// attributes, closes it, and answers 1, or 0 when closing lost data. Any
+// other code: nothing, answer 0. A refusal leaves its reason in
+// s_notifyFailure.
+intptr_t CabinetNotify(int type, CabinetNotification& notification);
+
+// Writes into a handle answered by a copy-file notification. False (the
+// reason in s_notifyFailure) when the system refuses.
+bool WriteCabinetTarget(intptr_t hf, const void* bytes, size_t length);
+
+// For a decoder that failed before the file was complete: closes the handle
+// and removes the file if this extraction created it; a file that was being
+// replaced stays as far as it was written.
+void AbandonCabinetTarget(intptr_t hf);
+
+// The folder the files are written into: the cabinet's folder with its
+// trailing separator, or empty (the current folder). Held as a string of any
+// length, so no path is cut short.
+extern std::string s_destFolder;
+// The cabinet being read: no stored file may be written over it.
+extern platform::FileIdentity s_cabinetIdentity;
+// Why the last notification or target write refused.
+extern std::string s_notifyFailure;
+
+#endif  // TESSIVAL_CABINET_CABINET_NOTIFY_H_

@@ -1,0 +1,17 @@
+// MS-DOS date and time words, as archives store a file's date and time:
+//   date = (year - 1980) << 9 | month << 5 | day
+//   time = hour << 11 | minute << 5 | seconds / 2
+// They carry no time zone; they are read as the local time of the machine.
+#ifndef TESSIVAL_CABINET_DOS_DATE_TIME_H_
+#define TESSIVAL_CABINET_DOS_DATE_TIME_H_
+
+#include <cstdint>
+
+#include "platform/file_times.h"
+
+// Decodes the two words. False for a date or time that names no moment:
+// month 0 or above 12, day 0 or past the month's end, hour above 23, minute
+// above 59 or seconds above 59.
+bool DecodeDosDateTime(uint16_t dosDate, uint16_t dosTime, platform::CalendarTime& out);
+
+#endif  // TESSIVAL_CABINET_DOS_DATE_TIME_H_

@@ -1,0 +1,25 @@
+#include <sys/stat.h>
+
+#include "platform/file_attributes.h"
+
+namespace platform {
+
+namespace {
+
+constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
+constexpr mode_t kPermissionBits = 07777;
+
+}  // namespace
+
+// Read-only becomes "no write permission for anyone". Hidden, system and
+// archive have no counterpart in POSIX permissions and are dropped. A file
+// that is not read-only keeps the permissions it has.
+bool ApplyFileAttributes(const TargetFile& file, uint32_t attributes) {
+  if ((attributes & kAttributeReadOnly) == 0) return true;
+  const int fd = static_cast<int>(file.NativeFile());
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return false;
+  return ::fchmod(fd, (st.st_mode & kPermissionBits) & ~kWriteBits) == 0;
+}
+
+}  // namespace platform

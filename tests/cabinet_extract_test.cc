@@ -1,0 +1,332 @@
+// CCabinet::Extract on real cabinets (made by gcab, compared with what
+// cabextract makes of them) and on cabinets built here for the failure and
+// safety cases.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <map>
+
+#include "cabinet/cabinet.h"
+#include "tests/cabinet_builder.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using test::BuildStoredCabinet;
+using test::CabEntry;
+using test::CabSpec;
+
+// 2019-03-04 05:06:08, the builder's default stored time, read as UTC.
+constexpr time_t kStoredTimeUtc = 1551675968;
+constexpr time_t kHour = 3600;
+
+void Shell(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
+
+struct stat StatOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+mode_t ModeOf(const std::string& path) { return StatOf(path).st_mode & 07777; }
+
+mode_t CreatedMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// Regular files of a folder (not descending), name -> bytes.
+std::map<std::string, std::string> FilesIn(const std::string& folder, const std::vector<std::string>& names) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : names) {
+    if (test::FileExists(folder + "/" + name)) files[name] = test::ReadFile(folder + "/" + name);
+  }
+  return files;
+}
+
+// A pulse record file of `records` records: sentences among samples.
+std::string PulseRecords(int records) {
+  std::string bytes;
+  for (int i = 0; i < records; ++i) {
+    bytes += i % 50 == 49 ? test::Pl1Sentence(std::to_string(i) + ",2018-07-16 08:30:05,a,b,c,12.5,x,y,z")
+                          : test::Pl1Sample(static_cast<uint32_t>(i * 7919 % 65536));
+  }
+  return bytes;
+}
+
+// Real cabinets: our extraction gives the same files, bytes, times and
+// permissions as cabextract.
+TEST(CabinetExtract, MatchesCabextractOnGcabCabinets) {
+  struct Case {
+    const char* label;
+    const char* gcabFlags;
+  } cases[] = {{"stored", ""}, {"mszip", "-z"}};
+  const std::map<std::string, std::string> inputs = {
+      {"a.pl1", PulseRecords(600)},  // several 32 KiB blocks
+      {"readme.txt", "notes\r\n"},
+      {"empty.dat", ""},
+  };
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : inputs) names.push_back(name);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    test::TempDir dir;
+    const std::string src = dir / "src";
+    ::mkdir(src.c_str(), 0755);
+    for (const auto& [name, bytes] : inputs) test::WriteFile(src + "/" + name, bytes);
+    Shell("touch -d '2019-07-01 10:20:30' " + src + "/readme.txt");
+    Shell("cd " + src + " && gcab -c " + c.gcabFlags + " ../a.cab a.pl1 readme.txt empty.dat");
+    const std::string cabBytes = test::ReadFile(dir / "a.cab");
+
+    const std::string ours = dir / "ours";
+    const std::string theirs = dir / "theirs";
+    ::mkdir(ours.c_str(), 0755);
+    ::mkdir(theirs.c_str(), 0755);
+    test::WriteFile(ours + "/a.cab", cabBytes);
+    std::string why;
+    ASSERT_TRUE(CCabinet().Extract(ours + "/a.cab", &why)) << why;
+    Shell("cabextract -q -d " + theirs + " " + dir.Path() + "/a.cab");
+
+    EXPECT_EQ(FilesIn(ours, names), inputs);
+    EXPECT_EQ(FilesIn(theirs, names), inputs);
+    for (const std::string& name : names) {
+      SCOPED_TRACE(name);
+      const struct stat o = StatOf(ours + "/" + name);
+      const struct stat t = StatOf(theirs + "/" + name);
+      EXPECT_EQ(o.st_mtime, t.st_mtime);
+      EXPECT_EQ(o.st_mode, t.st_mode);
+    }
+    EXPECT_EQ(test::ReadFile(ours + "/a.cab"), cabBytes);
+  }
+}
+
+// Crafted cabinets: what is written, and what refuses the extraction.
+struct ExtractCase {
+  const char* label;
+  CabSpec spec;
+  // Prepares the folder (`dir` holds the cabinet's folder "in" and a
+  // neighbour "out").
+  std::function<void(const test::TempDir&)> setup;
+  bool ok;
+  std::string whyHas;
+  std::function<void(const test::TempDir&)> check;
+};
+
+void PrintTo(const ExtractCase& c, std::ostream* os) { *os << c.label; }
+
+class CabinetExtractCase : public ::testing::TestWithParam<ExtractCase> {};
+
+TEST_P(CabinetExtractCase, WritesOrRefuses) {
+  const ExtractCase& c = GetParam();
+  test::TempDir dir;
+  ::mkdir((dir / "in").c_str(), 0755);
+  ::mkdir((dir / "out").c_str(), 0755);
+  const std::string cabPath = dir / "in/a.cab";
+  test::WriteFile(cabPath, BuildStoredCabinet(c.spec));
+  if (c.setup) c.setup(dir);
+  const std::string cabBytes = test::ReadFile(cabPath);
+  std::string why;
+  EXPECT_EQ(CCabinet().Extract(cabPath, &why), c.ok) << why;
+  if (!c.ok) {
+    EXPECT_NE(why.find(c.whyHas), std::string::npos) << why;
+  }
+  EXPECT_EQ(test::ReadFile(cabPath), cabBytes);
+  if (c.check) c.check(dir);
+}
+
+CabSpec Holding(std::vector<CabEntry> files, uint16_t flags = 0) {
+  CabSpec spec;
+  spec.files = std::move(files);
+  spec.flags = flags;
+  return spec;
+}
+
+auto Absent(const std::string& name) {
+  return [name](const test::TempDir& dir) { EXPECT_FALSE(test::FileExists(dir / name)) << name; };
+}
+
+auto Holds(const std::string& name, const std::string& bytes) {
+  return [name, bytes](const test::TempDir& dir) {
+    ASSERT_TRUE(test::FileExists(dir / name)) << name;
+    EXPECT_EQ(test::ReadFile(dir / name), bytes) << name;
+  };
+}
+
+auto Both(std::function<void(const test::TempDir&)> a, std::function<void(const test::TempDir&)> b) {
+  return [a, b](const test::TempDir& dir) {
+    a(dir);
+    b(dir);
+  };
+}
+
+auto Writes(const std::string& name, const std::string& bytes) {
+  return [name, bytes](const test::TempDir& dir) { test::WriteFile(dir / name, bytes); };
+}
+
+auto Links(const std::string& link, const std::string& target) {
+  return [link, target](const test::TempDir& dir) { ASSERT_EQ(::symlink((dir / target).c_str(), (dir / link).c_str()), 0); };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CabinetExtractCase,
+    ::testing::Values(
+        ExtractCase{"WritesEveryFileIntoTheCabinetsFolder",
+                    Holding({{"a.pl1", "records"}, {"readme.txt", "text"}}), nullptr, true, "",
+                    Both(Holds("in/a.pl1", "records"), Holds("in/readme.txt", "text"))},
+        ExtractCase{"StoredFolderThatExists", Holding({{"sub\\x.txt", "deep"}}),
+                    [](const test::TempDir& d) { ::mkdir((d / "in/sub").c_str(), 0755); }, true, "",
+                    Holds("in/sub/x.txt", "deep")},
+        ExtractCase{"ReplacesALongerFileEntirely", Holding({{"a.pl1", "new"}}),
+                    Writes("in/a.pl1", std::string(100000, 'o')), true, "", Holds("in/a.pl1", "new")},
+        // Failures of the extraction.
+        ExtractCase{"NotACabinet", CabSpec{}, Writes("in/a.cab", std::string(200, 'x')), false, "not a cabinet",
+                    nullptr},
+        ExtractCase{"CabinetCutShort", Holding({{"a.pl1", std::string(5000, 'r')}}),
+                    [](const test::TempDir& d) {
+                      const std::string bytes = test::ReadFile(d / "in/a.cab");
+                      test::WriteFile(d / "in/a.cab", bytes.substr(0, bytes.size() - 100));
+                    },
+                    false, "a.pl1", Absent("in/a.pl1")},  // the incomplete file it created is removed
+        ExtractCase{"FolderOfTheStoredNameMissing", Holding({{"nosub\\x.txt", "x"}}), nullptr, false,
+                    "No such file or directory", Absent("in/nosub")},
+        ExtractCase{"ReadOnlyExistingFile", Holding({{"a.pl1", "new"}}),
+                    [](const test::TempDir& d) {
+                      test::WriteFile(d / "in/a.pl1", "old");
+                      ::chmod((d / "in/a.pl1").c_str(), 0444);
+                    },
+                    false, "read-only", Holds("in/a.pl1", "old")},
+        ExtractCase{"ExistingFolderAtTheTarget", Holding({{"a.pl1", "new"}}),
+                    [](const test::TempDir& d) { ::mkdir((d / "in/a.pl1").c_str(), 0755); }, false,
+                    "Is a directory", nullptr},
+        ExtractCase{"FilesBeforeAFailureStay", Holding({{"first.txt", "1"}, {"nosub\\x", "2"}, {"last.txt", "3"}}),
+                    nullptr, false, "nosub/x", Both(Holds("in/first.txt", "1"), Absent("in/last.txt"))},
+        ExtractCase{"ContinuesInANextCabinet",
+                    Holding({{"first.txt", "1"}, {"a.pl1", "part", 0x20, test::kDosDate20190304,
+                                                  test::kDosTime050608, 0xFFFE}},
+                            2),
+                    nullptr, false, "next.cab", Both(Absent("in/first.txt"), Absent("in/a.pl1"))},
+        ExtractCase{"ContinuedFromAPreviousCabinet",
+                    Holding({{"a.pl1", "part", 0x20, test::kDosDate20190304, test::kDosTime050608, 0xFFFD}}, 1),
+                    nullptr, false, "prev.cab", Absent("in/a.pl1")},
+        // Safety: stored names and targets that could reach other files.
+        ExtractCase{"ParentName", Holding({{"..\\out\\x", "evil"}}), nullptr, false, "leads out", Absent("out/x")},
+        ExtractCase{"DriveLetterName", Holding({{"C:x", "evil"}}), nullptr, false, "drive letter", Absent("in/C:x")},
+        ExtractCase{"EmptyName", Holding({{"", "evil"}}), nullptr, false, "", nullptr},
+        ExtractCase{"LinkAtTheTarget", Holding({{"a.pl1", "evil"}}), Both(Writes("out/v", "kept"), Links("in/a.pl1", "out/v")),
+                    false, "symbolic link", Holds("out/v", "kept")},
+        ExtractCase{"DanglingLinkAtTheTarget", Holding({{"a.pl1", "evil"}}), Links("in/a.pl1", "out/new"), false,
+                    "symbolic link", Absent("out/new")},
+        ExtractCase{"LinkOnTheWay", Holding({{"sub\\x", "evil"}}), Links("in/sub", "out"), false, "symbolic link",
+                    Absent("out/x")},
+        ExtractCase{"StoredFileNamedLikeTheCabinet", Holding({{"a.cab", "evil"}}), nullptr, false,
+                    "the cabinet itself", nullptr},
+        ExtractCase{"HardLinkToTheCabinet", Holding({{"h.txt", "evil"}}),
+                    [](const test::TempDir& d) { ASSERT_EQ(::link((d / "in/a.cab").c_str(), (d / "in/h.txt").c_str()), 0); },
+                    false, "the cabinet itself", nullptr}),
+    [](const ::testing::TestParamInfo<ExtractCase>& info) { return info.param.label; });
+
+TEST(CabinetExtract, AbsoluteStoredNameIsNotWritten) {
+  test::TempDir dir;
+  const std::string target = dir / "victim.txt";
+  test::WriteFile(dir / "a.cab", BuildStoredCabinet(Holding({{target, "evil"}})));
+  std::string why;
+  EXPECT_FALSE(CCabinet().Extract(dir / "a.cab", &why));
+  EXPECT_NE(why.find("absolute"), std::string::npos) << why;
+  EXPECT_FALSE(test::FileExists(target));
+}
+
+TEST(CabinetExtract, FailsForMissingOrUnreadableCabinet) {
+  test::TempDir dir;
+  ::mkdir((dir / "folder.cab").c_str(), 0755);
+  struct Case {
+    std::string path;
+    std::string whyHas;
+  } cases[] = {{dir / "missing.cab", "No such file or directory"}, {dir / "folder.cab", "Is a directory"}};
+  for (const Case& c : cases) {
+    std::string why;
+    EXPECT_FALSE(CCabinet().Extract(c.path, &why));
+    EXPECT_NE(why.find(c.whyHas), std::string::npos) << why;
+  }
+}
+
+// A path without a folder names a cabinet in the current folder.
+TEST(CabinetExtract, PathWithoutFolderWritesIntoTheCurrentFolder) {
+  test::TempDir dir;
+  test::WriteFile(dir / "a.cab", BuildStoredCabinet(Holding({{"a.pl1", "records"}})));
+  char previous[4096];
+  ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(::chdir(dir.Path().c_str()), 0);
+  const bool ok = CCabinet().Extract("a.cab");
+  ASSERT_EQ(::chdir(previous), 0);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(test::ReadFile(dir / "a.pl1"), "records");
+}
+
+// Read-only clears every write bit; hidden, system and archive have no
+// counterpart; other bits are ignored.
+TEST(CabinetExtract, KeepsTheReadOnlyAttributeOnly) {
+  struct Case {
+    uint16_t attribs;
+    mode_t mode;
+  } cases[] = {
+      {0x00, CreatedMode()},
+      {0x01, CreatedMode() & ~0222},
+      {0x21, CreatedMode() & ~0222},
+      {0x26, CreatedMode()},  // hidden, system, archive
+      {0x40, CreatedMode()},  // "executable": outside the kept bits
+      {0xC1, CreatedMode() & ~0222},
+  };
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    test::WriteFile(dir / "a.cab", BuildStoredCabinet(Holding({{"x.txt", "x", c.attribs}})));
+    std::string why;
+    ASSERT_TRUE(CCabinet().Extract(dir / "a.cab", &why)) << why;
+    EXPECT_EQ(ModeOf(dir / "x.txt"), c.mode) << std::hex << c.attribs;
+  }
+}
+
+// The stored date and time are local time; the last access is not set.
+TEST(CabinetExtract, SetsLastWriteTimeFromLocalDateAndTime) {
+  struct Case {
+    const char* zone;
+    uint16_t date;
+    time_t mtime;  // 0: left as the system set it
+  } cases[] = {
+      {"UTC0", test::kDosDate20190304, kStoredTimeUtc},
+      {"CST-8", test::kDosDate20190304, kStoredTimeUtc - 8 * kHour},  // UTC+8
+      {"EST5", test::kDosDate20190304, kStoredTimeUtc + 5 * kHour},
+      {"UTC0", static_cast<uint16_t>((39 << 9) | (13 << 5) | 4), 0},  // month 13
+  };
+  const char* savedZone = std::getenv("TZ");
+  const std::string saved = savedZone ? savedZone : "";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.zone);
+    ::setenv("TZ", c.zone, 1);
+    ::tzset();
+    test::TempDir dir;
+    test::WriteFile(dir / "a.cab", BuildStoredCabinet(Holding({{"x.txt", "x", 0x20, c.date}})));
+    const time_t before = std::time(nullptr);
+    std::string why;
+    EXPECT_TRUE(CCabinet().Extract(dir / "a.cab", &why)) << why;
+    const struct stat st = StatOf(dir / "x.txt");
+    if (c.mtime != 0) {
+      EXPECT_EQ(st.st_mtime, c.mtime);
+    } else {
+      EXPECT_GE(st.st_mtime, before);
+    }
+    EXPECT_GE(st.st_atime, before);
+  }
+  if (savedZone) {
+    ::setenv("TZ", saved.c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
+  ::tzset();
+}
+
+}  // namespace
