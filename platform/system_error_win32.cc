@@ -1,0 +1,38 @@
+#include <windows.h>
+
+#include "platform/system_error.h"
+
+namespace platform {
+
+namespace {
+
+// Bit 29 marks an application's own error code; the system uses none of them.
+constexpr DWORD kFileShrank = 0x20000001;
+
+}  // namespace
+
+int LastErrorCode() { return static_cast<int>(::GetLastError()); }
+
+void SetLastErrorCode(int code) { ::SetLastError(static_cast<DWORD>(code)); }
+
+std::string SystemErrorText(int code) {
+  if (static_cast<DWORD>(code) == kFileShrank) return "the file became shorter while it was being read";
+  char* text = nullptr;
+  const DWORD length = ::FormatMessageA(
+      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr,
+      static_cast<DWORD>(code), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<char*>(&text), 0,
+      nullptr);
+  std::string result = length != 0 && text != nullptr ? std::string(text, length) : "error " + std::to_string(code);
+  if (text != nullptr) ::LocalFree(text);
+  // The system's texts end with a line end; a diagnostic line adds its own.
+  while (!result.empty() && (result.back() == '\n' || result.back() == '\r' || result.back() == ' ')) {
+    result.pop_back();
+  }
+  return result;
+}
+
+std::string LastErrorText() { return SystemErrorText(LastErrorCode()); }
+
+int FileShrankErrorCode() { return static_cast<int>(kFileShrank); }
+
+}  // namespace platform
