@@ -32,7 +32,7 @@ std::string OrgPathFor(const std::string& entry) {
 
 }  // namespace
 
-bool FormatSentence(std::string& line, std::string_view text, std::vector<uint32_t>& samples,
+bool FormatSentence(std::string& line, std::string_view text, std::vector<uint16_t>& samples,
                     bool& firstSentence) {
   const std::vector<std::string> t = SplitSentence(text);
   if (t.size() < kMinTokens) return false;
@@ -85,7 +85,7 @@ void ConvertPl1File(CBatchDriver& dlg, std::string& entry) {
   }
 
   std::string line;
-  std::vector<uint32_t> samples;
+  std::vector<uint16_t> samples;
   bool firstSentence = true;
   const int32_t count = input.GetCount();
   for (int32_t i = 0; i < count; ++i) {

@@ -21,7 +21,7 @@ void ConvertPl1File(CBatchDriver& dlg, std::string& entry);
 // and `firstSentence` are untouched. True: `samples` is emptied and
 // `firstSentence` cleared; the first line carries t5 in place of the
 // samples.
-bool FormatSentence(std::string& line, std::string_view text, std::vector<uint32_t>& samples,
+bool FormatSentence(std::string& line, std::string_view text, std::vector<uint16_t>& samples,
                     bool& firstSentence);
 
 #endif  // TESSIVAL_PL1_CONVERT_PL1_FILE_H_

@@ -38,7 +38,10 @@ void AppendSampleValue(std::string& out, uint32_t raw) {
   out.append(text, static_cast<size_t>(FormatSample(text, raw) - text));
 }
 
-void AppendSampleListText(std::string& out, const uint32_t* raws, size_t count) {
+namespace {
+
+template <class TRaw>
+void AppendSamples(std::string& out, const TRaw* raws, size_t count) {
   if (count == 0) return;
   // One size change for the whole list, then write in place.
   const size_t start = out.size();
@@ -50,6 +53,12 @@ void AppendSampleListText(std::string& out, const uint32_t* raws, size_t count) 
   }
   out.resize(static_cast<size_t>(p - out.data()));
 }
+
+}  // namespace
+
+void AppendSampleListText(std::string& out, const uint32_t* raws, size_t count) { AppendSamples(out, raws, count); }
+
+void AppendSampleListText(std::string& out, const uint16_t* raws, size_t count) { AppendSamples(out, raws, count); }
 
 void AppendOrgRecordLine(std::string& out, const OrgRecordFields& f) {
   AppendDecimal(out, f.recordNumber);

@@ -34,7 +34,9 @@ void AppendDecimal(std::string& out, int32_t value);
 void AppendSampleValue(std::string& out, uint32_t raw);
 
 // The sample list text: each value as AppendSampleValue, joined with "*".
+// (Pulse records carry 16-bit samples, DBT frames 24-bit ones.)
 void AppendSampleListText(std::string& out, const uint32_t* raws, size_t count);
+void AppendSampleListText(std::string& out, const uint16_t* raws, size_t count);
 
 // The integer at the start of `text` as C's atoi reads it: leading white
 // space, an optional sign, decimal digits; 0 when there are none. A value

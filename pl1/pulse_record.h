@@ -23,7 +23,7 @@ struct CESPulse {
   uint32_t Tag() const {
     return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
   }
-  uint32_t RawSample() const { return uint32_t{bytes[kSampleOffset]} | uint32_t{bytes[kSampleOffset + 1]} << 8; }
+  uint16_t RawSample() const { return static_cast<uint16_t>(bytes[kSampleOffset] | bytes[kSampleOffset + 1] << 8); }
 };
 
 static_assert(sizeof(CESPulse) == CESPulse::kSize, "a pulse record is exactly 512 bytes");

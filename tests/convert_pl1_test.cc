@@ -46,7 +46,7 @@ TEST(ConvertPl1File, TwoSentenceExampleByteForByte) {
 struct SentenceCase {
   const char* name;
   std::string text;
-  std::vector<uint32_t> samples;
+  std::vector<uint16_t> samples;
   bool first;
   const char* line;  // null: no line
 };
@@ -57,7 +57,7 @@ class FormatSentenceTest : public ::testing::TestWithParam<SentenceCase> {};
 
 TEST_P(FormatSentenceTest, Formats) {
   const SentenceCase& c = GetParam();
-  std::vector<uint32_t> samples = c.samples;
+  std::vector<uint16_t> samples = c.samples;
   bool first = c.first;
   std::string line = "old";
   const bool produced = FormatSentence(line, c.text, samples, first);
