@@ -1,0 +1,134 @@
+// The cabinet branch of the batch: extract, convert the pulse record file of
+// the cabinet's base name, delete it again.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "batch/batch_driver.h"
+#include "cabinet/convert_cab_entry.h"
+#include "platform/text_file.h"
+#include "tests/cabinet_builder.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using test::Pl1Sample;
+using test::Pl1Sentence;
+
+const std::string kMark = kMarkConverted;
+const std::string kOneLine = "1,,x,,,,,6,7,8,,,,,,,,,,,5#0,5,,,,,,,,,,,,,,\r\n";
+const std::string kRecords = Pl1Sample(3) + Pl1Sentence("1,x,a,b,c,5,6,7,8");
+const std::string kOtherRecords = Pl1Sentence("2,y,a,b,c,9,6,7,8");
+const std::string kOtherLine = "2,,y,,,,,6,7,8,,,,,,,,,,,9#0,9,,,,,,,,,,,,,,\r\n";
+
+struct EntryCase {
+  const char* label;
+  std::string cabinetName;           // inside the folder "w"
+  std::vector<test::CabEntry> files;  // what the cabinet holds
+  std::function<void(const test::TempDir&)> setup;
+  std::string entryAfter;  // relative to the temporary folder
+  bool refreshed;          // the entry was marked and the controls refreshed
+  std::string org;         // expected bytes of w/a.org; "-" when none was written
+  std::string pl1After;    // expected bytes of w/a.pl1; "-" when absent
+  std::string reportHas;   // a problem or system error naming the cause; "" for none
+};
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void PrintTo(const EntryCase& c, std::ostream* os) { *os << c.label; }
+
+class ConvertCabEntryTest : public ::testing::TestWithParam<EntryCase> {};
+
+TEST_P(ConvertCabEntryTest, ExtractsConvertsAndDeletes) {
+  const EntryCase& c = GetParam();
+  test::TempDir dir;
+  ::mkdir((dir / "w").c_str(), 0755);
+  test::CabSpec spec;
+  spec.files = c.files;
+  const std::string cabPath = dir / ("w/" + c.cabinetName);
+  test::WriteFile(cabPath, test::BuildStoredCabinet(spec));
+  if (c.setup) c.setup(dir);
+  const std::string cabBytes = test::ReadFile(cabPath);
+
+  test::RecordingFrontEnd frontEnd;
+  CBatchDriver driver(frontEnd);
+  std::string entry = cabPath;
+  ConvertCabEntry(entry, driver);
+
+  const std::string expectedEntry =
+      c.refreshed ? kMark + dir.Path() + "/" + c.entryAfter : dir.Path() + "/" + c.entryAfter;
+  EXPECT_EQ(entry, expectedEntry);
+  EXPECT_EQ(frontEnd.refreshes.size(), c.refreshed ? 1u : 0u);
+  if (c.org == "-") {
+    EXPECT_FALSE(IsRegularFile(dir / "w/a.org"));
+  } else {
+    EXPECT_EQ(test::ReadFile(dir / "w/a.org"), c.org);
+  }
+  if (c.pl1After == "-") {
+    EXPECT_FALSE(test::FileExists(dir / "w/a.pl1"));
+  } else {
+    EXPECT_EQ(test::ReadFile(dir / "w/a.pl1"), c.pl1After);
+  }
+  std::string reports;
+  for (const std::string& p : frontEnd.problems) reports += p + "\n";
+  for (const std::string& e : frontEnd.systemErrors) reports += e + "\n";
+  if (c.reportHas.empty()) {
+    EXPECT_EQ(reports, "");
+  } else {
+    EXPECT_NE(reports.find(c.reportHas), std::string::npos) << reports;
+  }
+  EXPECT_EQ(test::ReadFile(cabPath), cabBytes);
+}
+
+auto Writes(const std::string& name, const std::string& bytes) {
+  return [name, bytes](const test::TempDir& dir) { test::WriteFile(dir / name, bytes); };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConvertCabEntryTest,
+    ::testing::Values(
+        EntryCase{"ConvertsAndDeletesTheExtractedFile", "a.cab", {{"a.pl1", kRecords}, {"readme.txt", "r"}}, nullptr,
+                  "w/a.pl1", true, kOneLine, "-", ""},
+        EntryCase{"UpperCaseSuffixGivesLowerCasePl1", "a.CAB", {{"a.pl1", kRecords}}, nullptr, "w/a.pl1", true,
+                  kOneLine, "-", ""},
+        EntryCase{"NotExtractedKeepsTheCabinetEntry", "a.cab", {}, Writes("w/a.cab", std::string(100, 'x')),
+                  "w/a.cab", false, "-", "-", "not extracted: not a cabinet"},
+        EntryCase{"FailedExtractionDeletesNothing", "a.cab", {{"a.pl1", kRecords}, {"nosub\\x", "x"}}, nullptr,
+                  "w/a.cab", false, "-", kRecords, "not extracted: cannot create"},
+        // The cabinet holds no a.pl1: the conversion reports the missing file.
+        EntryCase{"CabinetWithoutItsPl1", "a.cab", {{"b.pl1", kRecords}}, nullptr, "w/a.pl1", false, "-", "-",
+                  "No such file or directory"},
+        // A pulse record file that was there before is the user's: it is
+        // converted (replaced by the stored one when the cabinet holds one),
+        // never deleted.
+        EntryCase{"PreexistingPl1IsReplacedButKept", "a.cab", {{"a.pl1", kRecords}}, Writes("w/a.pl1", kOtherRecords),
+                  "w/a.pl1", true, kOneLine, kRecords, ""},
+        EntryCase{"PreexistingPl1NotInTheCabinetIsKept", "a.cab", {{"b.txt", "b"}}, Writes("w/a.pl1", kOtherRecords),
+                  "w/a.pl1", true, kOtherLine, kOtherRecords, ""},
+        // The conversion fails after the extraction: the file goes all the same.
+        EntryCase{"FailedConversionStillDeletes", "a.cab", {{"a.pl1", kRecords}},
+                  [](const test::TempDir& d) { ::mkdir((d / "w/a.org").c_str(), 0755); }, "w/a.pl1", false, "-",
+                  "-", "cannot create"}),
+    [](const ::testing::TestParamInfo<EntryCase>& info) { return info.param.label; });
+
+// A file error while writing the ORG file passes on, and the extracted file
+// stays for the user.
+TEST(ConvertCabEntry, FileErrorPassesAndKeepsTheExtractedFile) {
+  test::TempDir dir;
+  test::CabSpec spec;
+  spec.files = {{"a.pl1", kRecords}};
+  test::WriteFile(dir / "a.cab", test::BuildStoredCabinet(spec));
+  ASSERT_EQ(::symlink("/dev/full", (dir / "a.org").c_str()), 0);
+  test::RecordingFrontEnd frontEnd;
+  CBatchDriver driver(frontEnd);
+  std::string entry = dir / "a.cab";
+  EXPECT_THROW(ConvertCabEntry(entry, driver), platform::CFileException);
+  EXPECT_EQ(test::ReadFile(dir / "a.pl1"), kRecords);
+}
+
+}  // namespace
