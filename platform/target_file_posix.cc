@@ -40,6 +40,17 @@ bool IsLinkAt(int folder, const std::string& name) {
   return link;
 }
 
+// A regular file without any write permission: refused as read-only
+// whether or not the caller could write it anyway.
+bool IsReadOnlyFileAt(int folder, const std::string& name) {
+  struct stat st;
+  const int saved = errno;
+  const bool readOnly = ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+                        (st.st_mode & kAnyWriteBit) == 0;
+  errno = saved;
+  return readOnly;
+}
+
 }  // namespace
 
 TargetFile::~TargetFile() {
@@ -104,8 +115,10 @@ TargetFile::OpenResult TargetFile::Open(const std::string& folder, const std::st
   }
   if (fd < 0) {
     const bool link = IsLinkAt(dir, leaf);
+    const bool readOnly = errno == EACCES && IsReadOnlyFileAt(dir, leaf);
     CloseKeepingErrno(dir);
-    return link ? OpenResult::kIsLink : OpenResult::kFailed;
+    if (link) return OpenResult::kIsLink;
+    return readOnly ? OpenResult::kReadOnly : OpenResult::kFailed;
   }
 
   if (!m_bCreated) {
