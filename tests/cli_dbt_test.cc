@@ -1,0 +1,146 @@
+// End-to-end: the built tessival command on DBT files in a temporary folder.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/dbt_test_frames.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using dbt_test::HeaderFrame;
+using dbt_test::Line;
+using dbt_test::SampleFrame;
+
+const std::string kMark = "成功转换：";
+const std::string kCannotOpen = "转换失败_getFileAtrribute：";
+
+struct CliCase {
+  const char* name;
+  std::function<void(const test::TempDir&)> setup;
+  std::vector<std::string> args;
+  int status;
+  std::string out;
+  std::string err;  // exact
+  std::map<std::string, std::optional<std::string>> files;  // nullopt: must not exist
+};
+
+std::vector<CliCase> Cases() {
+  const std::string a = SampleFrame(1, 2) + HeaderFrame(1) + SampleFrame(3, 4);
+  const std::string b = SampleFrame(5, 6) + HeaderFrame(2);
+  const std::string one = SampleFrame(1, 2) + HeaderFrame(1);
+  return {
+      {"two_files_samples_carry_over",
+       [=](const test::TempDir& d) {
+         test::WriteFile(d / "b.dbt", b);
+         test::WriteFile(d / "a.dbt", a);
+       },
+       {"b.dbt", "a.dbt"},
+       0,
+       kMark + "a.dbt\n" + kMark + "b.dbt\n",
+       "",
+       {{"a_H.org", Line(1, "0.010", "1.50")},
+        {"a_L.org", Line(1, "0.020", "-1.00")},
+        {"b_H.org", Line(2, "0.030*0.050", "2.50")},
+        {"b_L.org", Line(2, "0.040*0.060", "-2.00")},
+        {"a.dbt", a},
+        {"b.dbt", b}}},
+      {"upper_case_extension",
+       [=](const test::TempDir& d) { test::WriteFile(d / "Line7.DBT", one); },
+       {"Line7.DBT"},
+       0,
+       kMark + "Line7.DBT\n",
+       "",
+       {{"Line7_H.org", Line(1, "0.010", "1.50")}, {"Line7_L.org", Line(1, "0.020", "-1.00")}}},
+      {"missing_and_empty_inputs",
+       [=](const test::TempDir& d) {
+         test::WriteFile(d / "empty.dbt", "");
+         test::WriteFile(d / "ok.dbt", one);
+       },
+       {"missing.dbt", "ok.dbt", "empty.dbt"},
+       1,
+       kCannotOpen + "empty.dbt\n" + kCannotOpen + "missing.dbt\n" + kMark + "ok.dbt\n",
+       "",
+       {{"missing.dbt", std::nullopt},
+        {"missing_H.org", std::nullopt},
+        {"empty_H.org", std::nullopt},
+        {"empty_L.org", std::nullopt},
+        {"ok_H.org", Line(1, "0.010", "1.50")}}},
+      {"noise_only",
+       [=](const test::TempDir& d) { test::WriteFile(d / "n.dbt", std::string(30000, '$')); },
+       {"n.dbt"},
+       0,
+       kMark + "n.dbt\n",
+       "",
+       {{"n_H.org", ""}, {"n_L.org", ""}}},
+      {"l_file_cannot_be_created",
+       [=](const test::TempDir& d) {
+         test::WriteFile(d / "c.dbt", one);
+         ::mkdir((d / "c_L.org").c_str(), 0755);
+       },
+       {"c.dbt"},
+       1,
+       "c.dbt\n",
+       "tessival: c.dbt: not converted: cannot create c_L.org: Is a directory\n",
+       {{"c_H.org", ""}}},
+      {"output_names_the_input",
+       [=](const test::TempDir& d) {
+         test::WriteFile(d / "c.dbt", one);
+         ::symlink("c.dbt", (d / "c_H.org").c_str());
+       },
+       {"c.dbt"},
+       1,
+       "c.dbt\n",
+       "tessival: c.dbt: not converted: the ORG file c_H.org would be the input file itself; it was left "
+       "untouched\n",
+       {{"c.dbt", one}, {"c_L.org", std::nullopt}}},
+  };
+}
+
+class CliDbt : public ::testing::TestWithParam<CliCase> {};
+
+TEST_P(CliDbt, StatusRowsDiagnosticsAndFiles) {
+  const CliCase& c = GetParam();
+  test::TempDir dir;
+  c.setup(dir);
+  const test::CommandResult r = test::RunTessival(c.args, dir.Path());
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.err, c.err);
+  for (const auto& [name, content] : c.files) {
+    SCOPED_TRACE(name);
+    if (!content) {
+      EXPECT_FALSE(test::FileExists(dir / name));
+    } else {
+      ASSERT_TRUE(test::FileExists(dir / name));
+      EXPECT_EQ(test::ReadFile(dir / name), *content);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dbt, CliDbt, ::testing::ValuesIn(Cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An ORG file that cannot be written ends the batch with status 3; later
+// files are not visited.
+TEST(CliDbtWriteError, EndsTheBatch) {
+  if (!test::FileExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  test::TempDir dir;
+  test::WriteFile(dir / "a.dbt", SampleFrame(1, 2) + HeaderFrame(1));
+  test::WriteFile(dir / "b.dbt", SampleFrame(1, 2) + HeaderFrame(1));
+  ASSERT_EQ(::symlink("/dev/full", (dir / "a_H.org").c_str()), 0);
+  const test::CommandResult r = test::RunTessival({"a.dbt", "b.dbt"}, dir.Path());
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("a_H.org"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("(the remaining files were not converted)"), std::string::npos) << r.err;
+  EXPECT_FALSE(test::FileExists(dir / "b_H.org"));
+}
+
+}  // namespace

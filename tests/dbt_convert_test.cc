@@ -1,0 +1,417 @@
+// The DBT conversion driver: chunk and window boundaries, the end of the
+// data, carry-over between files, marks and output files.
+#include "dbt/convert_dbt_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "batch/batch_driver.h"
+#include "dbt/dbt_frame_decoder.h"
+#include "dbt/dbt_frame_scanner.h"
+#include "dbt/dbt_reader.h"
+#include "platform/text_file.h"
+#include "tests/dbt_test_frames.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using dbt_test::Frame;
+using dbt_test::HeaderFrame;
+using dbt_test::Line;
+using dbt_test::SampleData;
+using dbt_test::SampleFrame;
+
+constexpr size_t kChunk = 8192;
+constexpr size_t kWindow = CDbtReader::kWindowSize;
+
+// A file of `size` zero bytes with `pieces` written at their offsets.
+std::string Place(size_t size, const std::vector<std::pair<size_t, std::string>>& pieces) {
+  std::string file(size, '\0');
+  for (const auto& [at, bytes] : pieces) file.replace(at, bytes.size(), bytes);
+  return file;
+}
+
+// A valid sample frame of exactly `size` bytes (padded with unused data).
+std::string SampleFrameOfSize(uint32_t h, uint32_t l, size_t size) {
+  std::string data = SampleData(h, l);
+  data.resize(size - 12, '\x11');
+  return Frame(data);
+}
+
+const size_t kHeaderFrameSize = HeaderFrame(1).size();
+
+struct Outcome {
+  std::string entry;
+  std::string h, l;
+  bool hExists = false, lExists = false;
+};
+
+Outcome Convert(CBatchDriver& driver, const std::string& path) {
+  Outcome o;
+  o.entry = path;
+  ConvertDbtFile(driver, o.entry);
+  const std::string base = path.substr(0, path.size() - 4);
+  o.hExists = test::FileExists(base + "_H.org");
+  o.lExists = test::FileExists(base + "_L.org");
+  if (o.hExists) o.h = test::ReadFile(base + "_H.org");
+  if (o.lExists) o.l = test::ReadFile(base + "_L.org");
+  return o;
+}
+
+struct PlacementCase {
+  const char* name;
+  std::string file;
+  std::string h, l;
+};
+
+std::vector<PlacementCase> PlacementCases() {
+  const std::string s12 = SampleFrame(1, 2);
+  const std::string s34 = SampleFrame(3, 4);
+  std::vector<PlacementCase> cases;
+  cases.push_back({"two_header_frames",
+                   Place(12 * kChunk, {{0, s12 + s34 + HeaderFrame(1)},
+                                       {9 * kChunk + 10, SampleFrame(5, 6)},
+                                       {9 * kChunk + 300, HeaderFrame(2)}}),
+                   Line(1, "0.010*0.030", "1.50") + Line(2, "0.050", "2.50"),
+                   Line(1, "0.020*0.040", "-1.00") + Line(2, "0.060", "-2.00")});
+  cases.push_back({"frame_across_two_chunks", Place(3 * kChunk, {{0, s12}, {kChunk - 100, HeaderFrame(1)}}),
+                   Line(1, "0.010", "1.50"), Line(1, "0.020", "-1.00")});
+  cases.push_back({"frame_across_two_windows",
+                   Place(kWindow + kChunk, {{kWindow - 300, s12}, {kWindow - 60, HeaderFrame(1)}}),
+                   Line(1, "0.010", "1.50"), Line(1, "0.020", "-1.00")});
+  // A frame across the last chunk of window 0, gathered with bytes carried
+  // from the chunk before.
+  cases.push_back({"carried_frame_across_windows",
+                   Place(kWindow + kChunk, {{kWindow - kChunk - 40, SampleFrameOfSize(7, 8, 4000)},
+                                            {kWindow - kChunk - 40 + 4000, SampleFrameOfSize(9, 9, 4100)},
+                                            {kWindow - 40, HeaderFrame(1)}}),
+                   Line(1, "0.070*0.090", "1.50"), Line(1, "0.080*0.090", "-1.00")});
+  // After bytes carried over a window's end, a frame that ends with the
+  // first chunk of the new window.
+  cases.push_back({"frame_ends_first_chunk_after_window_change",
+                   Place(kWindow + 2 * kChunk, {{kWindow - 60, HeaderFrame(1)},
+                                                {kWindow - 60 + kHeaderFrameSize,
+                                                 SampleFrameOfSize(5, 6, kChunk + 60 - kHeaderFrameSize)},
+                                                {kWindow + kChunk + 10, HeaderFrame(2)}}),
+                   Line(1, "", "1.50") + Line(2, "0.050", "2.50"), Line(1, "", "-1.00") + Line(2, "0.060", "-2.00")});
+  // The sync split as "$D" + "E" is kept for the next pass.
+  cases.push_back({"split_sync_dollar_d_then_e", Place(3 * kChunk, {{0, s12}, {kChunk - 2, HeaderFrame(1)}}),
+                   Line(1, "0.010", "1.50"), Line(1, "0.020", "-1.00")});
+  // Split as "$" + "DE", the lone "$" is consumed and the frame is lost: its
+  // samples go to the next header frame.
+  cases.push_back({"split_sync_dollar_then_de_missed",
+                   Place(3 * kChunk, {{0, s12}, {kChunk - 1, HeaderFrame(1)}, {kChunk + 500, s34 + HeaderFrame(2)}}),
+                   Line(2, "0.010*0.030", "2.50"), Line(2, "0.020*0.040", "-2.00")});
+  // ... unless an earlier pass end carried the "$": a 4096-byte frame
+  // consumed first leaves 4096 bytes, and the pass stops there.
+  cases.push_back({"split_sync_found_when_carried",
+                   Place(3 * kChunk, {{0, SampleFrameOfSize(9, 8, 4096)}, {kChunk - 1, HeaderFrame(1)}}),
+                   Line(1, "0.090", "1.50"), Line(1, "0.080", "-1.00")});
+  // Frames in the bytes carried when the data end are decoded: here the
+  // last chunk's first scan consumes 4096 bytes and leaves the rest.
+  cases.push_back({"frames_carried_at_end_of_data",
+                   Place(kWindow - kChunk + 4096 + 2 * kHeaderFrameSize + s34.size(),
+                         {{kWindow - kChunk, SampleFrameOfSize(1, 2, 4096)},
+                          {kWindow - kChunk + 4096, HeaderFrame(1) + s34 + HeaderFrame(2)}}),
+                   Line(1, "0.010", "1.50") + Line(2, "0.030", "2.50"),
+                   Line(1, "0.020", "-1.00") + Line(2, "0.040", "-2.00")});
+  // An incomplete frame at the very end is dropped.
+  cases.push_back({"incomplete_frame_at_end_dropped",
+                   Place(kWindow, {{0, s12 + HeaderFrame(1)}, {kWindow - 60, HeaderFrame(2).substr(0, 60)}}),
+                   Line(1, "0.010", "1.50"), Line(1, "0.020", "-1.00")});
+  // The file's final byte, the LF of its last frame, is the first byte of
+  // window 1: that window is read too.
+  cases.push_back({"last_lf_opens_window_1",
+                   Place(kWindow + 1, {{100, s12}, {kWindow + 1 - kHeaderFrameSize, HeaderFrame(1)}}),
+                   Line(1, "0.010", "1.50"), Line(1, "0.020", "-1.00")});
+  cases.push_back({"no_frames", std::string(20000, 'x'), "", ""});
+  // Damaged frames and frames of other types are skipped.
+  std::string badSum = HeaderFrame(7);
+  badSum[badSum.size() - 3] ^= 1;
+  cases.push_back({"damaged_and_unknown_frames",
+                   s12 + badSum + Frame("\x05unknown") + Frame(std::string(1, '\0')) + HeaderFrame(1),
+                   Line(1, "0.010", "1.50"), Line(1, "0.020", "-1.00")});
+  return cases;
+}
+
+class DbtPlacement : public ::testing::TestWithParam<PlacementCase> {};
+
+TEST_P(DbtPlacement, Lines) {
+  const PlacementCase& c = GetParam();
+  test::TempDir dir;
+  const std::string path = dir / "a.dbt";
+  test::WriteFile(path, c.file);
+  test::RecordingFrontEnd frontEnd;
+  CBatchDriver driver(frontEnd);
+  const Outcome o = Convert(driver, path);
+  EXPECT_EQ(o.entry, kMarkConverted + path);
+  EXPECT_EQ(o.h, c.h);
+  EXPECT_EQ(o.l, c.l);
+  EXPECT_TRUE(o.hExists && o.lExists);
+  ASSERT_EQ(frontEnd.refreshes.size(), 1u);
+  EXPECT_FALSE(frontEnd.refreshes[0].importEnabled);
+  EXPECT_FALSE(frontEnd.refreshes[0].exportEnabled);
+  EXPECT_TRUE(frontEnd.problems.empty());
+  EXPECT_FALSE(driver.m_dbtReader.HasView());  // closed again
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, DbtPlacement, ::testing::ValuesIn(PlacementCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Samples after the last header frame of one file open the first lines of
+// the next, in one batch; dispatch takes .dbt in any case.
+TEST(DbtConvert, SamplesCarryOverToTheNextFile) {
+  test::TempDir dir;
+  test::WriteFile(dir / "a.dbt", SampleFrame(1, 2) + HeaderFrame(1) + SampleFrame(3, 4) + SampleFrame(5, 6));
+  test::WriteFile(dir / "b.DBT", SampleFrame(7, 8) + HeaderFrame(2) + SampleFrame(9, 9));
+  test::RecordingFrontEnd frontEnd;
+  CBatchDriver driver(frontEnd);
+  driver.ImportPaths({dir / "b.DBT", dir / "a.dbt"});
+  driver.ConvertAll();
+  EXPECT_EQ(driver.Entries(), (std::vector<std::string>{kMarkConverted + (dir / "a.dbt"),
+                                                         kMarkConverted + (dir / "b.DBT")}));
+  EXPECT_EQ(test::ReadFile(dir / "a_H.org"), Line(1, "0.010", "1.50"));
+  EXPECT_EQ(test::ReadFile(dir / "b_H.org"), Line(2, "0.030*0.050*0.070", "2.50"));
+  EXPECT_EQ(test::ReadFile(dir / "b_L.org"), Line(2, "0.040*0.060*0.080", "-2.00"));
+  EXPECT_EQ(driver.m_hSamples, (std::vector<uint32_t>{9}));
+}
+
+TEST(DbtConvert, InputsWithoutData) {
+  struct Case {
+    const char* name;
+    bool create;  // else missing
+    std::string bytes;
+  };
+  const Case cases[] = {{"missing", false, ""}, {"empty", true, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const std::string path = dir / "a.dbt";
+    if (c.create) test::WriteFile(path, c.bytes);
+    test::RecordingFrontEnd frontEnd;
+    CBatchDriver driver(frontEnd);
+    const Outcome o = Convert(driver, path);
+    EXPECT_EQ(o.entry, kMarkDbtCannotOpen + path);
+    EXPECT_FALSE(o.hExists || o.lExists);
+    EXPECT_EQ(test::FileExists(path), c.create);
+    EXPECT_EQ(frontEnd.refreshes.size(), 1u);
+  }
+}
+
+TEST(DbtConvert, OutputsThatCannotBeMade) {
+  enum class Setup { kHIsLinkToInput, kLIsLinkToInput, kHIsFolder, kLIsFolder };
+  struct Case {
+    const char* name;
+    Setup setup;
+    bool hFileLeft;  // an empty H file remains
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"h_names_the_input", Setup::kHIsLinkToInput, false, "would be the input file itself"},
+      {"l_names_the_input", Setup::kLIsLinkToInput, false, "would be the input file itself"},
+      {"h_cannot_be_created", Setup::kHIsFolder, false, "cannot create"},
+      {"l_cannot_be_created", Setup::kLIsFolder, true, "cannot create"},
+  };
+  const std::string input = SampleFrame(1, 2) + HeaderFrame(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const std::string path = dir / "a.dbt";
+    test::WriteFile(path, input);
+    switch (c.setup) {
+      case Setup::kHIsLinkToInput: ASSERT_EQ(::symlink(path.c_str(), (dir / "a_H.org").c_str()), 0); break;
+      case Setup::kLIsLinkToInput: ASSERT_EQ(::link(path.c_str(), (dir / "a_L.org").c_str()), 0); break;
+      case Setup::kHIsFolder: ASSERT_EQ(::mkdir((dir / "a_H.org").c_str(), 0755), 0); break;
+      case Setup::kLIsFolder: ASSERT_EQ(::mkdir((dir / "a_L.org").c_str(), 0755), 0); break;
+    }
+    test::RecordingFrontEnd frontEnd;
+    CBatchDriver driver(frontEnd);
+    std::string entry = path;
+    ConvertDbtFile(driver, entry);
+    EXPECT_EQ(entry, path);  // no mark
+    EXPECT_TRUE(frontEnd.refreshes.empty());
+    ASSERT_EQ(frontEnd.problems.size(), 1u);
+    EXPECT_NE(frontEnd.problems[0].find(c.problem), std::string::npos) << frontEnd.problems[0];
+    EXPECT_EQ(test::ReadFile(path), input);  // the input is untouched
+    struct stat st;
+    const bool hIsFile = ::stat((dir / "a_H.org").c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (c.setup == Setup::kHIsFolder || c.setup == Setup::kHIsLinkToInput) {
+      EXPECT_FALSE(test::FileExists(dir / "a_L.org"));
+    } else if (c.hFileLeft) {
+      EXPECT_TRUE(hIsFile);
+      EXPECT_EQ(test::ReadFile(dir / "a_H.org"), "");
+    } else {
+      EXPECT_FALSE(test::FileExists(dir / "a_H.org"));
+    }
+    EXPECT_FALSE(driver.m_dbtReader.HasView());
+  }
+}
+
+TEST(DbtConvert, ExistingOutputsAreReplaced) {
+  test::TempDir dir;
+  test::WriteFile(dir / "a.dbt", SampleFrame(1, 2) + HeaderFrame(1));
+  test::WriteFile(dir / "a_H.org", std::string(5000, 'h'));
+  test::WriteFile(dir / "a_L.org", std::string(5000, 'l'));
+  test::RecordingFrontEnd frontEnd;
+  CBatchDriver driver(frontEnd);
+  const Outcome o = Convert(driver, dir / "a.dbt");
+  EXPECT_EQ(o.h, Line(1, "0.010", "1.50"));
+  EXPECT_EQ(o.l, Line(1, "0.020", "-1.00"));
+}
+
+// A write that fails raises the file error past the driver; the entry keeps
+// its text and the reader is closed.
+TEST(DbtConvert, WriteFailurePassesOn) {
+  if (!test::FileExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  test::TempDir dir;
+  test::WriteFile(dir / "a.dbt", SampleFrame(1, 2) + HeaderFrame(1));
+  ASSERT_EQ(::symlink("/dev/full", (dir / "a_L.org").c_str()), 0);
+  test::RecordingFrontEnd frontEnd;
+  CBatchDriver driver(frontEnd);
+  std::string entry = dir / "a.dbt";
+  EXPECT_THROW(ConvertDbtFile(driver, entry), platform::CFileException);
+  EXPECT_EQ(entry, dir / "a.dbt");
+  EXPECT_FALSE(driver.m_dbtReader.HasView());
+  EXPECT_EQ(driver.m_dbtReader.Size(), 0u);
+}
+
+class ProgressFrontEnd : public test::RecordingFrontEnd {
+ public:
+  void Progress(const std::string&, uint64_t done, uint64_t total) override { calls.emplace_back(done, total); }
+  std::vector<std::pair<uint64_t, uint64_t>> calls;
+};
+
+TEST(DbtConvert, ProgressOncePerWindow) {
+  test::TempDir dir;
+  const size_t size = 2 * kWindow + 10;
+  test::WriteFile(dir / "a.dbt", std::string(size, 'x'));
+  ProgressFrontEnd frontEnd;
+  CBatchDriver driver(frontEnd);
+  Convert(driver, dir / "a.dbt");
+  using P = std::pair<uint64_t, uint64_t>;
+  EXPECT_EQ(frontEnd.calls, (std::vector<P>{P{0, size}, P{kWindow, size}, P{2 * kWindow, size}}));
+}
+
+// The chunked reading in its plainest form: every chunk copied into the
+// accumulation buffer, each pass scanned there, and the bytes carried at
+// the end scanned until nothing more is consumed. The driver scans in
+// place and must find exactly the same frames.
+std::pair<std::string, std::string> ChunkedModel(const std::string& path, std::vector<uint32_t>& hs,
+                                                 std::vector<uint32_t>& ls) {
+  std::string hOut, lOut;
+  CDbtReader reader;
+  if (!reader.Open(path) || !reader.MapView(0)) return {};
+  std::vector<uint8_t> acc(2 * kChunk), payload(kChunk);
+  int32_t carried = 0;
+  auto scanOne = [&](int32_t p, int32_t r) {
+    DbtFrameCopy copy{0, static_cast<uint32_t>(kChunk), payload.data()};
+    const int32_t d = ScanDbtFrame(acc.data() + p, r, &copy);
+    if (copy.length != 0) {
+      std::string h, l;
+      DecodeDbtFrame(payload.data(), copy.length, h, l, hs, ls);
+      hOut += h;
+      lOut += l;
+    }
+    return d;
+  };
+  uint32_t n = 0;
+  while (reader.Read(acc.data() + carried, kChunk, n) && n != 0) {
+    int32_t p = 0, r = carried + static_cast<int32_t>(n);
+    for (;;) {
+      const int32_t d = scanOne(p, r);
+      if (d >= r) {
+        r = 0;
+        break;
+      }
+      if (d == 0) break;
+      p += d;
+      r -= d;
+      if (d >= r) break;
+    }
+    std::memmove(acc.data(), acc.data() + p, static_cast<size_t>(r));
+    carried = r;
+  }
+  for (int32_t p = 0, r = carried; r > 0;) {
+    const int32_t d = scanOne(p, r);
+    if (d == 0 || d >= r) break;
+    p += d;
+    r -= d;
+  }
+  return {hOut, lOut};
+}
+
+// Streams of frames of every size, split syncs, damage and noise across
+// several windows.
+std::string RandomStream(uint32_t seed, size_t size) {
+  std::mt19937 random(seed);
+  auto below = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+  std::string s;
+  int record = 0;
+  while (s.size() < size) {
+    switch (below(12)) {
+      case 0: case 1: case 2: case 3:
+        s += SampleFrame(below(1 << 24), below(1 << 24));
+        break;
+      case 4:
+        s += HeaderFrame(++record);
+        break;
+      case 5:
+        s += SampleFrameOfSize(below(1000), below(1000), 20 + 12 + below(8180 - 20));
+        break;
+      case 6: {  // a damaged frame: one byte changed
+        std::string f = below(2) ? HeaderFrame(++record) : SampleFrame(1, 1);
+        f[below(static_cast<uint32_t>(f.size()))] ^= static_cast<char>(1 + below(255));
+        s += f;
+        break;
+      }
+      case 7:  // sync pieces and noise
+        s += std::string(below(3) == 0 ? "$" : below(2) ? "$D" : "$DE") + std::string(below(40), 'n');
+        break;
+      case 8:
+        s += std::string(below(9000), '\0');
+        break;
+      case 9:
+        for (uint32_t i = below(500); i > 0; --i) s += static_cast<char>(random());
+        break;
+      case 10:  // a frame cut short
+        s += HeaderFrame(++record).substr(0, below(140));
+        break;
+      default:
+        s += Frame(std::string(1, static_cast<char>(below(8))) + std::string(below(200), 'd'));
+        break;
+    }
+  }
+  return s;
+}
+
+TEST(DbtConvert, SameFramesAsChunkedReading) {
+  for (uint32_t seed = 1; seed <= 8; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    test::TempDir dir;
+    const std::string path = dir / "a.dbt";
+    test::WriteFile(path, RandomStream(seed, 3 * kWindow + seed * 1000));
+    std::vector<uint32_t> hs{42}, ls{43};
+    const auto [h, l] = ChunkedModel(path, hs, ls);
+
+    test::RecordingFrontEnd frontEnd;
+    CBatchDriver driver(frontEnd);
+    driver.m_hSamples = {42};
+    driver.m_lSamples = {43};
+    const Outcome o = Convert(driver, path);
+    EXPECT_EQ(o.entry, kMarkConverted + path);
+    EXPECT_FALSE(h.empty());
+    EXPECT_TRUE(o.h == h);
+    EXPECT_TRUE(o.l == l);
+    EXPECT_EQ(driver.m_hSamples, hs);
+    EXPECT_EQ(driver.m_lSamples, ls);
+  }
+}
+
+}  // namespace
