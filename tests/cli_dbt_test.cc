@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,9 @@ std::vector<CliCase> Cases() {
        {{"c.dbt", one}, {"c_L.org", std::nullopt}}},
   };
 }
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const CliCase& c, std::ostream* os) { *os << c.name; }
 
 class CliDbt : public ::testing::TestWithParam<CliCase> {};
 

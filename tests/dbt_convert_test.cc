@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <random>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -140,6 +141,9 @@ std::vector<PlacementCase> PlacementCases() {
                    Line(1, "0.010", "1.50"), Line(1, "0.020", "-1.00")});
   return cases;
 }
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
 
 class DbtPlacement : public ::testing::TestWithParam<PlacementCase> {};
 

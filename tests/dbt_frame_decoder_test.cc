@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,9 @@ std::vector<SampleCase> SampleCases() {
       {"type_255", Payload("\xFF" + SampleData(1, 2).substr(1)), false},
   };
 }
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const SampleCase& c, std::ostream* os) { *os << c.name; }
 
 class SampleFrameTest : public ::testing::TestWithParam<SampleCase> {};
 

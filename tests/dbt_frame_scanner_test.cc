@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,9 @@ std::vector<ScanCase> Cases() {
       {"capacity_cuts_copy", Frame(d10), 22, Payload(d10).substr(0, 4), 4},
   };
 }
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
 
 class ScanDbtFrameTest : public ::testing::TestWithParam<ScanCase> {};
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -86,6 +87,9 @@ std::vector<WindowCase> WindowCases() {
        2 * block + 77, 1, 1},
   };
 }
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
 
 class DbtReaderWindows : public ::testing::TestWithParam<WindowCase> {};
 
