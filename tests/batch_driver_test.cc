@@ -58,6 +58,33 @@ TEST(BatchDriver, EmptyListBatchOnlyRefreshes) {
   EXPECT_EQ(ButtonsOf(frontEnd), (std::vector<Buttons>{{false, false}, {true, false}}));
 }
 
+// Which converter took a missing file shows in how it answered: the DBT
+// converter marks it, the cabinet branch says it was not extracted, the PL1
+// converter shows the system error box.
+TEST(BatchDriver, DispatchesByTheLastThreeCharactersInAnyCase) {
+  struct Case {
+    const char* name;
+    const char* kind;
+  } cases[] = {
+      {"a.dbt", "dbt"}, {"a.Dbt", "dbt"}, {"a.dBT", "dbt"}, {"a.cab", "cab"}, {"a.CaB", "cab"},
+      {"a.pl1", "pl1"}, {"a.PL1", "pl1"}, {"a.txt", "pl1"}, {"ab", "pl1"},
+  };
+  test::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir / c.name;
+    test::RecordingFrontEnd frontEnd;
+    CBatchDriver driver(frontEnd);
+    driver.ImportPaths({path});
+    driver.ConvertAll();
+    const std::string kind = c.kind;
+    EXPECT_EQ(driver.Entries()[0], kind == "dbt" ? "转换失败_getFileAtrribute：" + path : path);
+    EXPECT_EQ(frontEnd.systemErrors.size(), kind == "pl1" ? 1u : 0u);
+    EXPECT_EQ(!frontEnd.problems.empty() && frontEnd.problems[0].find("not extracted") != std::string::npos,
+              kind == "cab");
+  }
+}
+
 TEST(MarkEntry, PutsTheMarkInFront) {
   std::string entry = "D:\\w\\a.pl1";
   MarkEntry(entry, kMarkConverted);
