@@ -75,8 +75,17 @@ class FrameSink {
 
  private:
   void Decode(const uint8_t* payload, int32_t length) {
+    // Nearly every frame is a sample frame, which yields no line: only a
+    // header frame takes the way that builds and writes lines.
+    if (length > dbt_detail::kTypeAt && payload[dbt_detail::kTypeAt] == kDbtHeaderFrame) {
+      DecodeAndWrite(payload, length);
+    } else {
+      DecodeDbtFrame(payload, length, m_hLine, m_lLine, m_hSamples, m_lSamples);
+    }
+  }
+
+  void DecodeAndWrite(const uint8_t* payload, int32_t length) {
     DecodeDbtFrame(payload, length, m_hLine, m_lLine, m_hSamples, m_lSamples);
-    // Only a header frame yields lines, and then both.
     if (!m_hLine.empty()) m_hFile.WriteString(m_hLine);
     if (!m_lLine.empty()) m_lFile.WriteString(m_lLine);
     m_hLine.clear();

@@ -1,6 +1,7 @@
 #include "dbt/dbt_frame_decoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -29,6 +30,97 @@ constexpr std::string_view kField10 = "0.00";
 // sign, with room to spare.
 constexpr size_t kMaxFixed2Text = 330;
 
+// What follows the samples on an ORG record line: "#0,", field 22, the 14
+// empty fields and CR LF.
+constexpr size_t kAfterSamples = 3;
+constexpr size_t kAfterField22 = 16;
+
+// The longest sample text, of a 32-bit raw: 42949672.950.
+constexpr size_t kMaxSampleText = 12;
+// Formatting stores whole 4-byte words, so it needs this much room past
+// the text's end.
+constexpr size_t kStoreSlack = 4;
+// Raws below this have a whole part of at most six digits: two groups of
+// three.
+constexpr uint32_t kTwoGroupLimit = 100000000;
+
+// Texts of 0 to 999, four bytes each, padded with NULs: all three digits,
+// and without leading zeros (at least one digit), with its length.
+struct ThreeDigitTable {
+  uint32_t full[1000];
+  uint32_t trimmed[1000];
+  uint8_t trimmedLength[1000];
+};
+
+constexpr uint32_t PackBytes(char a, char b, char c) {
+  return static_cast<uint8_t>(a) | uint32_t{static_cast<uint8_t>(b)} << 8 | uint32_t{static_cast<uint8_t>(c)} << 16;
+}
+
+constexpr ThreeDigitTable MakeThreeDigitTable() {
+  ThreeDigitTable t{};
+  for (uint32_t i = 0; i < 1000; ++i) {
+    const char d0 = static_cast<char>('0' + i / 100);
+    const char d1 = static_cast<char>('0' + i / 10 % 10);
+    const char d2 = static_cast<char>('0' + i % 10);
+    t.full[i] = PackBytes(d0, d1, d2);
+    t.trimmed[i] = i >= 100 ? PackBytes(d0, d1, d2) : i >= 10 ? PackBytes(d1, d2, 0) : PackBytes(d2, 0, 0);
+    t.trimmedLength[i] = i >= 100 ? 3 : i >= 10 ? 2 : 1;
+  }
+  return t;
+}
+
+constexpr ThreeDigitTable kThreeDigits = MakeThreeDigitTable();
+
+void Store4(char* p, uint32_t bytes) {
+  static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
+  std::memcpy(p, &bytes, sizeof bytes);
+}
+
+// Writes the sample text of `raw` at `p` (with kStoreSlack bytes of room
+// past it); returns its end. Table look-ups rather than digit-by-digit
+// division: a list can hold millions of samples.
+char* FormatSample(char* p, uint32_t raw) {
+  const uint32_t whole = raw / 100;
+  const uint32_t hundredths = raw % 100;
+  const uint32_t fraction = uint32_t{'.'} | PackBytes(0, '0' + static_cast<char>(hundredths / 10),
+                                                      '0' + static_cast<char>(hundredths % 10)) |
+                            uint32_t{'0'} << 24;
+  if (raw >= kTwoGroupLimit) {
+    p = std::to_chars(p, p + kMaxSampleText, whole).ptr;
+  } else if (whole >= 1000) {
+    const uint32_t high = whole / 1000;
+    Store4(p, kThreeDigits.trimmed[high]);
+    p += kThreeDigits.trimmedLength[high];
+    Store4(p, kThreeDigits.full[whole - high * 1000]);
+    p += 3;
+  } else {
+    Store4(p, kThreeDigits.trimmed[whole]);
+    p += kThreeDigits.trimmedLength[whole];
+  }
+  Store4(p, fraction);
+  return p + 4;
+}
+
+// Puts the sample list text into `line` just before its last `tail` bytes.
+void SpliceSamples(std::string& line, size_t tail, const std::vector<uint32_t>& raws) {
+  if (raws.empty()) return;
+  const std::string after = line.substr(line.size() - tail);
+  const size_t at = line.size() - tail;
+  // Room for the longest texts, cut back afterwards: cheaper than measuring
+  // every text first.
+  line.resize(at + raws.size() * (kMaxSampleText + 1) + kStoreSlack);
+  // Held in locals: the stores through `p` could otherwise alias them.
+  const uint32_t* raw = raws.data();
+  const uint32_t* const end = raw + raws.size();
+  char* p = FormatSample(line.data() + at, *raw++);
+  for (; raw != end; ++raw) {
+    *p++ = '*';
+    p = FormatSample(p, *raw);
+  }
+  line.resize(static_cast<size_t>(p - line.data()));
+  line += after;
+}
+
 // A text starts at `at` and ends before the first NUL, or at the block's end.
 std::string_view BlockText(const uint8_t* block, int32_t at) {
   const char* text = reinterpret_cast<const char*>(block + at);
@@ -45,6 +137,10 @@ double BlockDouble(const uint8_t* block, int32_t at) {
 }
 
 }  // namespace
+
+void AppendDbtSampleListText(std::string& out, const std::vector<uint32_t>& raws) {
+  SpliceSamples(out, 0, raws);
+}
 
 void AppendFixed2(std::string& out, double value) {
   char text[kMaxFixed2Text];
@@ -69,21 +165,19 @@ void DecodeDbtHeaderFrame(const uint8_t* payload, int32_t payloadLength, std::st
   fields.field9 = BlockText(block, kSecondTextAt);
   fields.field10 = kField10;
 
-  std::string sampleText;
+  // Each line is made with its samples left out, and they are formatted
+  // straight into it: a list can hold a great many.
   std::string valueText;
-  AppendSampleListText(sampleText, hSamples.data(), hSamples.size());
   AppendFixed2(valueText, BlockDouble(block, kHValueAt));
-  fields.samples = sampleText;
   fields.field22 = valueText;
   AppendOrgRecordLine(hLine, fields);
+  SpliceSamples(hLine, kAfterSamples + valueText.size() + kAfterField22, hSamples);
 
-  sampleText.clear();
   valueText.clear();
-  AppendSampleListText(sampleText, lSamples.data(), lSamples.size());
   AppendFixed2(valueText, BlockDouble(block, kLValueAt));
-  fields.samples = sampleText;
   fields.field22 = valueText;
   AppendOrgRecordLine(lLine, fields);
+  SpliceSamples(lLine, kAfterSamples + valueText.size() + kAfterField22, lSamples);
 
   hSamples.clear();
   lSamples.clear();

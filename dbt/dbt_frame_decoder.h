@@ -29,6 +29,11 @@ inline constexpr uint8_t kDbtHeaderFrame = 3;
 void DecodeDbtHeaderFrame(const uint8_t* payload, int32_t payloadLength, std::string& hLine, std::string& lLine,
                           std::vector<uint32_t>& hSamples, std::vector<uint32_t>& lSamples);
 
+// Appends the sample list text of `raws`: each raw / 100 as "%.3f" (the
+// hundredths with a point before the last two digits and a 0 after them),
+// joined with "*"; nothing for an empty list.
+void AppendDbtSampleListText(std::string& out, const std::vector<uint32_t>& raws);
+
 // Appends "%.2f" of `value` exactly as C's printf writes it in the C locale,
 // whatever the user's locale: nan, -nan, inf and -inf as glibc spells them.
 void AppendFixed2(std::string& out, double value);

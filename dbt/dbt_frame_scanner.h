@@ -12,6 +12,7 @@
 #ifndef TESSIVAL_DBT_DBT_FRAME_SCANNER_H_
 #define TESSIVAL_DBT_DBT_FRAME_SCANNER_H_
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -59,20 +60,29 @@ struct DbtFrameSpan {
 
 namespace dbt_detail {
 
-inline uint8_t XorBytes(const uint8_t* p, int32_t n) {
-  // Eight bytes at a time, then fold: data bytes are most of what is read.
+// The XOR of the `n` data bytes of the frame at `frame` (its data start
+// at byte 8). Eight bytes at a time; the last partial word is loaded so that
+// it ends with the data, reaching back into bytes of the frame that precede
+// them, and those are shifted out.
+inline uint8_t XorFrameData(const uint8_t* frame, int32_t n) {
+  const uint8_t* p = frame + kDbtFrameHeadSize;
   uint64_t wide = 0;
+  uint64_t word;
   for (; n >= 8; n -= 8, p += 8) {
-    uint64_t word;
     std::memcpy(&word, p, sizeof word);
     wide ^= word;
+  }
+  if (n > 0) {
+    static_assert(kDbtFrameHeadSize >= 8, "the reach back stays inside the frame");
+    static_assert(std::endian::native == std::endian::little, "the shift drops the lowest addresses");
+    std::memcpy(&word, p + n - 8, sizeof word);
+    // Little-endian: the bytes that belong to the data are the high ones.
+    wide ^= word >> (8 * (8 - n));
   }
   wide ^= wide >> 32;
   wide ^= wide >> 16;
   wide ^= wide >> 8;
-  uint8_t x = static_cast<uint8_t>(wide);
-  for (; n > 0; --n) x ^= *p++;
-  return x;
+  return static_cast<uint8_t>(wide);
 }
 
 // The position of the first "$DE" in [0, count - 3], or -1.
@@ -118,7 +128,7 @@ inline DbtFrameSpan LocateDbtFrame(const uint8_t* bytes, int32_t count) {
   if (n + kDbtFrameOverhead > count - i) return span;
   if (f[kDbtFrameHeadSize + n] != '*' || f[kDbtFrameHeadSize + n + 2] != '\r' ||
       f[kDbtFrameHeadSize + n + 3] != '\n' ||
-      dbt_detail::XorBytes(f + kDbtFrameHeadSize, n) != f[kDbtFrameHeadSize + n + 1]) {
+      dbt_detail::XorFrameData(f, n) != f[kDbtFrameHeadSize + n + 1]) {
     span.resume = i + kDbtSyncSize;
     return span;
   }
