@@ -1,9 +1,12 @@
-// gen_dbt OUT SIZE_BYTES [SAMPLES_PER_HEADER] [--damage]
+// gen_dbt OUT SIZE_BYTES [SAMPLES_PER_HEADER] [--entries=MAX] [--damage]
 //
 // Writes a DBT frame stream of at most SIZE_BYTES (whole frames only):
 // sample frames with varying values for both channels and, after every
 // SAMPLES_PER_HEADER-th sample frame (default 1000), a header frame with a
-// record number, date and time, two texts and one value per channel. With
+// record number, date and time, two texts and one value per channel. Each
+// sample frame carries 0 to MAX (default 3) three-byte entries in each of
+// its two entry lists, which sets the frames' size: 27 + 6 * MAX bytes at
+// most, 27 + 3 * MAX on average. With
 // --damage it also puts in what a real recording may hold between frames:
 // noise, a frame with a wrong checksum, a frame of an unknown type and a
 // frame whose length is out of range. Used for the example inputs and the
@@ -25,7 +28,8 @@ constexpr uint8_t kSampleType = 0;
 constexpr uint8_t kHeaderType = 3;
 constexpr uint8_t kUnknownType = 7;
 constexpr size_t kHeaderBlockSize = 128;
-constexpr uint32_t kMaxEntries = 3;  // per list of a sample frame
+constexpr uint32_t kDefaultMaxEntries = 3;  // per list of a sample frame
+constexpr uint32_t kLimitMaxEntries = 1300;  // keeps a frame's data within 8180 bytes
 constexpr uint32_t kOutOfRangeLength = 9000;
 // One damaged stretch per this many sample frames, with --damage.
 constexpr uint64_t kDamageEvery = 7;
@@ -60,7 +64,7 @@ void AppendFrame(std::string& out, const std::string& data, uint64_t serial) {
   out += "\r\n";
 }
 
-std::string SampleData(Random& random, uint64_t n) {
+std::string SampleData(Random& random, uint64_t n, uint32_t maxEntries) {
   std::string data;
   data += static_cast<char>(kSampleType);
   data.append("\x10\x20\x30\x40", 4);
@@ -70,8 +74,8 @@ std::string SampleData(Random& random, uint64_t n) {
   const uint32_t l = 80000 + (swing < 2000 ? 2000 - swing : swing - 2000) * 23 + random.Next() % 300;
   PutU24(data, h);
   PutU24(data, l);
-  const uint32_t a = random.Next() % (kMaxEntries + 1);
-  const uint32_t b = random.Next() % (kMaxEntries + 1);
+  const uint32_t a = random.Next() % (maxEntries + 1);
+  const uint32_t b = random.Next() % (maxEntries + 1);
   PutU16(data, a);
   PutU16(data, b);
   for (uint32_t i = 0; i < 3 * (a + b); ++i) data += static_cast<char>(random.Next());
@@ -104,7 +108,7 @@ void AppendDamage(std::string& out, Random& random, uint64_t n) {
       out += '$';
       break;
     case 1: {  // wrong checksum
-      AppendFrame(out, SampleData(random, n), n);
+      AppendFrame(out, SampleData(random, n, kDefaultMaxEntries), n);
       out[out.size() - 3] ^= 0x5A;
       break;
     }
@@ -124,15 +128,23 @@ void AppendDamage(std::string& out, Random& random, uint64_t n) {
 int main(int argc, char** argv) {
   std::vector<std::string> args;
   bool damage = false;
+  uint32_t maxEntries = kDefaultMaxEntries;
+  constexpr const char kEntriesOption[] = "--entries=";
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--damage") == 0) {
       damage = true;
+    } else if (std::strncmp(argv[i], kEntriesOption, sizeof kEntriesOption - 1) == 0) {
+      maxEntries = static_cast<uint32_t>(std::strtoul(argv[i] + sizeof kEntriesOption - 1, nullptr, 10));
+      if (maxEntries > kLimitMaxEntries) {
+        std::fprintf(stderr, "gen_dbt: --entries must be at most %u\n", kLimitMaxEntries);
+        return 2;
+      }
     } else {
       args.push_back(argv[i]);
     }
   }
   if (args.size() < 2 || args.size() > 3) {
-    std::fprintf(stderr, "usage: gen_dbt OUT SIZE_BYTES [SAMPLES_PER_HEADER] [--damage]\n");
+    std::fprintf(stderr, "usage: gen_dbt OUT SIZE_BYTES [SAMPLES_PER_HEADER] [--entries=MAX] [--damage]\n");
     return 2;
   }
   const uint64_t size = std::strtoull(args[1].c_str(), nullptr, 10);
@@ -153,7 +165,7 @@ int main(int argc, char** argv) {
   uint64_t record = 0;
   for (uint64_t n = 0;; ++n) {
     frames.clear();
-    AppendFrame(frames, SampleData(random, n), n);
+    AppendFrame(frames, SampleData(random, n, maxEntries), n);
     if (n % perHeader == perHeader - 1) AppendFrame(frames, HeaderData(++record), n);
     if (damage && n % kDamageEvery == kDamageEvery - 1) AppendDamage(frames, random, n);
     if (written + block.size() + frames.size() > size) break;
