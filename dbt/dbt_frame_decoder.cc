@@ -45,11 +45,14 @@ constexpr size_t kStoreSlack = 4;
 constexpr uint32_t kTwoGroupLimit = 100000000;
 
 // Texts of 0 to 999, four bytes each, padded with NULs: all three digits,
-// and without leading zeros (at least one digit), with its length.
+// and without leading zeros (at least one digit), with its length; and the
+// four bytes that end a sample's text for each number of hundredths: '.',
+// two digits, '0'.
 struct ThreeDigitTable {
   uint32_t full[1000];
   uint32_t trimmed[1000];
   uint8_t trimmedLength[1000];
+  uint32_t fraction[100];
 };
 
 constexpr uint32_t PackBytes(char a, char b, char c) {
@@ -65,6 +68,7 @@ constexpr ThreeDigitTable MakeThreeDigitTable() {
     t.full[i] = PackBytes(d0, d1, d2);
     t.trimmed[i] = i >= 100 ? PackBytes(d0, d1, d2) : i >= 10 ? PackBytes(d1, d2, 0) : PackBytes(d2, 0, 0);
     t.trimmedLength[i] = i >= 100 ? 3 : i >= 10 ? 2 : 1;
+    if (i < 100) t.fraction[i] = PackBytes('.', d1, d2) | uint32_t{'0'} << 24;
   }
   return t;
 }
@@ -81,10 +85,7 @@ void Store4(char* p, uint32_t bytes) {
 // division: a list can hold millions of samples.
 char* FormatSample(char* p, uint32_t raw) {
   const uint32_t whole = raw / 100;
-  const uint32_t hundredths = raw % 100;
-  const uint32_t fraction = uint32_t{'.'} | PackBytes(0, '0' + static_cast<char>(hundredths / 10),
-                                                      '0' + static_cast<char>(hundredths % 10)) |
-                            uint32_t{'0'} << 24;
+  const uint32_t fraction = kThreeDigits.fraction[raw - whole * 100];
   if (raw >= kTwoGroupLimit) {
     p = std::to_chars(p, p + kMaxSampleText, whole).ptr;
   } else if (whole >= 1000) {

@@ -85,6 +85,18 @@ inline uint8_t XorFrameData(const uint8_t* frame, int32_t n) {
   return static_cast<uint8_t>(wide);
 }
 
+inline uint32_t Load32(const uint8_t* p) {
+  uint32_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// "$DE" as the low three bytes of a little-endian word, and a frame's last
+// four bytes ('*', checksum, CR, LF) with the checksum masked out.
+inline constexpr uint32_t kSyncWord = '$' | 'D' << 8 | 'E' << 16;
+inline constexpr uint32_t kTailMask = 0xFFFF00FF;
+inline constexpr uint32_t kTailWord = '*' | uint32_t{'\r'} << 16 | uint32_t{'\n'} << 24;
+
 // The position of the first "$DE" in [0, count - 3], or -1.
 inline int32_t FindSync(const uint8_t* bytes, int32_t count) {
   const int32_t last = count - kDbtSyncSize;  // last position a sync can start at
@@ -111,11 +123,16 @@ inline int32_t FindSync(const uint8_t* bytes, int32_t count) {
 inline DbtFrameSpan LocateDbtFrame(const uint8_t* bytes, int32_t count) {
   DbtFrameSpan span;
   if (count < kDbtSyncSize) return span;
-  const int32_t i = dbt_detail::FindSync(bytes, count);
-  if (i < 0) {
-    const bool splitSync = bytes[count - 2] == kDbtSync[0] && bytes[count - 1] == kDbtSync[1];
-    span.resume = splitSync ? count - 2 : count;
-    return span;
+  // Frames usually follow one another: a sync right at the start, with a
+  // whole frame head behind it, skips the search.
+  int32_t i = 0;
+  if (count < kDbtFrameOverhead || dbt_detail::Load32(bytes) % (1u << 24) != dbt_detail::kSyncWord) {
+    i = dbt_detail::FindSync(bytes, count);
+    if (i < 0) {
+      const bool splitSync = bytes[count - 2] == kDbtSync[0] && bytes[count - 1] == kDbtSync[1];
+      span.resume = splitSync ? count - 2 : count;
+      return span;
+    }
   }
   span.resume = i;
   if (count - i < kDbtFrameOverhead) return span;
@@ -126,9 +143,11 @@ inline DbtFrameSpan LocateDbtFrame(const uint8_t* bytes, int32_t count) {
     return span;
   }
   if (n + kDbtFrameOverhead > count - i) return span;
-  if (f[kDbtFrameHeadSize + n] != '*' || f[kDbtFrameHeadSize + n + 2] != '\r' ||
-      f[kDbtFrameHeadSize + n + 3] != '\n' ||
-      dbt_detail::XorFrameData(f, n) != f[kDbtFrameHeadSize + n + 1]) {
+  // '*', the checksum, CR and LF in one load; the checksum byte is masked
+  // out and compared on its own.
+  const uint32_t tail = dbt_detail::Load32(f + kDbtFrameHeadSize + n);
+  if ((tail & dbt_detail::kTailMask) != dbt_detail::kTailWord ||
+      dbt_detail::XorFrameData(f, n) != static_cast<uint8_t>(tail >> 8)) {
     span.resume = i + kDbtSyncSize;
     return span;
   }
