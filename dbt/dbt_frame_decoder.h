@@ -18,7 +18,9 @@
 #ifndef TESSIVAL_DBT_DBT_FRAME_DECODER_H_
 #define TESSIVAL_DBT_DBT_FRAME_DECODER_H_
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -54,7 +56,13 @@ inline constexpr int32_t kEntrySize = 3;
 inline constexpr int32_t kMinSampleDataLength = 12;
 
 inline uint32_t U16At(const uint8_t* p) { return p[0] | (uint32_t{p[1]} << 8); }
-inline uint32_t U24At(const uint8_t* p) { return p[0] | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16); }
+// A u24 with a fourth readable byte after it: one load.
+inline uint32_t U24InWordAt(const uint8_t* p) {
+  static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
+  uint32_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word & 0xFFFFFF;
+}
 
 }  // namespace dbt_detail
 
@@ -73,8 +81,9 @@ inline void DecodeDbtFrame(const uint8_t* payload, int32_t payloadLength, std::s
     }
     const int64_t entries = int64_t{U16At(payload + kCountAAt)} + U16At(payload + kCountBAt);
     if (payloadLength < kEntriesAt + kEntrySize * entries) return;
-    hSamples.push_back(U24At(payload + kHSampleAt));
-    lSamples.push_back(U24At(payload + kLSampleAt));
+    // Both samples are followed by at least the entry counts.
+    hSamples.push_back(U24InWordAt(payload + kHSampleAt));
+    lSamples.push_back(U24InWordAt(payload + kLSampleAt));
   } else if (type == kDbtHeaderFrame) {
     DecodeDbtHeaderFrame(payload, payloadLength, hLine, lLine, hSamples, lSamples);
   }

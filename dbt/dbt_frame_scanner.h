@@ -68,6 +68,15 @@ inline uint8_t XorFrameData(const uint8_t* frame, int32_t n) {
   const uint8_t* p = frame + kDbtFrameHeadSize;
   uint64_t wide = 0;
   uint64_t word;
+  // Four independent lanes for the long runs, then single words.
+  uint64_t lanes[4] = {0, 0, 0, 0};
+  for (; n >= 32; n -= 32, p += 32) {
+    for (int k = 0; k < 4; ++k) {
+      std::memcpy(&word, p + 8 * k, sizeof word);
+      lanes[k] ^= word;
+    }
+  }
+  wide = lanes[0] ^ lanes[1] ^ lanes[2] ^ lanes[3];
   for (; n >= 8; n -= 8, p += 8) {
     std::memcpy(&word, p, sizeof word);
     wide ^= word;
