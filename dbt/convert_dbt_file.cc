@@ -142,8 +142,9 @@ void ConvertFrames(CBatchDriver& dlg, const std::string& entry, uint8_t* accumul
   auto copying = [&sink](const uint8_t* b, int32_t n) { return sink.ScanCopying(b, n); };
 
   int32_t carried = 0;
-  const uint8_t* carriedAt = accumulation;
-  bool carriedInView = false;  // carriedAt lies in the view, just before the next chunk
+  // The carried bytes lie in the view, just before the next chunk (else at
+  // the front of the accumulation buffer).
+  bool carriedInView = false;
   for (;;) {
     const uint8_t* chunk = nullptr;
     uint32_t delivered = 0;
@@ -158,6 +159,8 @@ void ConvertFrames(CBatchDriver& dlg, const std::string& entry, uint8_t* accumul
       bytes = chunk - carried;
       left = ScanPass(bytes, total, inPlace);
     } else {
+      // At most a chunk is ever carried (the pass rules see to it), so the
+      // two fit the buffer.
       std::memcpy(accumulation + carried, chunk, delivered);
       bytes = accumulation;
       left = ScanPass(bytes, total, copying);
@@ -167,22 +170,11 @@ void ConvertFrames(CBatchDriver& dlg, const std::string& entry, uint8_t* accumul
     // them in the same view; otherwise they move to the front of the buffer.
     carried = left;
     carriedInView = left <= n && reader.ViewPos() < CDbtReader::kWindowSize;
-    if (carriedInView) {
-      carriedAt = bytes + total - left;
-    } else {
-      std::memmove(accumulation, bytes + total - left, static_cast<size_t>(left));
-      carriedAt = accumulation;
-    }
+    if (!carriedInView) std::memmove(accumulation, bytes + total - left, static_cast<size_t>(left));
   }
-  // A read that ends the data has moved on from a used-up window, so the
-  // carried bytes are in the buffer; the view case is kept for safety.
-  if (carried != 0) {
-    if (carriedInView && reader.HasView()) {
-      ScanRest(carriedAt, carried, inPlace);
-    } else if (!carriedInView) {
-      ScanRest(carriedAt, carried, copying);
-    }
-  }
+  // Reading ends only on a read after a used-up window, so what is carried
+  // then was moved to the buffer.
+  if (carried != 0 && !carriedInView) ScanRest(accumulation, carried, copying);
 }
 
 }  // namespace
