@@ -7,7 +7,15 @@ here=$(cd "$(dirname "$0")" && pwd)
 install_deps build
 if [[ ! -x $here/build/cli/tessival ]] || [[ -n $(find "$here" -path "$here/build*" -prune -o \
      \( -name '*.cc' -o -name '*.h' -o -name CMakeLists.txt \) -newer "$here/build/cli/tessival" -print -quit) ]]; then
-  cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSIVAL_TESTS=OFF -DTESSIVAL_BENCH=OFF >/dev/null
-  cmake --build "$here/build" >&2
+  echo "tessival.sh: building tessival in $here/build" >&2
+  log=$(mktemp)
+  if ! { cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSIVAL_TESTS=OFF \
+           -DTESSIVAL_BENCH=OFF && cmake --build "$here/build" --target tessival; } >"$log" 2>&1; then
+    cat "$log" >&2
+    rm -f "$log"
+    echo "tessival.sh: the build failed" >&2
+    exit 2
+  fi
+  rm -f "$log"
 fi
 exec "$here/build/cli/tessival" "$@"

@@ -96,7 +96,9 @@ std::string HeaderData(uint64_t record) {
                 static_cast<unsigned>(record / 3600 % 24), static_cast<unsigned>(record / 60 % 60),
                 static_cast<unsigned>(record % 60));
   PutText(block, 52, when);
-  PutText(block, 82, "L" + std::to_string(record % 8) + "-ST" + std::to_string(record % 40));
+  char line[32];
+  std::snprintf(line, sizeof line, "L%u-ST%u", static_cast<unsigned>(record % 8), static_cast<unsigned>(record % 40));
+  PutText(block, 82, line);
   PutText(block, 102, record % 2 ? "ok" : "gain2");
   return std::string(1, static_cast<char>(kHeaderType)) + block;
 }
