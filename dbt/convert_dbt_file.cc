@@ -1,8 +1,10 @@
 #include "dbt/convert_dbt_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string_view>
 
 #include "batch/batch_driver.h"
 #include "dbt/dbt_frame_decoder.h"
@@ -23,6 +25,11 @@ constexpr size_t kAccumulationSize = 2 * kChunkSize;
 constexpr uint32_t kPayloadBufferSize = 8192;
 // The base of the output names is the entry less ".dbt".
 constexpr size_t kExtensionLength = 4;
+// Samples formatted into an output's buffer at a time: a small part of it,
+// so that little of it goes unused when it is flushed to make room.
+constexpr size_t kSamplesPerPiece = 4096;
+static_assert(kSamplesPerPiece * kDbtSampleRoom + kDbtSampleSlack <= platform::CStdioFile::kBufferSize / 16,
+              "a piece takes a small part of the buffer");
 
 static_assert(CDbtReader::kWindowSize % kChunkSize == 0, "a chunk never spans two windows");
 static_assert(kDbtMaxFrameSize <= static_cast<int32_t>(kChunkSize), "carried bytes fit in front of a chunk");
@@ -80,16 +87,52 @@ class FrameSink {
     if (length > dbt_detail::kTypeAt && payload[dbt_detail::kTypeAt] == kDbtHeaderFrame) {
       DecodeAndWrite(payload, length);
     } else {
-      DecodeDbtFrame(payload, length, m_hLine, m_lLine, m_hSamples, m_lSamples);
+      DecodeDbtSampleFrame(payload, length, m_hSamples, m_lSamples);
     }
   }
 
+  // The lists are emptied even when a write fails, as decoding empties them
+  // before anything is written.
+  class ListsEmptier {
+   public:
+    explicit ListsEmptier(FrameSink& sink) : m_sink(sink) {}
+    ~ListsEmptier() {
+      m_sink.m_hSamples.clear();
+      m_sink.m_lSamples.clear();
+    }
+    ListsEmptier(const ListsEmptier&) = delete;
+    ListsEmptier& operator=(const ListsEmptier&) = delete;
+
+   private:
+    FrameSink& m_sink;
+  };
+
+  // The lines are those DecodeDbtFrame makes; the samples' texts go straight
+  // into the files' buffers rather than into a line that is then copied.
   void DecodeAndWrite(const uint8_t* payload, int32_t length) {
-    DecodeDbtFrame(payload, length, m_hLine, m_lLine, m_hSamples, m_lSamples);
-    if (!m_hLine.empty()) m_hFile.WriteString(m_hLine);
-    if (!m_lLine.empty()) m_lFile.WriteString(m_lLine);
-    m_hLine.clear();
-    m_lLine.clear();
+    const ListsEmptier emptyLists(*this);
+    MakeDbtHeaderLines(payload, length, m_hLine, m_lLine);
+    WriteLine(m_hFile, m_hLine, m_hSamples);
+    WriteLine(m_lFile, m_lLine, m_lSamples);
+  }
+
+  static void WriteLine(platform::CStdioFile& file, const DbtLineWithoutSamples& line,
+                        const std::vector<uint32_t>& samples) {
+    const std::string_view text = line.line;
+    const size_t at = text.size() - line.tail;
+    file.WriteString(text.substr(0, at));
+    const uint32_t* raw = samples.data();
+    size_t left = samples.size();
+    while (left > 0) {
+      const size_t n = std::min(left, kSamplesPerPiece);
+      char* const room = file.Reserve(n * kDbtSampleRoom + kDbtSampleSlack);
+      const char* const end = FormatDbtSamples(room, raw, n);
+      raw += n;
+      left -= n;
+      // Each text comes with a '*' after it; the list's last one is not kept.
+      file.Commit(static_cast<size_t>(end - room) - (left == 0 ? 1 : 0));
+    }
+    file.WriteString(text.substr(at));
   }
 
   std::vector<uint32_t>& m_hSamples;
@@ -97,8 +140,8 @@ class FrameSink {
   platform::CStdioFile& m_hFile;
   platform::CStdioFile& m_lFile;
   uint8_t* m_payloadBuffer;
-  std::string m_hLine;  // kept between frames for their capacity
-  std::string m_lLine;
+  DbtLineWithoutSamples m_hLine;  // kept between frames for their capacity
+  DbtLineWithoutSamples m_lLine;
 };
 
 // One scanning pass over `total` bytes; returns how many at its end are left

@@ -35,90 +35,77 @@ constexpr size_t kMaxFixed2Text = 330;
 constexpr size_t kAfterSamples = 3;
 constexpr size_t kAfterField22 = 16;
 
-// The longest sample text, of a 32-bit raw: 42949672.950.
-constexpr size_t kMaxSampleText = 12;
-// Formatting stores whole 4-byte words, so it needs this much room past
-// the text's end.
-constexpr size_t kStoreSlack = 4;
 // Raws below this have a whole part of at most six digits: two groups of
-// three.
+// three. (Every 24-bit raw is below it.)
 constexpr uint32_t kTwoGroupLimit = 100000000;
+// The longest whole part past that: 42949672.
+constexpr size_t kMaxWholeDigits = 8;
+constexpr size_t kFractionText = 4;  // '.', two digits, '0'
 
-// Texts of 0 to 999, four bytes each, padded with NULs: all three digits,
-// and without leading zeros (at least one digit), with its length; and the
-// four bytes that end a sample's text for each number of hundredths: '.',
-// two digits, '0'.
-struct ThreeDigitTable {
-  uint32_t full[1000];
-  uint32_t trimmed[1000];
-  uint8_t trimmedLength[1000];
-  uint32_t fraction[100];
+// Texts of 0 to 999, three digits each with leading zeros, low byte first;
+// and for each number of hundredths the five bytes that end a sample's text
+// and separate it from the next: '.', two digits, '0', '*'.
+struct DigitTable {
+  uint32_t three[1000];
+  uint64_t fraction[100];
 };
 
-constexpr uint32_t PackBytes(char a, char b, char c) {
-  return static_cast<uint8_t>(a) | uint32_t{static_cast<uint8_t>(b)} << 8 | uint32_t{static_cast<uint8_t>(c)} << 16;
-}
-
-constexpr ThreeDigitTable MakeThreeDigitTable() {
-  ThreeDigitTable t{};
+constexpr DigitTable MakeDigitTable() {
+  DigitTable t{};
   for (uint32_t i = 0; i < 1000; ++i) {
-    const char d0 = static_cast<char>('0' + i / 100);
-    const char d1 = static_cast<char>('0' + i / 10 % 10);
-    const char d2 = static_cast<char>('0' + i % 10);
-    t.full[i] = PackBytes(d0, d1, d2);
-    t.trimmed[i] = i >= 100 ? PackBytes(d0, d1, d2) : i >= 10 ? PackBytes(d1, d2, 0) : PackBytes(d2, 0, 0);
-    t.trimmedLength[i] = i >= 100 ? 3 : i >= 10 ? 2 : 1;
-    if (i < 100) t.fraction[i] = PackBytes('.', d1, d2) | uint32_t{'0'} << 24;
+    const uint32_t d0 = '0' + i / 100;
+    const uint32_t d1 = '0' + i / 10 % 10;
+    const uint32_t d2 = '0' + i % 10;
+    t.three[i] = d0 | d1 << 8 | d2 << 16;
+    if (i < 100) t.fraction[i] = '.' | d1 << 8 | d2 << 16 | uint64_t{'0'} << 24 | uint64_t{'*'} << 32;
   }
   return t;
 }
 
-constexpr ThreeDigitTable kThreeDigits = MakeThreeDigitTable();
+constexpr DigitTable kDigits = MakeDigitTable();
 
-void Store4(char* p, uint32_t bytes) {
+void Store8(char* p, uint64_t bytes) {
   static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
   std::memcpy(p, &bytes, sizeof bytes);
 }
 
-// Writes the sample text of `raw` at `p` (with kStoreSlack bytes of room
-// past it); returns its end. Table look-ups rather than digit-by-digit
-// division: a list can hold millions of samples.
+// The number of decimal digits of `whole` (< 1000000), 1 for 0.
+uint32_t DigitCount(uint32_t whole) {
+  return 1 + (whole >= 10) + (whole >= 100) + (whole >= 1000) + (whole >= 10000) + (whole >= 100000);
+}
+
+// Writes the text of `raw` and a '*' at `p` (kDbtSampleSlack bytes of room
+// past them); returns their end. No division by ten per digit and no
+// branch on the number's size: a list can hold millions of samples.
 char* FormatSample(char* p, uint32_t raw) {
   const uint32_t whole = raw / 100;
-  const uint32_t fraction = kThreeDigits.fraction[raw - whole * 100];
-  if (raw >= kTwoGroupLimit) {
-    p = std::to_chars(p, p + kMaxSampleText, whole).ptr;
-  } else if (whole >= 1000) {
+  const uint64_t fraction = kDigits.fraction[raw - whole * 100];
+  if (raw < kTwoGroupLimit) [[likely]] {
     const uint32_t high = whole / 1000;
-    Store4(p, kThreeDigits.trimmed[high]);
-    p += kThreeDigits.trimmedLength[high];
-    Store4(p, kThreeDigits.full[whole - high * 1000]);
-    p += 3;
+    // Six digits with leading zeros, the first in the lowest byte; the
+    // zeros are shifted out.
+    const uint64_t six = kDigits.three[high] | uint64_t{kDigits.three[whole - high * 1000]} << 24;
+    const uint32_t digits = DigitCount(whole);
+    Store8(p, six >> (8 * (6 - digits)));
+    p += digits;
   } else {
-    Store4(p, kThreeDigits.trimmed[whole]);
-    p += kThreeDigits.trimmedLength[whole];
+    p = std::to_chars(p, p + kMaxWholeDigits, whole).ptr;
   }
-  Store4(p, fraction);
-  return p + 4;
+  Store8(p, fraction);
+  return p + kFractionText + 1;
 }
+
+static_assert(kMaxWholeDigits + kFractionText + 1 == kDbtSampleRoom, "the longest text and its '*'");
+static_assert(kDbtSampleSlack >= 8 - (kFractionText + 1), "the last store's reach past the '*'");
 
 // Puts the sample list text into `line` just before its last `tail` bytes.
 void SpliceSamples(std::string& line, size_t tail, const std::vector<uint32_t>& raws) {
   if (raws.empty()) return;
-  const std::string after = line.substr(line.size() - tail);
   const size_t at = line.size() - tail;
-  // Room for the longest texts, cut back afterwards: cheaper than measuring
-  // every text first.
-  line.resize(at + raws.size() * (kMaxSampleText + 1) + kStoreSlack);
-  // Held in locals: the stores through `p` could otherwise alias them.
-  const uint32_t* raw = raws.data();
-  const uint32_t* const end = raw + raws.size();
-  char* p = FormatSample(line.data() + at, *raw++);
-  for (; raw != end; ++raw) {
-    *p++ = '*';
-    p = FormatSample(p, *raw);
-  }
-  line.resize(static_cast<size_t>(p - line.data()));
+  const std::string after = line.substr(at);
+  line.resize(at + raws.size() * kDbtSampleRoom + kDbtSampleSlack);
+  char* end = FormatDbtSamples(line.data() + at, raws.data(), raws.size());
+  line.resize(static_cast<size_t>(end - line.data()) - 1);  // less the last '*'
   line += after;
 }
 
@@ -139,6 +126,12 @@ double BlockDouble(const uint8_t* block, int32_t at) {
 
 }  // namespace
 
+char* FormatDbtSamples(char* out, const uint32_t* raws, size_t count) {
+  // Walked by locals: the stores through `out` could otherwise alias them.
+  for (const uint32_t* const end = raws + count; raws != end; ++raws) out = FormatSample(out, *raws);
+  return out;
+}
+
 void AppendDbtSampleListText(std::string& out, const std::vector<uint32_t>& raws) {
   SpliceSamples(out, 0, raws);
 }
@@ -151,8 +144,8 @@ void AppendFixed2(std::string& out, double value) {
   out.append(text, static_cast<size_t>(r.ptr - text));
 }
 
-void DecodeDbtHeaderFrame(const uint8_t* payload, int32_t payloadLength, std::string& hLine, std::string& lLine,
-                          std::vector<uint32_t>& hSamples, std::vector<uint32_t>& lSamples) {
+void MakeDbtHeaderLines(const uint8_t* payload, int32_t payloadLength, DbtLineWithoutSamples& hLine,
+                        DbtLineWithoutSamples& lLine) {
   uint8_t block[kBlockSize] = {};
   const int32_t present = std::clamp(payloadLength - kBlockAt, 0, kBlockSize);
   std::memcpy(block, payload + kBlockAt, static_cast<size_t>(present));
@@ -166,20 +159,26 @@ void DecodeDbtHeaderFrame(const uint8_t* payload, int32_t payloadLength, std::st
   fields.field9 = BlockText(block, kSecondTextAt);
   fields.field10 = kField10;
 
-  // Each line is made with its samples left out, and they are formatted
-  // straight into it: a list can hold a great many.
   std::string valueText;
-  AppendFixed2(valueText, BlockDouble(block, kHValueAt));
-  fields.field22 = valueText;
-  AppendOrgRecordLine(hLine, fields);
-  SpliceSamples(hLine, kAfterSamples + valueText.size() + kAfterField22, hSamples);
+  for (auto [out, at] : {std::pair{&hLine, kHValueAt}, std::pair{&lLine, kLValueAt}}) {
+    valueText.clear();
+    AppendFixed2(valueText, BlockDouble(block, at));
+    fields.field22 = valueText;
+    out->line.clear();
+    AppendOrgRecordLine(out->line, fields);
+    out->tail = kAfterSamples + valueText.size() + kAfterField22;
+  }
+}
 
-  valueText.clear();
-  AppendFixed2(valueText, BlockDouble(block, kLValueAt));
-  fields.field22 = valueText;
-  AppendOrgRecordLine(lLine, fields);
-  SpliceSamples(lLine, kAfterSamples + valueText.size() + kAfterField22, lSamples);
-
+void DecodeDbtHeaderFrame(const uint8_t* payload, int32_t payloadLength, std::string& hLine, std::string& lLine,
+                          std::vector<uint32_t>& hSamples, std::vector<uint32_t>& lSamples) {
+  DbtLineWithoutSamples h;
+  DbtLineWithoutSamples l;
+  MakeDbtHeaderLines(payload, payloadLength, h, l);
+  SpliceSamples(h.line, h.tail, hSamples);
+  SpliceSamples(l.line, l.tail, lSamples);
+  hLine += h.line;
+  lLine += l.line;
   hSamples.clear();
   lSamples.clear();
 }

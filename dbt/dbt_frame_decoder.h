@@ -31,10 +31,33 @@ inline constexpr uint8_t kDbtHeaderFrame = 3;
 void DecodeDbtHeaderFrame(const uint8_t* payload, int32_t payloadLength, std::string& hLine, std::string& lLine,
                           std::vector<uint32_t>& hSamples, std::vector<uint32_t>& lSamples);
 
+// One channel's line of a header frame without its sample list text, which
+// belongs just before the last `tail` bytes of `line`. For a caller that
+// writes the samples' texts straight to their destination.
+struct DbtLineWithoutSamples {
+  std::string line;
+  size_t tail = 0;
+};
+
+// The lines DecodeDbtHeaderFrame would make with both lists empty, for the
+// header payload (type 3) at `payload`; it leaves the lists to the caller.
+void MakeDbtHeaderLines(const uint8_t* payload, int32_t payloadLength, DbtLineWithoutSamples& hLine,
+                        DbtLineWithoutSamples& lLine);
+
 // Appends the sample list text of `raws`: each raw / 100 as "%.3f" (the
 // hundredths with a point before the last two digits and a 0 after them),
 // joined with "*"; nothing for an empty list.
 void AppendDbtSampleListText(std::string& out, const std::vector<uint32_t>& raws);
+
+// Room FormatDbtSamples needs: this much per sample, plus the slack once.
+inline constexpr size_t kDbtSampleRoom = 13;  // 42949672.950 and the '*'
+inline constexpr size_t kDbtSampleSlack = 8;  // whole words are stored
+
+// Writes the texts of `count` samples at `out`, each followed by '*' (so a
+// list's text is the texts of all its parts, less the last '*'), and
+// returns the end. The bytes past the end, up to the room's end, are
+// overwritten with junk.
+char* FormatDbtSamples(char* out, const uint32_t* raws, size_t count);
 
 // Appends "%.2f" of `value` exactly as C's printf writes it in the C locale,
 // whatever the user's locale: nan, -nan, inf and -inf as glibc spells them.
@@ -66,26 +89,32 @@ inline uint32_t U24InWordAt(const uint8_t* p) {
 
 }  // namespace dbt_detail
 
+// The sample frame's half of DecodeDbtFrame: appends the frame's two
+// samples when the payload is a well-formed sample frame, else does nothing.
+inline void DecodeDbtSampleFrame(const uint8_t* payload, int32_t payloadLength, std::vector<uint32_t>& hSamples,
+                                 std::vector<uint32_t>& lSamples) {
+  using namespace dbt_detail;
+  if (payloadLength < kEntriesAt || payload[kTypeAt] != kDbtSampleFrame ||
+      U16At(payload + kLengthAt) < static_cast<uint32_t>(kMinSampleDataLength)) {
+    return;
+  }
+  const int64_t entries = int64_t{U16At(payload + kCountAAt)} + U16At(payload + kCountBAt);
+  if (payloadLength < kEntriesAt + kEntrySize * entries) return;
+  // Both samples are followed by at least the entry counts.
+  hSamples.push_back(U24InWordAt(payload + kHSampleAt));
+  lSamples.push_back(U24InWordAt(payload + kLSampleAt));
+}
+
 // Decodes one payload of `payloadLength` bytes. `hLine` and `lLine` come in
 // empty and stay empty unless the frame is a header frame; then each holds
 // its channel's line, CR LF included. Inline so that sample frames, nearly
 // all of a file, cost no call.
 inline void DecodeDbtFrame(const uint8_t* payload, int32_t payloadLength, std::string& hLine, std::string& lLine,
                            std::vector<uint32_t>& hSamples, std::vector<uint32_t>& lSamples) {
-  using namespace dbt_detail;
-  if (payloadLength < kMinPayload) return;
-  const uint8_t type = payload[kTypeAt];
-  if (type == kDbtSampleFrame) {
-    if (U16At(payload + kLengthAt) < static_cast<uint32_t>(kMinSampleDataLength) || payloadLength < kEntriesAt) {
-      return;
-    }
-    const int64_t entries = int64_t{U16At(payload + kCountAAt)} + U16At(payload + kCountBAt);
-    if (payloadLength < kEntriesAt + kEntrySize * entries) return;
-    // Both samples are followed by at least the entry counts.
-    hSamples.push_back(U24InWordAt(payload + kHSampleAt));
-    lSamples.push_back(U24InWordAt(payload + kLSampleAt));
-  } else if (type == kDbtHeaderFrame) {
+  if (payloadLength > dbt_detail::kTypeAt && payload[dbt_detail::kTypeAt] == kDbtHeaderFrame) {
     DecodeDbtHeaderFrame(payload, payloadLength, hLine, lLine, hSamples, lSamples);
+  } else {
+    DecodeDbtSampleFrame(payload, payloadLength, hSamples, lSamples);
   }
 }
 

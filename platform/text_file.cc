@@ -23,6 +23,11 @@ void CStdioFile::WriteString(std::string_view text) {
   m_nUsed += text.size();
 }
 
+char* CStdioFile::Reserve(size_t room) {
+  if (m_nUsed + room > kBufferSize) Flush();
+  return m_buffer.get() + m_nUsed;
+}
+
 void CStdioFile::Flush() {
   if (m_nUsed == 0) return;
   const size_t used = m_nUsed;

@@ -60,6 +60,14 @@ class CStdioFile {
 
   // Appends `text`. Throws CFileException when the system refuses a write.
   void WriteString(std::string_view text);
+  // For text made in place: room for `room` bytes (at most kBufferSize)
+  // after the bytes collected so far, flushing them first when it would not
+  // fit (which may throw CFileException). The room holds no defined bytes
+  // and is part of the file only once committed; it stays valid until the
+  // next call that writes.
+  char* Reserve(size_t room);
+  // Appends the first `used` bytes of the last reserved room (used <= room).
+  void Commit(size_t used) { m_nUsed += used; }
   // Hands all collected bytes to the system. Throws CFileException.
   void Flush();
   // Flush, then close. Throws CFileException; the file is closed either way.

@@ -14,6 +14,20 @@ namespace {
 // New files get the usual permissions, less the user's umask.
 constexpr mode_t kCreateMode = 0666;
 
+// Empties the regular file `fd`, whose status is `st`. A file that is empty
+// already only gets the new modification time a truncation would give it:
+// truncating it would make some file systems (ext4) write all the new
+// contents out when the file is closed, as they do for a file rewritten in
+// place, a long wait on a big output. Where the times may not be set that
+// way (the file is someone else's), it is truncated after all.
+bool Empty(int fd, const struct stat& st) {
+  if (st.st_size == 0) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
+    if (::futimens(fd, times) == 0) return true;
+  }
+  return ::ftruncate(fd, 0) == 0;
+}
+
 }  // namespace
 
 CStdioFile::~CStdioFile() {
@@ -39,8 +53,7 @@ CStdioFile::OpenResult CStdioFile::Open(const std::string& path, const FileIdent
     return OpenResult::kIsInput;
   }
   const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
-      (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0)) {
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || (S_ISREG(st.st_mode) && !Empty(fd, st))) {
     const int saved = errno;
     ::close(fd);
     errno = saved;

@@ -419,3 +419,32 @@ TEST(DbtConvert, SameFramesAsChunkedReading) {
 }
 
 }  // namespace
+
+// Sample lists far longer than the driver formats at a time, with their
+// lines crossing the output buffer's flushes: the texts come out whole and
+// in order. Values of every length, from one digit up.
+TEST(DbtConvert, LongListsSameAsChunkedReading) {
+  std::mt19937 random(7);
+  std::string s;
+  int record = 0;
+  for (uint32_t samples : {4095u, 4096u, 4097u, 1u, 0u, 8193u, 30000u, 12289u, 50000u, 60000u}) {
+    for (uint32_t i = 0; i < samples; ++i) {
+      s += SampleFrame((random() & 0xFFFFFF) >> (random() % 24), (random() & 0xFFFFFF) >> (random() % 24));
+    }
+    s += HeaderFrame(++record);
+  }
+  test::TempDir dir;
+  const std::string path = dir / "a.dbt";
+  test::WriteFile(path, s);
+  std::vector<uint32_t> hs, ls;
+  const auto [h, l] = ChunkedModel(path, hs, ls);
+  ASSERT_GT(h.size(), platform::CStdioFile::kBufferSize);
+
+  test::RecordingFrontEnd frontEnd;
+  CBatchDriver driver(frontEnd);
+  const Outcome o = Convert(driver, path);
+  EXPECT_EQ(o.entry, kMarkConverted + path);
+  EXPECT_TRUE(o.h == h);
+  EXPECT_TRUE(o.l == l);
+  EXPECT_TRUE(driver.m_hSamples.empty());
+}
