@@ -35,68 +35,81 @@ constexpr size_t kMaxFixed2Text = 330;
 constexpr size_t kAfterSamples = 3;
 constexpr size_t kAfterField22 = 16;
 
-// Raws below this have a whole part of at most six digits: two groups of
-// three. (Every 24-bit raw is below it.)
+// Raws below this are split in two groups of four digits; the high one is
+// the whole part less its last two digits. (Every 24-bit raw is below it.)
 constexpr uint32_t kTwoGroupLimit = 100000000;
+constexpr uint32_t kGroup = 10000;
 // The longest whole part past that: 42949672.
 constexpr size_t kMaxWholeDigits = 8;
 constexpr size_t kFractionText = 4;  // '.', two digits, '0'
+// What the low group gives: two digits, '.', two digits, '0', '*'.
+constexpr size_t kLowGroupText = 7;
 
-// Texts of 0 to 999, three digits each with leading zeros, low byte first;
-// and for each number of hundredths the five bytes that end a sample's text
-// and separate it from the next: '.', two digits, '0', '*'.
+// For each four-digit group g: the digits of g as the start of a number
+// (no leading zeros; none at all for 0), low byte first, with their count
+// in byte 4; and the text g ends a sample with when it is the low group:
+// its first two digits, '.', its last two, '0' and the '*' that separates
+// the sample from the next.
 struct DigitTable {
-  uint32_t three[1000];
-  uint64_t fraction[100];
+  uint64_t high[kGroup];
+  uint64_t low[kGroup];
 };
 
 constexpr DigitTable MakeDigitTable() {
   DigitTable t{};
-  for (uint32_t i = 0; i < 1000; ++i) {
-    const uint32_t d0 = '0' + i / 100;
-    const uint32_t d1 = '0' + i / 10 % 10;
-    const uint32_t d2 = '0' + i % 10;
-    t.three[i] = d0 | d1 << 8 | d2 << 16;
-    if (i < 100) t.fraction[i] = '.' | d1 << 8 | d2 << 16 | uint64_t{'0'} << 24 | uint64_t{'*'} << 32;
+  for (uint32_t g = 0; g < kGroup; ++g) {
+    const uint64_t d[4] = {'0' + g / 1000, '0' + g / 100 % 10, '0' + g / 10 % 10, '0' + g % 10};
+    const uint32_t length = g >= 1000 ? 4 : g >= 100 ? 3 : g >= 10 ? 2 : g >= 1 ? 1 : 0;
+    uint64_t high = uint64_t{length} << 32;
+    for (uint32_t k = 0; k < length; ++k) high |= d[4 - length + k] << (8 * k);
+    t.high[g] = high;
+    t.low[g] = d[0] | d[1] << 8 | uint64_t{'.'} << 16 | d[2] << 24 | d[3] << 32 | uint64_t{'0'} << 40 |
+               uint64_t{'*'} << 48;
   }
   return t;
 }
 
 constexpr DigitTable kDigits = MakeDigitTable();
+constexpr int kLengthShift = 32;
+// A low group below this starts with a 0 that a sample without a high
+// group does not write (0.050, not 00.050).
+constexpr uint32_t kLeadingZeroBelow = 1000;
+
+void Store4(char* p, uint32_t bytes) {
+  static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
+  std::memcpy(p, &bytes, sizeof bytes);
+}
 
 void Store8(char* p, uint64_t bytes) {
   static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
   std::memcpy(p, &bytes, sizeof bytes);
 }
 
-// The number of decimal digits of `whole` (< 1000000), 1 for 0.
-uint32_t DigitCount(uint32_t whole) {
-  return 1 + (whole >= 10) + (whole >= 100) + (whole >= 1000) + (whole >= 10000) + (whole >= 100000);
-}
-
 // Writes the text of `raw` and a '*' at `p` (kDbtSampleSlack bytes of room
-// past them); returns their end. No division by ten per digit and no
-// branch on the number's size: a list can hold millions of samples.
+// past them); returns their end. Two table look-ups rather than a division
+// per digit, and no branch on the number's size: a list can hold millions
+// of samples.
 char* FormatSample(char* p, uint32_t raw) {
-  const uint32_t whole = raw / 100;
-  const uint64_t fraction = kDigits.fraction[raw - whole * 100];
   if (raw < kTwoGroupLimit) [[likely]] {
-    const uint32_t high = whole / 1000;
-    // Six digits with leading zeros, the first in the lowest byte; the
-    // zeros are shifted out.
-    const uint64_t six = kDigits.three[high] | uint64_t{kDigits.three[whole - high * 1000]} << 24;
-    const uint32_t digits = DigitCount(whole);
-    Store8(p, six >> (8 * (6 - digits)));
-    p += digits;
-  } else {
-    p = std::to_chars(p, p + kMaxWholeDigits, whole).ptr;
+    const uint32_t high = raw / kGroup;
+    const uint32_t low = raw - high * kGroup;
+    const uint64_t highText = kDigits.high[high];
+    Store4(p, static_cast<uint32_t>(highText));
+    p += highText >> kLengthShift;
+    const uint32_t skip = (high == 0) & (low < kLeadingZeroBelow);
+    Store8(p, kDigits.low[low] >> (8 * skip));
+    return p + kLowGroupText - skip;
   }
-  Store8(p, fraction);
+  const uint32_t whole = raw / 100;
+  p = std::to_chars(p, p + kMaxWholeDigits, whole).ptr;
+  // The low group's last two digits and what follows them.
+  Store8(p, kDigits.low[raw - whole * 100] >> 16);
   return p + kFractionText + 1;
 }
 
 static_assert(kMaxWholeDigits + kFractionText + 1 == kDbtSampleRoom, "the longest text and its '*'");
-static_assert(kDbtSampleSlack >= 8 - (kFractionText + 1), "the last store's reach past the '*'");
+static_assert(8 - (kLowGroupText - 1) <= kDbtSampleSlack && 8 - (kFractionText + 1) <= kDbtSampleSlack,
+              "the word stores' reach past a text's end");
 
 // Puts the sample list text into `line` just before its last `tail` bytes.
 void SpliceSamples(std::string& line, size_t tail, const std::vector<uint32_t>& raws) {
