@@ -149,6 +149,7 @@ bool FileView::Map(const ReadOnlyFile& file, uint64_t offset, size_t length) {
 void FileView::Release() {
   if (m_pBase != nullptr) ::munmap(m_pBase, m_nLength);
   m_pBase = nullptr;
+  m_pZeros = nullptr;  // never set here: a tail view's zeros are part of the mapping
   m_pData = nullptr;
   m_nLength = 0;
 }
