@@ -94,6 +94,13 @@ inline uint8_t XorFrameData(const uint8_t* frame, int32_t n) {
   return static_cast<uint8_t>(wide);
 }
 
+inline uint64_t Load64(const uint8_t* p) {
+  static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
 inline uint32_t Load32(const uint8_t* p) {
   uint32_t word;
   std::memcpy(&word, p, sizeof word);
@@ -131,6 +138,25 @@ inline int32_t FindSync(const uint8_t* bytes, int32_t count) {
 // frame.
 inline DbtFrameSpan LocateDbtFrame(const uint8_t* bytes, int32_t count) {
   DbtFrameSpan span;
+  // Frames usually follow one another: a whole frame right at the start,
+  // its sync and length read in one load, takes the short way.
+  if (count >= kDbtFrameOverhead) {
+    const uint64_t head = dbt_detail::Load64(bytes);
+    const int32_t n = static_cast<int32_t>(head >> 48);
+    if ((head & 0xFFFFFF) == dbt_detail::kSyncWord && static_cast<uint32_t>(n - 1) < uint32_t{kDbtMaxDataLength} &&
+        n <= count - kDbtFrameOverhead) {
+      const uint32_t tail = dbt_detail::Load32(bytes + kDbtFrameHeadSize + n);
+      if ((tail & dbt_detail::kTailMask) != dbt_detail::kTailWord ||
+          dbt_detail::XorFrameData(bytes, n) != static_cast<uint8_t>(tail >> 8)) {
+        span.resume = kDbtSyncSize;
+        return span;
+      }
+      span.resume = n + kDbtFrameOverhead;
+      span.payloadOffset = kDbtPayloadOffset;
+      span.payloadLength = n + kDbtPayloadExtra;
+      return span;
+    }
+  }
   if (count < kDbtSyncSize) return span;
   // Frames usually follow one another: a sync right at the start, with a
   // whole frame head behind it, skips the search.
