@@ -60,6 +60,10 @@ std::vector<ScanCase> Cases() {
       {"length_8181", Noise(2) + WithLength(8181), 5, ""},
       {"length_ffff", WithLength(0xFFFF), 3, ""},
       {"length_8180_accepted", Noise(1) + Frame(Data(8180)), 1 + 8192, Payload(Data(8180))},
+      // The same limits on a frame at the very start, with its envelope whole.
+      {"length_8180_at_start", Frame(Data(8180)), 8192, Payload(Data(8180))},
+      {"length_8181_whole_at_start", Frame(Data(8181)), 3, ""},
+      {"length_zero_whole_at_start", Frame(""), 3, ""},
       {"star_missing", Damaged(d10, 18, '+'), 3, ""},
       {"cr_missing", Damaged(d10, 20, '\n'), 3, ""},
       {"lf_wrong", Damaged(d10, 21, '\r'), 3, ""},
