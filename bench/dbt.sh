@@ -30,6 +30,8 @@ timed() {
   for ((i = 0; i < ${REPEAT:-3}; i++)); do
     rm -f "$@"
     [[ $outputs_mode == existing ]] && bash -c "$cmd" >/dev/null 2>&1
+    # No run pays for the write-back of the one before.
+    sync
     REPEAT=1 measure "$name" "$cmd" >/dev/null
     if [[ -z $best ]] || (( $(echo "$MEASURED_SECONDS < $best" | bc -l) )); then
       best=$MEASURED_SECONDS
