@@ -71,8 +71,8 @@ constexpr DigitTable MakeDigitTable() {
 
 constexpr DigitTable kDigits = MakeDigitTable();
 constexpr int kLengthShift = 32;
-// A low group below this starts with a 0 that a sample without a high
-// group does not write (0.050, not 00.050).
+// A raw below this has no high group, and its low group starts with a 0
+// that is not written (0.050, not 00.050).
 constexpr uint32_t kLeadingZeroBelow = 1000;
 
 void Store4(char* p, uint32_t bytes) {
@@ -96,7 +96,7 @@ char* FormatSample(char* p, uint32_t raw) {
     const uint64_t highText = kDigits.high[high];
     Store4(p, static_cast<uint32_t>(highText));
     p += highText >> kLengthShift;
-    const uint32_t skip = (high == 0) & (low < kLeadingZeroBelow);
+    const uint32_t skip = raw < kLeadingZeroBelow;
     Store8(p, kDigits.low[low] >> (8 * skip));
     return p + kLowGroupText - skip;
   }
