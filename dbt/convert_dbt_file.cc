@@ -227,11 +227,17 @@ void ConvertDbtFile(CBatchDriver& dlg, std::string& entry) {
   ReaderCloser closeReader(reader);
 
   if (!reader.Open(entry)) {
+    // The mark does not tell a missing file from an empty one; the front
+    // end is told which.
+    const bool empty = reader.HoldsFile() && reader.Size() == 0;
+    dlg.FrontEnd().ReportProblem(entry, "not converted: " + (empty ? std::string("the file is empty")
+                                                                  : "cannot read: " + platform::LastErrorText()));
     MarkEntry(entry, kMarkDbtCannotOpen);
     dlg.RefreshControls(true, false);
     return;
   }
   if (!reader.MapView(0)) {
+    dlg.FrontEnd().ReportProblem(entry, "not converted: cannot view: " + platform::LastErrorText());
     MarkEntry(entry, kMarkDbtCannotView);
     dlg.RefreshControls(true, false);
     return;

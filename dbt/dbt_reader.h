@@ -65,6 +65,9 @@ class CDbtReader {
   uint64_t ViewBase() const { return m_nViewBase; }
   uint32_t ViewPos() const { return m_nViewPos; }
   bool HasView() const { return m_pView != nullptr; }
+  // After a failed Open: the file was opened (and found empty, unreadable
+  // or unmappable) rather than missing or refused.
+  bool HoldsFile() const { return m_file.IsOpen(); }
   const platform::FileIdentity& Identity() const { return m_file.Identity(); }
 
  private:

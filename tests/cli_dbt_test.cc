@@ -67,7 +67,8 @@ std::vector<CliCase> Cases() {
        {"missing.dbt", "ok.dbt", "empty.dbt"},
        1,
        kCannotOpen + "empty.dbt\n" + kCannotOpen + "missing.dbt\n" + kMark + "ok.dbt\n",
-       "",
+       "tessival: empty.dbt: not converted: the file is empty\n"
+       "tessival: missing.dbt: not converted: cannot read: No such file or directory\n",
        {{"missing.dbt", std::nullopt},
         {"missing_H.org", std::nullopt},
         {"empty_H.org", std::nullopt},
