@@ -10,6 +10,7 @@
 #include "dbt/dbt_frame_decoder.h"
 #include "dbt/dbt_frame_scanner.h"
 #include "dbt/dbt_reader.h"
+#include "pl1/sample_text.h"
 #include "platform/read_only_file.h"
 #include "platform/system_error.h"
 #include "platform/text_file.h"
@@ -28,7 +29,7 @@ constexpr size_t kExtensionLength = 4;
 // Samples formatted into an output's buffer at a time: a small part of it,
 // so that little of it goes unused when it is flushed to make room.
 constexpr size_t kSamplesPerPiece = 4096;
-static_assert(kSamplesPerPiece * kDbtSampleRoom + kDbtSampleSlack <= platform::CStdioFile::kBufferSize / 16,
+static_assert(kSamplesPerPiece * kSampleTextRoom + kSampleTextSlack <= platform::CStdioFile::kBufferSize / 16,
               "a piece takes a small part of the buffer");
 
 static_assert(CDbtReader::kWindowSize % kChunkSize == 0, "a chunk never spans two windows");
@@ -125,8 +126,8 @@ class FrameSink {
     size_t left = samples.size();
     while (left > 0) {
       const size_t n = std::min(left, kSamplesPerPiece);
-      char* const room = file.Reserve(n * kDbtSampleRoom + kDbtSampleSlack);
-      const char* const end = FormatDbtSamples(room, raw, n);
+      char* const room = file.Reserve(n * kSampleTextRoom + kSampleTextSlack);
+      const char* const end = FormatSampleTexts(room, raw, n);
       raw += n;
       left -= n;
       // Each text comes with a '*' after it; the list's last one is not kept.

@@ -49,16 +49,6 @@ void MakeDbtHeaderLines(const uint8_t* payload, int32_t payloadLength, DbtLineWi
 // joined with "*"; nothing for an empty list.
 void AppendDbtSampleListText(std::string& out, const std::vector<uint32_t>& raws);
 
-// Room FormatDbtSamples needs: this much per sample, plus the slack once.
-inline constexpr size_t kDbtSampleRoom = 13;  // 42949672.950 and the '*'
-inline constexpr size_t kDbtSampleSlack = 8;  // whole words are stored
-
-// Writes the texts of `count` samples at `out`, each followed by '*' (so a
-// list's text is the texts of all its parts, less the last '*'), and
-// returns the end. The bytes past the end, up to the room's end, are
-// overwritten with junk.
-char* FormatDbtSamples(char* out, const uint32_t* raws, size_t count);
-
 // Appends "%.2f" of `value` exactly as C's printf writes it in the C locale,
 // whatever the user's locale: nan, -nan, inf and -inf as glibc spells them.
 void AppendFixed2(std::string& out, double value);

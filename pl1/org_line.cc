@@ -4,24 +4,11 @@
 #include <cstring>
 #include <limits>
 
+#include "pl1/sample_text.h"
+
 namespace {
 
-// The longest "%.3f" of a 24-bit raw sample: 167772.150.
-constexpr size_t kMaxSampleText = 16;
-
 void Append(std::string& out, std::string_view text) { out.append(text.data(), text.size()); }
-
-// Writes the sample text into `p`; returns the end.
-char* FormatSample(char* p, uint32_t raw) {
-  const uint32_t whole = raw / 100;
-  const uint32_t hundredths = raw % 100;
-  p = std::to_chars(p, p + 10, whole).ptr;
-  *p++ = '.';
-  *p++ = static_cast<char>('0' + hundredths / 10);
-  *p++ = static_cast<char>('0' + hundredths % 10);
-  *p++ = '0';
-  return p;
-}
 
 bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -33,25 +20,19 @@ void AppendDecimal(std::string& out, int32_t value) {
   out.append(digits, static_cast<size_t>(end - digits));
 }
 
-void AppendSampleValue(std::string& out, uint32_t raw) {
-  char text[kMaxSampleText];
-  out.append(text, static_cast<size_t>(FormatSample(text, raw) - text));
-}
+void AppendSampleValue(std::string& out, uint32_t raw) { AppendSampleListText(out, &raw, 1); }
 
 namespace {
 
 template <class TRaw>
 void AppendSamples(std::string& out, const TRaw* raws, size_t count) {
   if (count == 0) return;
-  // One size change for the whole list, then write in place.
+  // Room for the longest texts, cut back afterwards: cheaper than measuring
+  // every text first.
   const size_t start = out.size();
-  out.resize(start + count * (kMaxSampleText + 1));
-  char* p = out.data() + start;
-  for (size_t i = 0; i < count; ++i) {
-    if (i != 0) *p++ = '*';
-    p = FormatSample(p, raws[i]);
-  }
-  out.resize(static_cast<size_t>(p - out.data()));
+  out.resize(start + count * kSampleTextRoom + kSampleTextSlack);
+  char* end = FormatSampleTexts(out.data() + start, raws, count);
+  out.resize(static_cast<size_t>(end - out.data()) - 1);  // less the last '*'
 }
 
 }  // namespace
