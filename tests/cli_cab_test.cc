@@ -15,13 +15,10 @@ using test::Pl1Sentence;
 using test::RunTessival;
 
 const std::string kMark = "成功转换：";
-const std::string kLine1 = "17,2018-07-16,08:30:05,,,,,x1,y1,z1,,,,,,,,,,,12.5#0,12.5,,,,,,,,,,,,,,\r\n";
-const std::string kLine2 = "18,2018-07-16,08:30:06,,,,,x2,y2,z2,,,,,,,,,,,12.340*0.050#0,12.6,,,,,,,,,,,,,,\r\n";
+const std::string& kLine1 = test::kTwoSentenceOrgLine1;
+const std::string& kLine2 = test::kTwoSentenceOrgLine2;
 
-std::string TwoSentences() {
-  return Pl1Sample(1000) + Pl1Sentence("17,2018-07-16 08:30:05,a,b,c,12.5,x1,y1,z1") + Pl1Sample(1234) +
-         Pl1Sample(5) + Pl1Sentence("18,2018-07-16 08:30:06,a,b,c,12.6,x2,y2,z2") + Pl1Sample(77);
-}
+std::string TwoSentences() { return test::Pl1TwoSentenceFile(); }
 
 TEST(CliCab, ConvertsTheCabinetsPulseRecordFileAndRemovesIt) {
   test::TempDir dir;

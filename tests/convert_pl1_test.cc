@@ -27,14 +27,10 @@ std::string ConvertOne(test::RecordingFrontEnd& frontEnd, const std::string& pat
 TEST(ConvertPl1File, TwoSentenceExampleByteForByte) {
   test::TempDir dir;
   const std::string path = dir / "line7.pl1";
-  test::WriteFile(path, Pl1Sample(1000) + Pl1Sentence("17,2018-07-16 08:30:05,a,b,c,12.5,x1,y1,z1") +
-                            Pl1Sample(1234) + Pl1Sample(5) +
-                            Pl1Sentence("18,2018-07-16 08:30:06,a,b,c,12.6,x2,y2,z2") + Pl1Sample(77));
+  test::WriteFile(path, test::Pl1TwoSentenceFile());
   test::RecordingFrontEnd frontEnd;
   EXPECT_EQ(ConvertOne(frontEnd, path), kMark + path);
-  EXPECT_EQ(test::ReadFile(dir / "line7.org"),
-            "17,2018-07-16,08:30:05,,,,,x1,y1,z1,,,,,,,,,,,12.5#0,12.5,,,,,,,,,,,,,,\r\n"
-            "18,2018-07-16,08:30:06,,,,,x2,y2,z2,,,,,,,,,,,12.340*0.050#0,12.6,,,,,,,,,,,,,,\r\n");
+  EXPECT_EQ(test::ReadFile(dir / "line7.org"), test::kTwoSentenceOrgLine1 + test::kTwoSentenceOrgLine2);
   // import, batch start, after the mark, batch end
   ASSERT_EQ(frontEnd.refreshes.size(), 4u);
   EXPECT_FALSE(frontEnd.refreshes[2].importEnabled);

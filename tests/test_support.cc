@@ -84,6 +84,16 @@ std::string Pl1Sentence(const std::string& text) { return Pl1Record(0x81000000, 
 
 std::string Pl1ZeroRecord() { return std::string(512, '\0'); }
 
+std::string Pl1TwoSentenceFile() {
+  return Pl1Sample(1000) + Pl1Sentence("17,2018-07-16 08:30:05,a,b,c,12.5,x1,y1,z1") + Pl1Sample(1234) +
+         Pl1Sample(5) + Pl1Sentence("18,2018-07-16 08:30:06,a,b,c,12.6,x2,y2,z2") + Pl1Sample(77);
+}
+
+const std::string kTwoSentenceOrgLine1 =
+    "17,2018-07-16,08:30:05,,,,,x1,y1,z1,,,,,,,,,,,12.5#0,12.5,,,,,,,,,,,,,,\r\n";
+const std::string kTwoSentenceOrgLine2 =
+    "18,2018-07-16,08:30:06,,,,,x2,y2,z2,,,,,,,,,,,12.340*0.050#0,12.6,,,,,,,,,,,,,,\r\n";
+
 CommandResult RunTessival(const std::vector<std::string>& args, const std::string& cwd) {
   TempDir capture;
   const std::string outPath = capture / "stdout";

@@ -46,6 +46,13 @@ std::string Pl1Sample(uint32_t raw);  // tag 0, raw value at bytes 4-5
 std::string Pl1Sentence(const std::string& text);
 std::string Pl1ZeroRecord();
 
+// The two-sentence pulse record file that the converters' tests share: a
+// sample before the first sentence (dropped), two samples between the
+// sentences, one after the last (never written), and its ORG lines.
+std::string Pl1TwoSentenceFile();
+extern const std::string kTwoSentenceOrgLine1;
+extern const std::string kTwoSentenceOrgLine2;
+
 // Records every call the core makes.
 class RecordingFrontEnd : public IFrontEnd {
  public:
