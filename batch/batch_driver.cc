@@ -1,18 +1,13 @@
 #include "batch/batch_driver.h"
 
-#include <cstring>
-
 #include "cabinet/convert_cab_entry.h"
-#include "dbt/convert_dbt_file.h"
+#include "core/entry_text.h"
 #include "pl1/convert_pl1_file.h"
 
 namespace {
 
-// Dispatch looks at this many trailing characters, upper-cased.
-constexpr size_t kKindLength = 3;
-
 std::string KindOf(const std::string& entry) {
-  std::string kind = entry.size() > kKindLength ? entry.substr(entry.size() - kKindLength) : entry;
+  std::string kind(LastOf(entry, kKindLength));
   for (char& c : kind) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
@@ -32,21 +27,27 @@ void CBatchDriver::ImportPaths(const std::vector<std::string>& paths) {
 void CBatchDriver::ConvertAll() {
   RefreshControls(true, false);
   for (size_t i = 0; i < m_inputList.size(); ++i) {
-    ConvertEntry(m_inputList[i]);
-    m_frontEnd.EntryFinished(i, m_inputList[i]);
+    const EntryOutcome outcome = ConvertEntry(m_inputList[i]);
+    m_frontEnd.EntryFinished(i, m_inputList[i], outcome);
   }
   RefreshControls(false, false);
 }
 
-void CBatchDriver::ConvertEntry(std::string& entry) {
+EntryOutcome CBatchDriver::ConvertEntry(std::string& entry) {
   const std::string kind = KindOf(entry);
+  EntryOutcome outcome;
   if (kind == "CAB") {
-    ConvertCabEntry(entry, *this);
+    outcome = ConvertCabEntry(entry, m_frontEnd);
   } else if (kind == "DBT") {
-    ConvertDbtFile(*this, entry);
+    outcome = ConvertDbtFile(m_frontEnd, m_dbt, entry);
   } else {
-    ConvertPl1File(*this, entry);
+    outcome = ConvertPl1File(m_frontEnd, entry);
   }
+  if (const char* mark = MarkOf(outcome)) {
+    MarkEntry(entry, mark);
+    RefreshControls(true, false);
+  }
+  return outcome;
 }
 
 void CBatchDriver::RefreshControls(bool busy, bool offerExport) {

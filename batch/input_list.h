@@ -12,7 +12,7 @@
 using InputList = std::vector<std::string>;
 
 // Called for each entry dropped because the entry after it begins with the
-// same text less the last three characters.
+// dropped entry's text less its last three characters.
 using DroppedEntryFn = std::function<void(const std::string& dropped, const std::string& kept)>;
 
 // Stable byte-wise ascending sort (bytes unsigned), then one pass that drops

@@ -8,14 +8,17 @@
 
 #include <string>
 
+#include "cabinet/cabinet_notify.h"
 #include "platform/read_only_file.h"
 
-// Decodes the cabinet read from `cabinet` (opened by the caller, who set
-// s_destFolder and s_cabinetIdentity). `path` names it in messages. True
+// Decodes the cabinet read from `cabinet` (opened by the caller, who set up
+// `context` for it), reporting each file to CabinetNotify with `context`.
+// `path` names it in messages. True
 // when it is a cabinet and every file of it was written; false, with the
 // reason in `why`, otherwise. Files written before a failure stay. A cabinet
 // that is part of a set (files continued from or into another cabinet) is
 // refused before anything is written; the other cabinets are not looked for.
-bool DecodeCabinet(const platform::ReadOnlyFile& cabinet, const std::string& path, std::string& why);
+bool DecodeCabinet(const platform::ReadOnlyFile& cabinet, const std::string& path, CabinetContext& context,
+                   std::string& why);
 
 #endif  // TESSIVAL_CABINET_CAB_DECODER_H_

@@ -14,6 +14,7 @@
 
 #include "cabinet/cab_decoder.h"
 #include "cabinet/cabinet_notify.h"
+#include "cabinet/dos_date_time.h"
 #include "platform/system_error.h"
 
 namespace {
@@ -24,11 +25,12 @@ namespace {
 constexpr const char kOutputToken[] = "\x01output";
 // Room for one message of the library (they are single short lines).
 constexpr size_t kMessageCapacity = 512;
-// The fields of an MS-DOS date and time (see cabinet/dos_date_time.h).
-constexpr int kDosEpochYear = 1980;
+
+struct GlueSystem;
 
 struct GlueFile {
   mspack_file base;  // first: the library sees only this
+  GlueSystem* system = nullptr;
   bool isOutput = false;
   const platform::ReadOnlyFile* input = nullptr;
   uint64_t position = 0;
@@ -37,17 +39,19 @@ struct GlueFile {
 
 struct GlueSystem {
   mspack_system base;  // first: the library hands back its address
+  CabinetContext* context = nullptr;
   const platform::ReadOnlyFile* cabinet = nullptr;
   const char* cabinetName = nullptr;
   intptr_t pendingOutput = -1;
   std::string lastMessage;  // the library's last message
   int readErrno = 0;        // errno of the last failed read of the cabinet
-  bool writeFailed = false;  // the reason is in s_notifyFailure
+  bool writeFailed = false;  // the reason is in the context's m_notifyFailure
 };
 
-// The library reports messages without naming the system they belong to;
-// one extraction runs at a time, so this is the one.
-GlueSystem* s_activeGlue = nullptr;
+// The library reports some messages with no file, so nothing of ours comes
+// with them to tell whose they are: the extraction running on this thread
+// is found here.
+thread_local GlueSystem* s_activeGlue = nullptr;
 
 GlueSystem* GlueOf(mspack_system* self) { return reinterpret_cast<GlueSystem*>(self); }
 GlueFile* FileOf(mspack_file* file) { return reinterpret_cast<GlueFile*>(file); }
@@ -57,11 +61,15 @@ mspack_file* GlueOpen(mspack_system* self, const char* filename, int mode) {
   GlueFile* file = nullptr;
   if (mode == MSPACK_SYS_OPEN_READ && std::strcmp(filename, glue->cabinetName) == 0) {
     file = new (std::nothrow) GlueFile;
-    if (file != nullptr) file->input = glue->cabinet;
+    if (file != nullptr) {
+      file->system = glue;
+      file->input = glue->cabinet;
+    }
   } else if (mode == MSPACK_SYS_OPEN_WRITE && std::strcmp(filename, kOutputToken) == 0 &&
              glue->pendingOutput != -1) {
     file = new (std::nothrow) GlueFile;
     if (file != nullptr) {
+      file->system = glue;
       file->isOutput = true;
       file->output = glue->pendingOutput;
     }
@@ -84,7 +92,7 @@ int GlueRead(mspack_file* handle, void* buffer, int bytes) {
   const size_t want = static_cast<uint64_t>(bytes) < left ? static_cast<size_t>(bytes) : static_cast<size_t>(left);
   if (want == 0) return 0;
   if (!file->input->ReadAt(file->position, buffer, want)) {
-    if (s_activeGlue != nullptr) s_activeGlue->readErrno = errno;
+    file->system->readErrno = errno;
     return -1;
   }
   file->position += want;
@@ -94,8 +102,8 @@ int GlueRead(mspack_file* handle, void* buffer, int bytes) {
 int GlueWrite(mspack_file* handle, void* buffer, int bytes) {
   GlueFile* file = FileOf(handle);
   if (!file->isOutput || bytes < 0) return -1;
-  if (!WriteCabinetTarget(file->output, buffer, static_cast<size_t>(bytes))) {
-    if (s_activeGlue != nullptr) s_activeGlue->writeFailed = true;
+  if (!WriteCabinetTarget(*file->system->context, file->output, buffer, static_cast<size_t>(bytes))) {
+    file->system->writeFailed = true;
     return -1;
   }
   return bytes;
@@ -128,14 +136,15 @@ off_t GlueTell(mspack_file* handle) {
   return file->isOutput ? -1 : static_cast<off_t>(file->position);
 }
 
-void GlueMessage(mspack_file*, const char* format, ...) {
-  if (s_activeGlue == nullptr) return;
+void GlueMessage(mspack_file* file, const char* format, ...) {
+  GlueSystem* glue = file != nullptr ? FileOf(file)->system : s_activeGlue;
+  if (glue == nullptr) return;
   char text[kMessageCapacity];
   va_list args;
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  s_activeGlue->lastMessage = text;
+  glue->lastMessage = text;
 }
 
 void* GlueAlloc(mspack_system*, size_t bytes) { return std::malloc(bytes); }
@@ -176,11 +185,13 @@ std::string DecoderErrorText(const GlueSystem& glue, int code) {
 }
 
 uint16_t DosDate(const mscabd_file& f) {
-  return static_cast<uint16_t>(((f.date_y - kDosEpochYear) << 9) | (f.date_m << 5) | f.date_d);
+  return static_cast<uint16_t>(((f.date_y - kDosEpochYear) << kDosYearShift) | (f.date_m << kDosMonthShift) |
+                               f.date_d);
 }
 
 uint16_t DosTime(const mscabd_file& f) {
-  return static_cast<uint16_t>((f.time_h << 11) | (f.time_m << 5) | (f.time_s / 2));
+  return static_cast<uint16_t>((f.time_h << kDosHourShift) | (f.time_m << kDosMinuteShift) |
+                               (f.time_s / kDosSecondsPerUnit));
 }
 
 // Releases the library's objects on every way out.
@@ -200,15 +211,19 @@ class Decompressor {
 
 class ActiveGlue {
  public:
-  explicit ActiveGlue(GlueSystem* glue) { s_activeGlue = glue; }
-  ~ActiveGlue() { s_activeGlue = nullptr; }
+  explicit ActiveGlue(GlueSystem* glue) : m_pPrevious(s_activeGlue) { s_activeGlue = glue; }
+  ~ActiveGlue() { s_activeGlue = m_pPrevious; }
   ActiveGlue(const ActiveGlue&) = delete;
   ActiveGlue& operator=(const ActiveGlue&) = delete;
+
+ private:
+  GlueSystem* m_pPrevious;
 };
 
 }  // namespace
 
-bool DecodeCabinet(const platform::ReadOnlyFile& cabinet, const std::string& path, std::string& why) {
+bool DecodeCabinet(const platform::ReadOnlyFile& cabinet, const std::string& path, CabinetContext& context,
+                   std::string& why) {
   int selfTest = MSPACK_ERR_OK;
   MSPACK_SYS_SELFTEST(selfTest);
   if (selfTest != MSPACK_ERR_OK) {
@@ -219,6 +234,7 @@ bool DecodeCabinet(const platform::ReadOnlyFile& cabinet, const std::string& pat
   GlueSystem glue{};
   glue.base = mspack_system{GlueOpen, GlueClose, GlueRead, GlueWrite, GlueSeek, GlueTell,
                             GlueMessage, GlueAlloc, GlueFree, GlueCopy, nullptr};
+  glue.context = &context;
   glue.cabinet = &cabinet;
   glue.cabinetName = path.c_str();
   ActiveGlue active(&glue);
@@ -250,9 +266,9 @@ bool DecodeCabinet(const platform::ReadOnlyFile& cabinet, const std::string& pat
     n.date = DosDate(*file);
     n.time = DosTime(*file);
     n.attribs = static_cast<uint16_t>(file->attribs);
-    const intptr_t hf = CabinetNotify(kNotifyCopyFile, n);
+    const intptr_t hf = CabinetNotify(context, kNotifyCopyFile, n);
     if (hf == kNotifyRefused) {
-      why = s_notifyFailure;
+      why = context.m_notifyFailure;
       return false;
     }
     glue.pendingOutput = hf;
@@ -260,14 +276,14 @@ bool DecodeCabinet(const platform::ReadOnlyFile& cabinet, const std::string& pat
     const int rc = d.m_pDecoder->extract(d.m_pDecoder, file, kOutputToken);
     glue.pendingOutput = -1;
     if (rc != MSPACK_ERR_OK) {
-      why = glue.writeFailed ? s_notifyFailure
+      why = glue.writeFailed ? context.m_notifyFailure
                              : "cannot extract \"" + std::string(file->filename) + "\": " + DecoderErrorText(glue, rc);
       AbandonCabinetTarget(hf);
       return false;
     }
     n.hf = hf;
-    if (CabinetNotify(kNotifyCloseFileInfo, n) != 1) {
-      why = s_notifyFailure;
+    if (CabinetNotify(context, kNotifyCloseFileInfo, n) != 1) {
+      why = context.m_notifyFailure;
       return false;
     }
   }

@@ -19,9 +19,10 @@ bool CCabinet::Extract(const std::string& path, std::string* why) {
     reason = "cannot open the cabinet: " + platform::LastErrorText();
   } else {
     const size_t slash = path.rfind(kSeparator);
-    s_destFolder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    s_cabinetIdentity = cabinet.Identity();
-    ok = DecodeCabinet(cabinet, path, reason);
+    CabinetContext context;
+    context.m_destFolder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    context.m_cabinetIdentity = cabinet.Identity();
+    ok = DecodeCabinet(cabinet, path, context, reason);
   }
   if (!ok && why != nullptr) *why = reason;
   return ok;

@@ -14,7 +14,7 @@ class CCabinet {
   // its read-only attribute. No folder is created. True when `path` is a
   // cabinet and all its files were written. False otherwise, with the reason
   // in `*why` when given; files written before the failure stay. Shows
-  // nothing. One extraction at a time.
+  // nothing. Extractions keep no state between them or beside one another.
   //
   // Stored names are outside input: a name that could lead out of the
   // cabinet's folder, a target reached through a symbolic link, a read-only

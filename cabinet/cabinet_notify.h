@@ -2,10 +2,8 @@
 // walks the cabinet: the decoder reports each file through CabinetNotify in
 // the order and form of the system cabinet library's notifications, and
 // writes the file's bytes through the handle that the copy-file answer gave.
-//
-// Only one extraction runs at a time: the destination folder and the
-// cabinet's identity are module-wide, set by CCabinet::Extract before the
-// decoder starts.
+// Every call takes the extraction's context, so extractions are independent
+// of one another.
 #ifndef TESSIVAL_CABINET_CABINET_NOTIFY_H_
 #define TESSIVAL_CABINET_CABINET_NOTIFY_H_
 
@@ -22,6 +20,19 @@ enum CabinetNotificationType : int {
   kNotifyCopyFile = 2,     // a file is about to be decompressed
   kNotifyCloseFileInfo = 3,  // the file is complete
   kNotifyNextCabinet = 4,
+};
+
+// One extraction: set up by CCabinet::Extract before the decoder starts,
+// handed by the decoder to every notification and target write.
+struct CabinetContext {
+  // The folder the files are written into: the cabinet's folder with its
+  // trailing separator, or empty (the current folder). Held as a string of
+  // any length, so no path is cut short.
+  std::string m_destFolder;
+  // The cabinet being read: no stored file may be written over it.
+  platform::FileIdentity m_cabinetIdentity;
+  // Why the last notification or target write refused.
+  std::string m_notifyFailure;
 };
 
 // The fields of a notification that the extraction reads.
@@ -41,26 +52,17 @@ inline constexpr intptr_t kNotifyRefused = -1;
 // (the destination folder followed by the stored name) and answers its
 // handle, or kNotifyRefused. Close-file-info: sets the file's time and
 // attributes, closes it, and answers 1, or 0 when closing lost data. Any
-// other code: nothing, answer 0. A refusal leaves its reason in
-// s_notifyFailure.
-intptr_t CabinetNotify(int type, CabinetNotification& notification);
+// other code: nothing, answer 0. A refusal leaves its reason in the
+// context's m_notifyFailure.
+intptr_t CabinetNotify(CabinetContext& context, int type, CabinetNotification& notification);
 
 // Writes into a handle answered by a copy-file notification. False (the
-// reason in s_notifyFailure) when the system refuses.
-bool WriteCabinetTarget(intptr_t hf, const void* bytes, size_t length);
+// reason in the context's m_notifyFailure) when the system refuses.
+bool WriteCabinetTarget(CabinetContext& context, intptr_t hf, const void* bytes, size_t length);
 
 // For a decoder that failed before the file was complete: closes the handle
 // and removes the file if this extraction created it; a file that was being
 // replaced stays as far as it was written.
 void AbandonCabinetTarget(intptr_t hf);
-
-// The folder the files are written into: the cabinet's folder with its
-// trailing separator, or empty (the current folder). Held as a string of any
-// length, so no path is cut short.
-extern std::string s_destFolder;
-// The cabinet being read: no stored file may be written over it.
-extern platform::FileIdentity s_cabinetIdentity;
-// Why the last notification or target write refused.
-extern std::string s_notifyFailure;
 
 #endif  // TESSIVAL_CABINET_CABINET_NOTIFY_H_

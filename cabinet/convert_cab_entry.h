@@ -5,8 +5,16 @@
 
 #include <string>
 
-class CBatchDriver;
+#include "core/conversion_reporter.h"
+#include "core/entry_outcome.h"
 
-void ConvertCabEntry(std::string& entry, CBatchDriver& dlg);
+// Extracts the cabinet named by `entry` into its folder. When that fails the
+// entry keeps its text, the reason goes to `reporter` and the outcome is
+// kUnmarked. Otherwise `entry` becomes the path of the cabinet's pulse
+// record file (its last three characters "pl1"), which is converted and then
+// removed, unless a file of that name was there before the extraction; the
+// outcome is the conversion's. A CFileException from the ORG file passes on
+// and leaves the extracted file in place.
+EntryOutcome ConvertCabEntry(std::string& entry, IConversionReporter& reporter);
 
 #endif  // TESSIVAL_CABINET_CONVERT_CAB_ENTRY_H_

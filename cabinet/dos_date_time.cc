@@ -2,7 +2,6 @@
 
 namespace {
 
-constexpr int kDosEpochYear = 1980;
 constexpr int kMonthsPerYear = 12;
 constexpr int kLastHour = 23;
 constexpr int kLastMinute = 59;
@@ -19,12 +18,12 @@ int DaysInMonth(int year, int month) {
 
 bool DecodeDosDateTime(uint16_t dosDate, uint16_t dosTime, platform::CalendarTime& out) {
   platform::CalendarTime t;
-  t.year = kDosEpochYear + (dosDate >> 9);
-  t.month = (dosDate >> 5) & 0x0F;
-  t.day = dosDate & 0x1F;
-  t.hour = dosTime >> 11;
-  t.minute = (dosTime >> 5) & 0x3F;
-  t.second = (dosTime & 0x1F) * 2;
+  t.year = kDosEpochYear + (dosDate >> kDosYearShift);
+  t.month = (dosDate >> kDosMonthShift) & kDosMonthMask;
+  t.day = dosDate & kDosDayMask;
+  t.hour = dosTime >> kDosHourShift;
+  t.minute = (dosTime >> kDosMinuteShift) & kDosMinuteMask;
+  t.second = (dosTime & kDosHalfSecondsMask) * kDosSecondsPerUnit;
   if (t.month < 1 || t.month > kMonthsPerYear || t.day < 1 || t.day > DaysInMonth(t.year, t.month) ||
       t.hour > kLastHour || t.minute > kLastMinute || t.second > kLastSecond) {
     return false;

@@ -9,6 +9,19 @@
 
 #include "platform/file_times.h"
 
+inline constexpr int kDosEpochYear = 1980;
+inline constexpr int kDosYearShift = 9;
+inline constexpr int kDosMonthShift = 5;
+inline constexpr int kDosHourShift = 11;
+inline constexpr int kDosMinuteShift = 5;
+// Masks of the fields below the year and the hour, taken after the shift.
+inline constexpr int kDosMonthMask = 0x0F;
+inline constexpr int kDosDayMask = 0x1F;
+inline constexpr int kDosMinuteMask = 0x3F;
+inline constexpr int kDosHalfSecondsMask = 0x1F;
+// The time counts seconds in pairs.
+inline constexpr int kDosSecondsPerUnit = 2;
+
 // Decodes the two words. False for a date or time that names no moment:
 // month 0 or above 12, day 0 or past the month's end, hour above 23, minute
 // above 59 or seconds above 59.

@@ -34,7 +34,8 @@ void CCliFrontEnd::EntryDropped(const std::string& dropped, const std::string& k
   Diagnose(dropped + ": skipped: " + kept + " has the same base name and is converted instead");
 }
 
-void CCliFrontEnd::EntryFinished(size_t, const std::string& row) {
+void CCliFrontEnd::EntryFinished(size_t, const std::string& row, EntryOutcome outcome) {
+  if (!IsConverted(outcome)) m_bAllConverted = false;
   EraseProgress();
   m_progressPath.clear();
   std::fprintf(m_out, "%s\n", row.c_str());

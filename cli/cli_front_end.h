@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "batch/front_end.h"
+#include "core/front_end.h"
 
 class CCliFrontEnd : public IFrontEnd {
  public:
@@ -18,11 +18,14 @@ class CCliFrontEnd : public IFrontEnd {
   void ShowSystemError(const std::string& path, const std::string& text) override;
   void ReportProblem(const std::string& path, const std::string& message) override;
   void EntryDropped(const std::string& dropped, const std::string& kept) override;
-  void EntryFinished(size_t index, const std::string& row) override;
+  void EntryFinished(size_t index, const std::string& row, EntryOutcome outcome) override;
   void Progress(const std::string& path, uint64_t done, uint64_t total) override;
 
   // Prints "tessival: TEXT" on stderr, clearing a progress line first.
   void Diagnose(const std::string& text);
+
+  // Every entry finished so far was converted.
+  bool AllConverted() const { return m_bAllConverted; }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -32,6 +35,7 @@ class CCliFrontEnd : public IFrontEnd {
   std::FILE* m_err;
   bool m_showProgress;
   bool m_progressShown = false;
+  bool m_bAllConverted = true;
   std::string m_progressPath;
   Clock::time_point m_fileStart;
   Clock::time_point m_lastShown;

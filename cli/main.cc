@@ -19,7 +19,7 @@ constexpr int kExitSomeNotConverted = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitFileError = 3;
 
-constexpr const char kVersion[] = "tessival 1.0.0.1\n";
+constexpr const char kVersion[] = "tessival " TESSIVAL_VERSION "\n";
 
 constexpr const char kHelp[] =
     "Usage: tessival [OPTION]... FILE...\n"
@@ -84,8 +84,5 @@ int main(int argc, char** argv) {
     frontEnd.Diagnose(std::string(e.what()) + " (the remaining files were not converted)");
     return kExitFileError;
   }
-  for (const std::string& row : driver.Entries()) {
-    if (row.rfind(kMarkConverted, 0) != 0) return kExitSomeNotConverted;
-  }
-  return kExitAllConverted;
+  return frontEnd.AllConverted() ? kExitAllConverted : kExitSomeNotConverted;
 }

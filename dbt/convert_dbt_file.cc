@@ -6,11 +6,11 @@
 #include <new>
 #include <string_view>
 
-#include "batch/batch_driver.h"
+#include "core/entry_text.h"
 #include "dbt/dbt_frame_decoder.h"
 #include "dbt/dbt_frame_scanner.h"
 #include "dbt/dbt_reader.h"
-#include "pl1/sample_text.h"
+#include "org/sample_text.h"
 #include "platform/read_only_file.h"
 #include "platform/system_error.h"
 #include "platform/text_file.h"
@@ -24,13 +24,10 @@ constexpr uint32_t kChunkSize = 8192;
 constexpr size_t kAccumulationSize = 2 * kChunkSize;
 // Destination of a copied payload: holds the longest (8180 + 5 bytes).
 constexpr uint32_t kPayloadBufferSize = 8192;
-// The base of the output names is the entry less ".dbt".
+// The base of the output names is the path less ".dbt".
 constexpr size_t kExtensionLength = 4;
-// Samples formatted into an output's buffer at a time: a small part of it,
-// so that little of it goes unused when it is flushed to make room.
-constexpr size_t kSamplesPerPiece = 4096;
-static_assert(kSamplesPerPiece * kSampleTextRoom + kSampleTextSlack <= platform::CStdioFile::kBufferSize / 16,
-              "a piece takes a small part of the buffer");
+static_assert(kSamplePieceRoom <= platform::CStdioFile::kBufferSize / 16,
+              "a piece of sample texts takes a small part of an output's buffer");
 
 static_assert(CDbtReader::kWindowSize % kChunkSize == 0, "a chunk never spans two windows");
 static_assert(kDbtMaxFrameSize <= static_cast<int32_t>(kChunkSize), "carried bytes fit in front of a chunk");
@@ -59,8 +56,8 @@ bool NamesInput(const std::string& path, const platform::FileIdentity& input) {
 // Decodes the frames of one file and writes their lines.
 class FrameSink {
  public:
-  FrameSink(CBatchDriver& dlg, platform::CStdioFile& hFile, platform::CStdioFile& lFile, uint8_t* payloadBuffer)
-      : m_hSamples(dlg.m_hSamples), m_lSamples(dlg.m_lSamples), m_hFile(hFile), m_lFile(lFile),
+  FrameSink(DbtCarryOver& carry, platform::CStdioFile& hFile, platform::CStdioFile& lFile, uint8_t* payloadBuffer)
+      : m_hSamples(carry.m_hSamples), m_lSamples(carry.m_lSamples), m_hFile(hFile), m_lFile(lFile),
         m_payloadBuffer(payloadBuffer) {}
 
   // Scans in place: the payload is decoded where it lies.
@@ -122,17 +119,7 @@ class FrameSink {
     const std::string_view text = line.line;
     const size_t at = text.size() - line.tail;
     file.WriteString(text.substr(0, at));
-    const uint32_t* raw = samples.data();
-    size_t left = samples.size();
-    while (left > 0) {
-      const size_t n = std::min(left, kSamplesPerPiece);
-      char* const room = file.Reserve(n * kSampleTextRoom + kSampleTextSlack);
-      const char* const end = FormatSampleTexts(room, raw, n);
-      raw += n;
-      left -= n;
-      // Each text comes with a '*' after it; the list's last one is not kept.
-      file.Commit(static_cast<size_t>(end - room) - (left == 0 ? 1 : 0));
-    }
+    WriteSampleListText(file, samples.data(), samples.size());
     file.WriteString(text.substr(at));
   }
 
@@ -180,8 +167,8 @@ void ScanRest(const uint8_t* bytes, int32_t total, Scan scan) {
 // where they lie in the view; only bytes carried over a window's end (whose
 // view is about to go) are gathered in the accumulation buffer. The frames
 // found are those of gathering every chunk in that buffer.
-void ConvertFrames(CBatchDriver& dlg, const std::string& entry, uint8_t* accumulation, FrameSink& sink) {
-  CDbtReader& reader = dlg.m_dbtReader;
+void ConvertFrames(IConversionReporter& reporter, CDbtReader& reader, const std::string& path, uint8_t* accumulation,
+                   FrameSink& sink) {
   auto inPlace = [&sink](const uint8_t* b, int32_t n) { return sink.ScanInPlace(b, n); };
   auto copying = [&sink](const uint8_t* b, int32_t n) { return sink.ScanCopying(b, n); };
 
@@ -193,7 +180,7 @@ void ConvertFrames(CBatchDriver& dlg, const std::string& entry, uint8_t* accumul
     const uint8_t* chunk = nullptr;
     uint32_t delivered = 0;
     if (!reader.ReadInPlace(kChunkSize, chunk, delivered) || delivered == 0) break;
-    if (reader.ViewPos() == delivered) dlg.FrontEnd().Progress(entry, reader.ViewBase(), reader.Size());
+    if (reader.ViewPos() == delivered) reporter.Progress(path, reader.ViewBase(), reader.Size());
 
     const int32_t n = static_cast<int32_t>(delivered);
     const int32_t total = carried + n;
@@ -223,59 +210,50 @@ void ConvertFrames(CBatchDriver& dlg, const std::string& entry, uint8_t* accumul
 
 }  // namespace
 
-void ConvertDbtFile(CBatchDriver& dlg, std::string& entry) {
-  CDbtReader& reader = dlg.m_dbtReader;
+EntryOutcome ConvertDbtFile(IConversionReporter& reporter, DbtCarryOver& carry, const std::string& path) {
+  CDbtReader& reader = carry.m_dbtReader;
   ReaderCloser closeReader(reader);
 
-  if (!reader.Open(entry)) {
+  if (!reader.Open(path)) {
     // The mark does not tell a missing file from an empty one; the front
     // end is told which.
     const bool empty = reader.HoldsFile() && reader.Size() == 0;
-    dlg.FrontEnd().ReportProblem(entry, "not converted: " + (empty ? std::string("the file is empty")
-                                                                  : "cannot read: " + platform::LastErrorText()));
-    MarkEntry(entry, kMarkDbtCannotOpen);
-    dlg.RefreshControls(true, false);
-    return;
+    reporter.ReportProblem(path, "not converted: " + (empty ? std::string("the file is empty")
+                                                            : "cannot read: " + platform::LastErrorText()));
+    return EntryOutcome::kDbtCannotOpen;
   }
   if (!reader.MapView(0)) {
-    dlg.FrontEnd().ReportProblem(entry, "not converted: cannot view: " + platform::LastErrorText());
-    MarkEntry(entry, kMarkDbtCannotView);
-    dlg.RefreshControls(true, false);
-    return;
+    reporter.ReportProblem(path, "not converted: cannot view: " + platform::LastErrorText());
+    return EntryOutcome::kDbtCannotView;
   }
   const std::unique_ptr<uint8_t[]> accumulation(new (std::nothrow) uint8_t[kAccumulationSize]);
-  if (!accumulation) {
-    MarkEntry(entry, kMarkDbtNoReadBuffer);
-    dlg.RefreshControls(true, false);
-    return;
-  }
+  if (!accumulation) return EntryOutcome::kDbtNoReadBuffer;
 
-  const std::string base = entry.substr(0, entry.size() > kExtensionLength ? entry.size() - kExtensionLength : 0);
+  const std::string base(WithoutLast(path, kExtensionLength));
   const std::string hPath = base + "_H.org";
   const std::string lPath = base + "_L.org";
   // Both names are checked before either file is made, so that a refusal
   // changes nothing.
-  for (const std::string* path : {&hPath, &lPath}) {
-    if (NamesInput(*path, reader.Identity())) {
-      dlg.FrontEnd().ReportProblem(entry, "not converted: the ORG file " + *path +
-                                              " would be the input file itself; it was left untouched");
-      return;
+  for (const std::string* orgPath : {&hPath, &lPath}) {
+    if (NamesInput(*orgPath, reader.Identity())) {
+      reporter.ReportProblem(path, "not converted: the ORG file " + *orgPath +
+                                       " would be the input file itself; it was left untouched");
+      return EntryOutcome::kUnmarked;
     }
   }
   platform::CStdioFile hFile;
   platform::CStdioFile lFile;
-  for (auto [file, path] : {std::pair{&hFile, &hPath}, std::pair{&lFile, &lPath}}) {
-    switch (file->Open(*path, reader.Identity())) {
+  for (auto [file, orgPath] : {std::pair{&hFile, &hPath}, std::pair{&lFile, &lPath}}) {
+    switch (file->Open(*orgPath, reader.Identity())) {
       case platform::CStdioFile::OpenResult::kOpened:
         break;
       case platform::CStdioFile::OpenResult::kIsInput:
-        dlg.FrontEnd().ReportProblem(entry, "not converted: the ORG file " + *path +
-                                                " would be the input file itself; it was left untouched");
-        return;
+        reporter.ReportProblem(path, "not converted: the ORG file " + *orgPath +
+                                         " would be the input file itself; it was left untouched");
+        return EntryOutcome::kUnmarked;
       case platform::CStdioFile::OpenResult::kFailed:
-        dlg.FrontEnd().ReportProblem(entry,
-                                     "not converted: cannot create " + *path + ": " + platform::LastErrorText());
-        return;
+        reporter.ReportProblem(path, "not converted: cannot create " + *orgPath + ": " + platform::LastErrorText());
+        return EntryOutcome::kUnmarked;
     }
   }
 
@@ -284,16 +262,13 @@ void ConvertDbtFile(CBatchDriver& dlg, std::string& entry) {
   if (!payload) {
     hFile.Close();
     lFile.Close();
-    MarkEntry(entry, kMarkDbtNoPayloadBuffer);
-    dlg.RefreshControls(true, false);
-    return;
+    return EntryOutcome::kDbtNoPayloadBuffer;
   }
 
-  FrameSink sink(dlg, hFile, lFile, payload.get());
-  ConvertFrames(dlg, entry, accumulation.get(), sink);
+  FrameSink sink(carry, hFile, lFile, payload.get());
+  ConvertFrames(reporter, reader, path, accumulation.get(), sink);
 
   lFile.Close();
   hFile.Close();
-  MarkEntry(entry, kMarkConverted);
-  dlg.RefreshControls(true, false);
+  return EntryOutcome::kConverted;
 }

@@ -3,29 +3,38 @@
 #ifndef TESSIVAL_DBT_CONVERT_DBT_FILE_H_
 #define TESSIVAL_DBT_CONVERT_DBT_FILE_H_
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
-class CBatchDriver;
+#include "core/conversion_reporter.h"
+#include "core/entry_outcome.h"
+#include "dbt/dbt_reader.h"
 
-// Result marks of a DBT conversion.
-inline constexpr const char kMarkDbtCannotOpen[] = "转换失败_getFileAtrribute：";
-inline constexpr const char kMarkDbtCannotView[] = "转换失败_createMapViewOfFile：";
-inline constexpr const char kMarkDbtNoReadBuffer[] = "转换失败ReadBuffer申请内存出错：";
-inline constexpr const char kMarkDbtNoPayloadBuffer[] = "转换失败orderRead申请内存出错：";
+// What lives from one DBT file to the next, owned by whoever runs the batch
+// for as long as it runs.
+struct DbtCarryOver {
+  CDbtReader m_dbtReader;
+  // Raw samples (value = raw / 100) of the two channels since the last
+  // header frame.
+  std::vector<uint32_t> m_hSamples;
+  std::vector<uint32_t> m_lSamples;
+};
 
-// Converts the file named by `entry` through the driver's reader and sample
-// lists. The file is read as 8192-byte chunks gathered in a 16384-byte
+// Converts the file at `path` through the carried reader and sample lists. The file is read as 8192-byte chunks gathered in a 16384-byte
 // buffer and cut into frames; each header frame adds one line to each
 // channel's file. Frames still held when the data end are decoded too; an
 // incomplete frame at the very end is dropped. The sample lists carry what
 // follows the last header frame over to the next DBT file.
 //
-// Marks the entry (and refreshes busy, no export) on success and on the
-// failures that have a mark. When an output cannot be created, or would be
-// the input itself, the entry keeps its text and the reason goes to the
-// front end; an L file that cannot be created leaves the H file, empty. A
-// CFileException from writing or closing an output passes on; the reader
-// is closed either way.
-void ConvertDbtFile(CBatchDriver& dlg, std::string& entry);
+// Returns kConverted, or the failure's outcome: a file that cannot be opened
+// or is empty kDbtCannotOpen, one that cannot be viewed kDbtCannotView, a
+// buffer that cannot be had kDbtNoReadBuffer or kDbtNoPayloadBuffer (each
+// leaves the sample lists as they were). When an output cannot be created,
+// or would be the input itself, kUnmarked with the reason told to
+// `reporter`; an L file that cannot be created leaves the H file, empty. A
+// CFileException from writing or closing an output passes on; the reader is
+// closed either way.
+EntryOutcome ConvertDbtFile(IConversionReporter& reporter, DbtCarryOver& carry, const std::string& path);
 
 #endif  // TESSIVAL_DBT_CONVERT_DBT_FILE_H_

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "pl1/org_line.h"
-#include "pl1/sample_text.h"
+#include "org/org_line.h"
+#include "org/sample_text.h"
 
 namespace {
 
@@ -20,30 +20,19 @@ constexpr int32_t kRecordNumberAt = 32;
 constexpr int32_t kDateTimeAt = 52;
 constexpr int32_t kFirstTextAt = 82;
 constexpr int32_t kSecondTextAt = 102;
-// The date and time text gives its first 10 bytes as the date and its last
-// 8 as the time (its whole self when shorter).
-constexpr size_t kDateLength = 10;
-constexpr size_t kTimeLength = 8;
 // What a header frame's lines carry in field 10.
 constexpr std::string_view kField10 = "0.00";
 // "%.2f" of the largest double: 309 digits, the point, two decimals and a
 // sign, with room to spare.
 constexpr size_t kMaxFixed2Text = 330;
 
-// What follows the samples on an ORG record line: "#0,", field 22, the 14
-// empty fields and CR LF.
-constexpr size_t kAfterSamples = 3;
-constexpr size_t kAfterField22 = 16;
-
-
 // Puts the sample list text into `line` just before its last `tail` bytes.
 void SpliceSamples(std::string& line, size_t tail, const std::vector<uint32_t>& raws) {
   if (raws.empty()) return;
   const size_t at = line.size() - tail;
   const std::string after = line.substr(at);
-  line.resize(at + raws.size() * kSampleTextRoom + kSampleTextSlack);
-  char* end = FormatSampleTexts(line.data() + at, raws.data(), raws.size());
-  line.resize(static_cast<size_t>(end - line.data()) - 1);  // less the last '*'
+  line.resize(at);
+  AppendSampleListText(line, raws.data(), raws.size());
   line += after;
 }
 
@@ -64,10 +53,6 @@ double BlockDouble(const uint8_t* block, int32_t at) {
 
 }  // namespace
 
-void AppendDbtSampleListText(std::string& out, const std::vector<uint32_t>& raws) {
-  SpliceSamples(out, 0, raws);
-}
-
 void AppendFixed2(std::string& out, double value) {
   char text[kMaxFixed2Text];
   // to_chars is locale-independent and prints the exact decimal value
@@ -82,11 +67,11 @@ void MakeDbtHeaderLines(const uint8_t* payload, int32_t payloadLength, DbtLineWi
   const int32_t present = std::clamp(payloadLength - kBlockAt, 0, kBlockSize);
   std::memcpy(block, payload + kBlockAt, static_cast<size_t>(present));
 
-  const std::string_view dateTime = BlockText(block, kDateTimeAt);
+  const OrgDateTime dateTime = DateTimeOfHeader(BlockText(block, kDateTimeAt));
   OrgRecordFields fields;
   fields.recordNumber = AtoiSaturated(BlockText(block, kRecordNumberAt));
-  fields.date = dateTime.substr(0, kDateLength);
-  fields.time = dateTime.size() > kTimeLength ? dateTime.substr(dateTime.size() - kTimeLength) : dateTime;
+  fields.date = dateTime.date;
+  fields.time = dateTime.time;
   fields.field8 = BlockText(block, kFirstTextAt);
   fields.field9 = BlockText(block, kSecondTextAt);
   fields.field10 = kField10;
@@ -97,8 +82,7 @@ void MakeDbtHeaderLines(const uint8_t* payload, int32_t payloadLength, DbtLineWi
     AppendFixed2(valueText, BlockDouble(block, at));
     fields.field22 = valueText;
     out->line.clear();
-    AppendOrgRecordLine(out->line, fields);
-    out->tail = kAfterSamples + valueText.size() + kAfterField22;
+    out->tail = AppendOrgRecordLine(out->line, fields);
   }
 }
 

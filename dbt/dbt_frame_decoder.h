@@ -27,7 +27,10 @@
 inline constexpr uint8_t kDbtSampleFrame = 0;
 inline constexpr uint8_t kDbtHeaderFrame = 3;
 
-// The header frame's half of DecodeDbtFrame (the payload's type is 3).
+// The header frame's half of DecodeDbtFrame (the payload's type is 3). The
+// DBT driver makes the same lines with MakeDbtHeaderLines and writes the
+// samples' texts itself; this whole-line form is the reference its tests
+// and the fuzz targets compare with.
 void DecodeDbtHeaderFrame(const uint8_t* payload, int32_t payloadLength, std::string& hLine, std::string& lLine,
                           std::vector<uint32_t>& hSamples, std::vector<uint32_t>& lSamples);
 
@@ -43,11 +46,6 @@ struct DbtLineWithoutSamples {
 // header payload (type 3) at `payload`; it leaves the lists to the caller.
 void MakeDbtHeaderLines(const uint8_t* payload, int32_t payloadLength, DbtLineWithoutSamples& hLine,
                         DbtLineWithoutSamples& lLine);
-
-// Appends the sample list text of `raws`: each raw / 100 as "%.3f" (the
-// hundredths with a point before the last two digits and a 0 after them),
-// joined with "*"; nothing for an empty list.
-void AppendDbtSampleListText(std::string& out, const std::vector<uint32_t>& raws);
 
 // Appends "%.2f" of `value` exactly as C's printf writes it in the C locale,
 // whatever the user's locale: nan, -nan, inf and -inf as glibc spells them.
@@ -97,8 +95,10 @@ inline void DecodeDbtSampleFrame(const uint8_t* payload, int32_t payloadLength, 
 
 // Decodes one payload of `payloadLength` bytes. `hLine` and `lLine` come in
 // empty and stay empty unless the frame is a header frame; then each holds
-// its channel's line, CR LF included. Inline so that sample frames, nearly
-// all of a file, cost no call.
+// its channel's line, CR LF included. The reference form of decoding: the
+// DBT driver takes the two halves apart (DecodeDbtSampleFrame, and
+// MakeDbtHeaderLines for header frames) so that sample texts go straight
+// into its output buffers.
 inline void DecodeDbtFrame(const uint8_t* payload, int32_t payloadLength, std::string& hLine, std::string& lLine,
                            std::vector<uint32_t>& hSamples, std::vector<uint32_t>& lSamples) {
   if (payloadLength > dbt_detail::kTypeAt && payload[dbt_detail::kTypeAt] == kDbtHeaderFrame) {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "batch/batch_driver.h"
-#include "batch/front_end.h"
+#include "core/front_end.h"
 
 namespace fuzz {
 

@@ -2,9 +2,10 @@
 
 #include <cstring>
 
-#include "batch/batch_driver.h"
+#include "core/entry_text.h"
+#include "org/org_line.h"
+#include "org/sample_text.h"
 #include "pl1/large_file_mapping.h"
-#include "pl1/org_line.h"
 #include "pl1/pulse_record.h"
 #include "pl1/sentence_tokens.h"
 #include "platform/system_error.h"
@@ -14,11 +15,6 @@ namespace {
 
 // A sentence yields a line only with tokens t0 to t8.
 constexpr size_t kMinTokens = 9;
-// t1 holds the date (its first 10 characters) and the time (its last 8).
-constexpr size_t kDateLength = 10;
-constexpr size_t kTimeLength = 8;
-// The characters of the input path replaced by "org".
-constexpr size_t kExtensionLength = 3;
 
 std::string_view SentenceText(const CESPulse& record) {
   const auto* text = reinterpret_cast<const char*>(record.bytes + CESPulse::kTextOffset);
@@ -26,9 +22,8 @@ std::string_view SentenceText(const CESPulse& record) {
   return {text, nul ? static_cast<size_t>(static_cast<const char*>(nul) - text) : CESPulse::kMaxTextLength};
 }
 
-std::string OrgPathFor(const std::string& entry) {
-  return entry.substr(0, entry.size() > kExtensionLength ? entry.size() - kExtensionLength : 0) + "org";
-}
+// The input's kind characters give way to "org".
+std::string OrgPathFor(const std::string& path) { return std::string(WithoutLast(path, kKindLength)) + "org"; }
 
 }  // namespace
 
@@ -46,15 +41,11 @@ bool FormatSentence(std::string& line, std::string_view text, std::vector<uint16
   }
   samples.clear();
 
-  const std::string_view t1 = t[1];
+  const OrgDateTime dateTime = DateTimeOfSentence(t[1]);
   OrgRecordFields fields;
   fields.recordNumber = AtoiSaturated(t[0]);
-  if (t1.size() >= kDateLength) {
-    fields.date = t1.substr(0, kDateLength);
-    fields.time = t1.substr(t1.size() - kTimeLength);
-  } else {
-    fields.time = t1;
-  }
+  fields.date = dateTime.date;
+  fields.time = dateTime.time;
   fields.field8 = t[6];
   fields.field9 = t[7];
   fields.field10 = t[8];
@@ -65,23 +56,22 @@ bool FormatSentence(std::string& line, std::string_view text, std::vector<uint16
   return true;
 }
 
-void ConvertPl1File(CBatchDriver& dlg, std::string& entry) {
-  IFrontEnd& frontEnd = dlg.FrontEnd();
-  CLargeFileMapping<CESPulse> input(frontEnd);
-  if (!input.Open(entry)) return;
+EntryOutcome ConvertPl1File(IConversionReporter& reporter, const std::string& path) {
+  CLargeFileMapping<CESPulse> input(reporter);
+  if (!input.Open(path)) return EntryOutcome::kUnmarked;
 
-  const std::string orgPath = OrgPathFor(entry);
+  const std::string orgPath = OrgPathFor(path);
   platform::CStdioFile output;
   switch (output.Open(orgPath, input.Identity())) {
     case platform::CStdioFile::OpenResult::kOpened:
       break;
     case platform::CStdioFile::OpenResult::kIsInput:
-      frontEnd.ReportProblem(entry, "not converted: the ORG file " + orgPath +
+      reporter.ReportProblem(path, "not converted: the ORG file " + orgPath +
                                         " would be the input file itself; it was left untouched");
-      return;
+      return EntryOutcome::kUnmarked;
     case platform::CStdioFile::OpenResult::kFailed:
-      frontEnd.ReportProblem(entry, "not converted: cannot create " + orgPath + ": " + platform::LastErrorText());
-      return;
+      reporter.ReportProblem(path, "not converted: cannot create " + orgPath + ": " + platform::LastErrorText());
+      return EntryOutcome::kUnmarked;
   }
 
   std::string line;
@@ -94,9 +84,9 @@ void ConvertPl1File(CBatchDriver& dlg, std::string& entry) {
       // The system error box has told why; a half-written ORG file must not
       // pass for a conversion.
       output.Abandon();
-      frontEnd.ReportProblem(entry, "not converted: record " + std::to_string(i) +
+      reporter.ReportProblem(path, "not converted: record " + std::to_string(i) +
                                         " cannot be read; the partial " + orgPath + " was removed");
-      return;
+      return EntryOutcome::kUnmarked;
     }
     switch (record->Tag()) {
       case CESPulse::kTagSentence:
@@ -112,7 +102,5 @@ void ConvertPl1File(CBatchDriver& dlg, std::string& entry) {
     }
   }
   output.Close();
-
-  MarkEntry(entry, kMarkConverted);
-  dlg.RefreshControls(true, false);
+  return EntryOutcome::kConverted;
 }

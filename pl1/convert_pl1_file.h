@@ -8,13 +8,14 @@
 #include <string_view>
 #include <vector>
 
-class CBatchDriver;
+#include "core/conversion_reporter.h"
+#include "core/entry_outcome.h"
 
-// Converts the file named by `entry`. On success the entry is marked
-// "成功转换：" and the controls are refreshed (busy, no export); on failure
-// the entry is left as it was and the cause has been reported to the front
-// end. A CFileException from writing or closing the ORG file passes on.
-void ConvertPl1File(CBatchDriver& dlg, std::string& entry);
+// Converts the file at `path`: kConverted, or kUnmarked when it was not
+// converted, the cause reported to `reporter` (a failed system call on the
+// input through its system error box). A CFileException from writing or
+// closing the ORG file passes on.
+EntryOutcome ConvertPl1File(IConversionReporter& reporter, const std::string& path);
 
 // Turns one sentence into an ORG record line in `line` (replacing its
 // content). False when the sentence has fewer than 9 tokens: then `samples`

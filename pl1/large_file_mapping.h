@@ -17,7 +17,7 @@
 #include <limits>
 #include <string>
 
-#include "batch/front_end.h"
+#include "core/conversion_reporter.h"
 #include "pl1/system_error_box.h"
 #include "platform/read_only_file.h"
 
@@ -30,7 +30,7 @@ class CLargeFileMapping {
   static_assert(kViewSize % kRecordSize == 0, "records tile a view");
   static_assert(kViewSize % platform::FileView::kViewAlignment == 0, "views start on aligned offsets");
 
-  explicit CLargeFileMapping(IFrontEnd& frontEnd) : m_frontEnd(frontEnd) {}
+  explicit CLargeFileMapping(IConversionReporter& reporter) : m_reporter(reporter) {}
   virtual ~CLargeFileMapping() { Close(); }
   CLargeFileMapping(const CLargeFileMapping&) = delete;
   CLargeFileMapping& operator=(const CLargeFileMapping&) = delete;
@@ -63,7 +63,7 @@ class CLargeFileMapping {
   void CountRecords();
   static bool IsAllZero(const TRecord* record);
 
-  IFrontEnd& m_frontEnd;
+  IConversionReporter& m_reporter;
   std::string m_path;
   platform::ReadOnlyFile m_hFile;  // also holds the mapping
   platform::FileView m_view;
@@ -80,7 +80,7 @@ bool CLargeFileMapping<TRecord>::Open(const std::string& path) {
   Close();
   m_path = path;
   if (!m_hFile.Open(path, platform::Sharing::kExclusive)) {
-    ShowLastError(m_frontEnd, m_path);
+    ShowLastError(m_reporter, m_path);
     return false;
   }
   const uint64_t size = m_hFile.Size();
@@ -88,14 +88,14 @@ bool CLargeFileMapping<TRecord>::Open(const std::string& path) {
   // The count is a signed 32-bit number: a larger file would be counted
   // wrongly, so it is refused.
   if (m_nSize / kRecordSize > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
-    m_frontEnd.ReportProblem(m_path, "too many records to count: more than 2147483647 (" +
+    m_reporter.ReportProblem(m_path, "too many records to count: more than 2147483647 (" +
                                          std::to_string(kRecordSize) + " bytes each)");
     Close();
     return false;
   }
   // An empty file needs no mapping: its one block reads as zeros.
   if (size != 0 && !m_hFile.CreateMapping()) {
-    ShowLastError(m_frontEnd, m_path);
+    ShowLastError(m_reporter, m_path);
     Close();
     return false;
   }
@@ -159,13 +159,13 @@ const uint8_t* CLargeFileMapping<TRecord>::MapView(int32_t block) {
   }
   const uint64_t offset = kViewSize * static_cast<uint64_t>(block);
   if (!m_view.Map(m_hFile, offset, kViewSize)) {
-    ShowLastError(m_frontEnd, m_path);
+    ShowLastError(m_reporter, m_path);
     m_nCurrent = -1;
     return nullptr;
   }
   m_pView = m_view.Data();
   m_nCurrent = block * m_nPerView;
-  m_frontEnd.Progress(m_path, offset, m_hFile.Size());
+  m_reporter.Progress(m_path, offset, m_hFile.Size());
   return m_pView;
 }
 

@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "batch/front_end.h"
+#include "core/conversion_reporter.h"
 #include "platform/system_error.h"
 
-inline void ShowLastError(IFrontEnd& frontEnd, const std::string& path) {
-  frontEnd.ShowSystemError(path, platform::LastErrorText());
+inline void ShowLastError(IConversionReporter& reporter, const std::string& path) {
+  reporter.ShowSystemError(path, platform::LastErrorText());
 }
 
 #endif  // TESSIVAL_PL1_SYSTEM_ERROR_BOX_H_

@@ -17,7 +17,7 @@ namespace {
 using test::Pl1Sample;
 using test::Pl1Sentence;
 
-const std::string kMark = kMarkConverted;
+const std::string kMark = "成功转换：";
 const std::string kOneLine = "1,,x,,,,,6,7,8,,,,,,,,,,,5#0,5,,,,,,,,,,,,,,\r\n";
 const std::string kRecords = Pl1Sample(3) + Pl1Sentence("1,x,a,b,c,5,6,7,8");
 const std::string kOtherRecords = Pl1Sentence("2,y,a,b,c,9,6,7,8");
@@ -58,7 +58,7 @@ TEST_P(ConvertCabEntryTest, ExtractsConvertsAndDeletes) {
   test::RecordingFrontEnd frontEnd;
   CBatchDriver driver(frontEnd);
   std::string entry = cabPath;
-  ConvertCabEntry(entry, driver);
+  driver.ConvertEntry(entry);
 
   const std::string expectedEntry =
       c.refreshed ? kMark + dir.Path() + "/" + c.entryAfter : dir.Path() + "/" + c.entryAfter;
@@ -127,7 +127,7 @@ TEST(ConvertCabEntry, FileErrorPassesAndKeepsTheExtractedFile) {
   test::RecordingFrontEnd frontEnd;
   CBatchDriver driver(frontEnd);
   std::string entry = dir / "a.cab";
-  EXPECT_THROW(ConvertCabEntry(entry, driver), platform::CFileException);
+  EXPECT_THROW(driver.ConvertEntry(entry), platform::CFileException);
   EXPECT_EQ(test::ReadFile(dir / "a.pl1"), kRecords);
 }
 

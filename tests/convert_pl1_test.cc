@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "batch/batch_driver.h"
+#include "pl1/sentence_tokens.h"
 #include "platform/text_file.h"
 #include "tests/test_support.h"
 
@@ -14,7 +15,7 @@ using test::Pl1Record;
 using test::Pl1Sample;
 using test::Pl1Sentence;
 
-const std::string kMark = kMarkConverted;
+const std::string kMark = "成功转换：";
 
 // Converts `path` alone in a batch; returns the entry's text afterwards.
 std::string ConvertOne(test::RecordingFrontEnd& frontEnd, const std::string& path) {
@@ -240,6 +241,24 @@ TEST(ConvertAll, FileErrorEndsTheBatchAtThatEntry) {
   EXPECT_FALSE(test::FileExists(dir / "b.org"));
   // The batch's closing refresh was not made: both buttons stay disabled.
   EXPECT_FALSE(frontEnd.refreshes.back().importEnabled);
+}
+
+TEST(SplitSentence, CutsAtCommasLikeRegexSplit) {
+  using V = std::vector<std::string>;
+  struct Case {
+    const char* text;
+    V tokens;
+  } cases[] = {
+      {"", V{}},
+      {"abc", V{"abc"}},
+      {"a,,b", V{"a", "", "b"}},
+      {"a,b,", V{"a", "b"}},
+      {",a", V{"a"}},
+      {",,a,,b,,", V{"a", "", "b", ""}},
+      {",,,", V{}},
+      {"\xB2\xE2,\xCA\xD4", V{"\xB2\xE2", "\xCA\xD4"}},  // GBK bytes pass unchanged
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitSentence(c.text), c.tokens) << '"' << c.text << '"';
 }
 
 }  // namespace

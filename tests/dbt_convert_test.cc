@@ -29,6 +29,10 @@ using dbt_test::Line;
 using dbt_test::SampleData;
 using dbt_test::SampleFrame;
 
+// The marks, as the list shows them.
+const std::string kMarkConverted = "成功转换：";
+const std::string kMarkDbtCannotOpen = "转换失败_getFileAtrribute：";
+
 constexpr size_t kChunk = 8192;
 constexpr size_t kWindow = CDbtReader::kWindowSize;
 
@@ -57,7 +61,7 @@ struct Outcome {
 Outcome Convert(CBatchDriver& driver, const std::string& path) {
   Outcome o;
   o.entry = path;
-  ConvertDbtFile(driver, o.entry);
+  driver.ConvertEntry(o.entry);
   const std::string base = path.substr(0, path.size() - 4);
   o.hExists = test::FileExists(base + "_H.org");
   o.lExists = test::FileExists(base + "_L.org");
@@ -163,7 +167,7 @@ TEST_P(DbtPlacement, Lines) {
   EXPECT_FALSE(frontEnd.refreshes[0].importEnabled);
   EXPECT_FALSE(frontEnd.refreshes[0].exportEnabled);
   EXPECT_TRUE(frontEnd.problems.empty());
-  EXPECT_FALSE(driver.m_dbtReader.HasView());  // closed again
+  EXPECT_FALSE(driver.m_dbt.m_dbtReader.HasView());  // closed again
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, DbtPlacement, ::testing::ValuesIn(PlacementCases()),
@@ -184,7 +188,7 @@ TEST(DbtConvert, SamplesCarryOverToTheNextFile) {
   EXPECT_EQ(test::ReadFile(dir / "a_H.org"), Line(1, "0.010", "1.50"));
   EXPECT_EQ(test::ReadFile(dir / "b_H.org"), Line(2, "0.030*0.050*0.070", "2.50"));
   EXPECT_EQ(test::ReadFile(dir / "b_L.org"), Line(2, "0.040*0.060*0.080", "-2.00"));
-  EXPECT_EQ(driver.m_hSamples, (std::vector<uint32_t>{9}));
+  EXPECT_EQ(driver.m_dbt.m_hSamples, (std::vector<uint32_t>{9}));
 }
 
 TEST(DbtConvert, InputsWithoutData) {
@@ -238,7 +242,7 @@ TEST(DbtConvert, OutputsThatCannotBeMade) {
     test::RecordingFrontEnd frontEnd;
     CBatchDriver driver(frontEnd);
     std::string entry = path;
-    ConvertDbtFile(driver, entry);
+    driver.ConvertEntry(entry);
     EXPECT_EQ(entry, path);  // no mark
     EXPECT_TRUE(frontEnd.refreshes.empty());
     ASSERT_EQ(frontEnd.problems.size(), 1u);
@@ -254,7 +258,7 @@ TEST(DbtConvert, OutputsThatCannotBeMade) {
     } else {
       EXPECT_FALSE(test::FileExists(dir / "a_H.org"));
     }
-    EXPECT_FALSE(driver.m_dbtReader.HasView());
+    EXPECT_FALSE(driver.m_dbt.m_dbtReader.HasView());
   }
 }
 
@@ -280,10 +284,10 @@ TEST(DbtConvert, WriteFailurePassesOn) {
   test::RecordingFrontEnd frontEnd;
   CBatchDriver driver(frontEnd);
   std::string entry = dir / "a.dbt";
-  EXPECT_THROW(ConvertDbtFile(driver, entry), platform::CFileException);
+  EXPECT_THROW(driver.ConvertEntry(entry), platform::CFileException);
   EXPECT_EQ(entry, dir / "a.dbt");
-  EXPECT_FALSE(driver.m_dbtReader.HasView());
-  EXPECT_EQ(driver.m_dbtReader.Size(), 0u);
+  EXPECT_FALSE(driver.m_dbt.m_dbtReader.HasView());
+  EXPECT_EQ(driver.m_dbt.m_dbtReader.Size(), 0u);
 }
 
 class ProgressFrontEnd : public test::RecordingFrontEnd {
@@ -406,15 +410,15 @@ TEST(DbtConvert, SameFramesAsChunkedReading) {
 
     test::RecordingFrontEnd frontEnd;
     CBatchDriver driver(frontEnd);
-    driver.m_hSamples = {42};
-    driver.m_lSamples = {43};
+    driver.m_dbt.m_hSamples = {42};
+    driver.m_dbt.m_lSamples = {43};
     const Outcome o = Convert(driver, path);
     EXPECT_EQ(o.entry, kMarkConverted + path);
     EXPECT_FALSE(h.empty());
     EXPECT_TRUE(o.h == h);
     EXPECT_TRUE(o.l == l);
-    EXPECT_EQ(driver.m_hSamples, hs);
-    EXPECT_EQ(driver.m_lSamples, ls);
+    EXPECT_EQ(driver.m_dbt.m_hSamples, hs);
+    EXPECT_EQ(driver.m_dbt.m_lSamples, ls);
   }
 }
 
@@ -446,5 +450,5 @@ TEST(DbtConvert, LongListsSameAsChunkedReading) {
   EXPECT_EQ(o.entry, kMarkConverted + path);
   EXPECT_TRUE(o.h == h);
   EXPECT_TRUE(o.l == l);
-  EXPECT_TRUE(driver.m_hSamples.empty());
+  EXPECT_TRUE(driver.m_dbt.m_hSamples.empty());
 }

@@ -108,28 +108,6 @@ TEST(SampleFrame, RawSamplesAreTwentyFourBitLittleEndian) {
   EXPECT_EQ(Field(lines.l, 21), "167772.150#0");
 }
 
-// The sample list text as C's printf gives it: "%.3f" of raw / 100.
-TEST(SampleListText, MatchesPrintf) {
-  std::vector<uint32_t> raws;
-  for (uint32_t p = 1; p <= 1000000000u; p *= 10) {
-    for (uint32_t raw : {p - 1, p, p + 1, p * 9 + 9}) raws.push_back(raw);
-  }
-  for (uint32_t raw : {0u, 5u, 50u, 1234u, 99999u, 16777215u, 16777216u, 4294967295u}) raws.push_back(raw);
-  std::string expected;
-  for (size_t i = 0; i < raws.size(); ++i) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", raws[i] / 100.0);
-    expected += (i ? "*" : "") + std::string(text);
-  }
-  std::string out = "kept,";
-  AppendDbtSampleListText(out, raws);
-  EXPECT_EQ(out, "kept," + expected);
-
-  std::string none = "x";
-  AppendDbtSampleListText(none, {});
-  EXPECT_EQ(none, "x");
-}
-
 TEST(HeaderFrame, LinesCarryTheSamplesInArrivalOrder) {
   Lists lists;
   Decode(Payload(SampleData(1234, 100)), lists);

@@ -1,11 +1,13 @@
-#include "pl1/org_line.h"
+#include "org/org_line.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdio>
+#include <string>
+#include <vector>
 
-#include "pl1/sentence_tokens.h"
+#include "org/sample_text.h"
 
 namespace {
 
@@ -16,11 +18,12 @@ TEST(SampleText, MatchesPrintfOfRawOverHundred) {
     char expected[32];
     std::snprintf(expected, sizeof expected, "%.3f", raw / 100.0);
     std::string text;
-    AppendSampleValue(text, raw);
+    AppendSampleListText(text, &raw, 1);
     ASSERT_EQ(text, expected) << "raw " << raw;
   }
   std::string largest;
-  AppendSampleValue(largest, 16777215);
+  const uint32_t largestRaw = 16777215;
+  AppendSampleListText(largest, &largestRaw, 1);
   EXPECT_EQ(largest, "167772.150");
 }
 
@@ -31,6 +34,31 @@ TEST(SampleText, JoinsWithStars) {
   EXPECT_EQ(text, "x12.340*0.050*655.350");
   AppendSampleListText(text, raws, 0);
   EXPECT_EQ(text, "x12.340*0.050*655.350");
+}
+
+// The sample list text as C's printf gives it: "%.3f" of raw / 100.
+TEST(SampleListText, MatchesPrintf) {
+  std::vector<uint32_t> raws;
+  for (uint32_t p = 1; p <= 1000000000u; p *= 10) {
+    for (uint32_t raw : {p - 1, p, p + 1, p * 9 + 9}) raws.push_back(raw);
+  }
+  for (uint32_t raw : {0u, 5u, 50u, 1234u, 99999u, 16777215u, 16777216u, 4294967295u}) raws.push_back(raw);
+  // Long lists are written in pieces; the joins between pieces must not
+  // lose or double a '*'.
+  for (uint32_t raw = 0; raws.size() < 2 * kSamplesPerPiece + 1; ++raw) raws.push_back(raw * 7);
+  std::string expected;
+  for (size_t i = 0; i < raws.size(); ++i) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", raws[i] / 100.0);
+    expected += (i ? "*" : "") + std::string(text);
+  }
+  std::string out = "kept,";
+  AppendSampleListText(out, raws.data(), raws.size());
+  EXPECT_EQ(out, "kept," + expected);
+
+  std::string none = "x";
+  AppendSampleListText(none, raws.data(), 0);
+  EXPECT_EQ(none, "x");
 }
 
 TEST(AtoiSaturated, ReadsLikeAtoiAndClampsAtTheLimits) {
@@ -66,22 +94,44 @@ TEST(OrgRecordLine, HasThirtySixFieldsAndCrLf) {
   EXPECT_EQ(line, viaPrintf);
 }
 
-TEST(SplitSentence, CutsAtCommasLikeRegexSplit) {
-  using V = std::vector<std::string>;
+// A caller that writes the samples itself puts them where the returned
+// tail begins.
+TEST(OrgRecordLine, TellsWhereTheSamplesGo) {
+  for (const std::string_view field22 : {"", "1.50", "-nan"}) {
+    OrgRecordFields f;
+    f.field22 = field22;
+    std::string line = "before\n";
+    const size_t tail = AppendOrgRecordLine(line, f);
+    line.insert(line.size() - tail, "1.000*2.000");
+    f.samples = "1.000*2.000";
+    std::string whole = "before\n";
+    AppendOrgRecordLine(whole, f);
+    EXPECT_EQ(line, whole) << field22;
+  }
+}
+
+// The two inputs cut their date and time text differently; only texts
+// shorter than a date tell them apart.
+TEST(OrgDateTime, SentenceAndHeaderRules) {
   struct Case {
-    const char* text;
-    V tokens;
+    std::string_view text;
+    std::string_view sentenceDate, sentenceTime, headerDate, headerTime;
   } cases[] = {
-      {"", V{}},
-      {"abc", V{"abc"}},
-      {"a,,b", V{"a", "", "b"}},
-      {"a,b,", V{"a", "b"}},
-      {",a", V{"a"}},
-      {",,a,,b,,", V{"a", "", "b", ""}},
-      {",,,", V{}},
-      {"\xB2\xE2,\xCA\xD4", V{"\xB2\xE2", "\xCA\xD4"}},  // GBK bytes pass unchanged
+      {"", "", "", "", ""},
+      {"08:30", "", "08:30", "08:30", "08:30"},
+      {"08:30:05", "", "08:30:05", "08:30:05", "08:30:05"},
+      {"708:30:05", "", "708:30:05", "708:30:05", "08:30:05"},
+      {"2018-07-16", "2018-07-16", "18-07-16", "2018-07-16", "18-07-16"},
+      {"2018-07-16 08:30:05", "2018-07-16", "08:30:05", "2018-07-16", "08:30:05"},
   };
-  for (const Case& c : cases) EXPECT_EQ(SplitSentence(c.text), c.tokens) << '"' << c.text << '"';
+  for (const Case& c : cases) {
+    const OrgDateTime sentence = DateTimeOfSentence(c.text);
+    const OrgDateTime header = DateTimeOfHeader(c.text);
+    EXPECT_EQ(sentence.date, c.sentenceDate) << c.text;
+    EXPECT_EQ(sentence.time, c.sentenceTime) << c.text;
+    EXPECT_EQ(header.date, c.headerDate) << c.text;
+    EXPECT_EQ(header.time, c.headerTime) << c.text;
+  }
 }
 
 }  // namespace

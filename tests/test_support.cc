@@ -94,11 +94,11 @@ const std::string kTwoSentenceOrgLine1 =
 const std::string kTwoSentenceOrgLine2 =
     "18,2018-07-16,08:30:06,,,,,x2,y2,z2,,,,,,,,,,,12.340*0.050#0,12.6,,,,,,,,,,,,,,\r\n";
 
-CommandResult RunTessival(const std::vector<std::string>& args, const std::string& cwd) {
+CommandResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd) {
   TempDir capture;
   const std::string outPath = capture / "stdout";
   const std::string errPath = capture / "stderr";
-  std::vector<std::string> argv{TESSIVAL_BINARY};
+  std::vector<std::string> argv{program};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> cargv;
   for (std::string& a : argv) cargv.push_back(a.data());

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/front_end.h"
+#include "core/front_end.h"
 
 namespace test {
 
@@ -66,13 +66,17 @@ class RecordingFrontEnd : public IFrontEnd {
   void EntryDropped(const std::string& dropped, const std::string& kept) override {
     dropped_.push_back(dropped + " < " + kept);
   }
-  void EntryFinished(size_t, const std::string& row) override { finished.push_back(row); }
+  void EntryFinished(size_t, const std::string& row, EntryOutcome outcome) override {
+    finished.push_back(row);
+    outcomes.push_back(outcome);
+  }
 
   std::vector<ControlState> refreshes;
   std::vector<std::string> systemErrors;
   std::vector<std::string> problems;
   std::vector<std::string> dropped_;
   std::vector<std::string> finished;
+  std::vector<EntryOutcome> outcomes;
 };
 
 struct CommandResult {
@@ -81,9 +85,16 @@ struct CommandResult {
   std::string err;
 };
 
-// Runs the built tessival binary with `args` in the folder `cwd`, stdin
-// closed, stdout and stderr captured.
-CommandResult RunTessival(const std::vector<std::string>& args, const std::string& cwd);
+// Runs `program` with `args` in the folder `cwd`, stdin closed, stdout and
+// stderr captured.
+CommandResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd);
+
+#ifdef TESSIVAL_BINARY
+// Runs the built tessival command (known to the command's tests only).
+inline CommandResult RunTessival(const std::vector<std::string>& args, const std::string& cwd) {
+  return RunProgram(TESSIVAL_BINARY, args, cwd);
+}
+#endif
 
 }  // namespace test
 

@@ -1,4 +1,4 @@
-#include "pl1/sample_text.h"
+#include "org/sample_text.h"
 
 #include <bit>
 #include <charconv>
@@ -58,8 +58,9 @@ void Store8(char* p, uint64_t bytes) {
 
 // Writes the text of `raw` and a '*' at `p` (kSampleTextSlack bytes of room
 // past them); returns their end. Two table look-ups rather than a division
-// per digit, and no branch on the number's size: a list can hold millions
-// of samples.
+// per digit, and lengths by arithmetic rather than by branches on the
+// number's size: a list can hold millions of samples. (Raws of nine digits
+// or more, which no input's 16- or 24-bit samples reach, take the slow way.)
 char* FormatSample(char* p, uint32_t raw) {
   if (raw < kTwoGroupLimit) [[likely]] {
     const uint32_t high = raw / kGroup;
@@ -94,3 +95,36 @@ char* FormatAll(char* out, const TRaw* raws, size_t count) {
 char* FormatSampleTexts(char* out, const uint32_t* raws, size_t count) { return FormatAll(out, raws, count); }
 
 char* FormatSampleTexts(char* out, const uint16_t* raws, size_t count) { return FormatAll(out, raws, count); }
+
+namespace {
+
+// A string as the destination of WriteSampleListText: grown by the room
+// asked for, cut back to what was used.
+class StringSink {
+ public:
+  explicit StringSink(std::string& text) : m_text(text), m_nUsed(text.size()) {}
+  char* Reserve(size_t room) {
+    m_text.resize(m_nUsed + room);
+    return m_text.data() + m_nUsed;
+  }
+  void Commit(size_t used) {
+    m_nUsed += used;
+    m_text.resize(m_nUsed);
+  }
+
+ private:
+  std::string& m_text;
+  size_t m_nUsed;
+};
+
+}  // namespace
+
+void AppendSampleListText(std::string& out, const uint32_t* raws, size_t count) {
+  StringSink sink(out);
+  WriteSampleListText(sink, raws, count);
+}
+
+void AppendSampleListText(std::string& out, const uint16_t* raws, size_t count) {
+  StringSink sink(out);
+  WriteSampleListText(sink, raws, count);
+}

@@ -1,0 +1,80 @@
+#include "org/org_line.h"
+
+#include <charconv>
+#include <limits>
+
+namespace {
+
+// A sentence or header's date takes its first characters, its time its last.
+constexpr size_t kDateLength = 10;
+constexpr size_t kTimeLength = 8;
+// "%d" of any 32-bit value: sign and ten digits.
+constexpr size_t kMaxDecimalText = 11;
+
+// The fixed texts between the filled fields.
+constexpr std::string_view kAfterTime = ",,,,,";        // fields 4 to 7 empty
+constexpr std::string_view kAfterField10 = ",,,,,,,,,,,";  // fields 11 to 20 empty
+constexpr std::string_view kAfterSamples = "#0,";
+constexpr std::string_view kAfterField22 = ",,,,,,,,,,,,,,\r\n";  // fields 23 to 36 empty
+
+void Append(std::string& out, std::string_view text) { out.append(text.data(), text.size()); }
+
+void AppendDecimal(std::string& out, int32_t value) {
+  char digits[kMaxDecimalText];
+  const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, static_cast<size_t>(end - digits));
+}
+
+bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+}  // namespace
+
+size_t AppendOrgRecordLine(std::string& out, const OrgRecordFields& f) {
+  AppendDecimal(out, f.recordNumber);
+  out += ',';
+  Append(out, f.date);
+  out += ',';
+  Append(out, f.time);
+  Append(out, kAfterTime);
+  Append(out, f.field8);
+  out += ',';
+  Append(out, f.field9);
+  out += ',';
+  Append(out, f.field10);
+  Append(out, kAfterField10);
+  Append(out, f.samples);
+  Append(out, kAfterSamples);
+  Append(out, f.field22);
+  Append(out, kAfterField22);
+  return kAfterSamples.size() + f.field22.size() + kAfterField22.size();
+}
+
+OrgDateTime DateTimeOfSentence(std::string_view text) {
+  if (text.size() < kDateLength) return {{}, text};
+  return {text.substr(0, kDateLength), text.substr(text.size() - kTimeLength)};
+}
+
+OrgDateTime DateTimeOfHeader(std::string_view text) {
+  return {text.substr(0, kDateLength), text.size() > kTimeLength ? text.substr(text.size() - kTimeLength) : text};
+}
+
+int32_t AtoiSaturated(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && IsCSpace(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  // Accumulate the magnitude, stopping growth once it is past any limit.
+  constexpr int64_t kPastLimit = int64_t{std::numeric_limits<int32_t>::max()} + 2;
+  int64_t magnitude = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    magnitude = magnitude * 10 + (text[i] - '0');
+    if (magnitude > kPastLimit) magnitude = kPastLimit;
+  }
+  const int64_t value = negative ? -magnitude : magnitude;
+  if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(value);
+}

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Checks every project include against the one direction of the house:
+#   front ends (cli, app) -> batch -> converters (pl1, dbt, cabinet) -> org
+#   -> core, platform
+# A folder may include its own headers and those listed for it below; tests,
+# benchmarks and fuzz targets may include any product header; tools none.
+# Usage: tools/check_includes.sh [ROOT]   (exit status 1 names each offence)
+set -euo pipefail
+root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
+cd "$root"
+
+declare -A allowed=(
+  [cli]="batch core platform"
+  [app]="batch core platform"
+  [batch]="pl1 dbt cabinet core platform"
+  [cabinet]="pl1 core platform"
+  [pl1]="org core platform"
+  [dbt]="org core platform"
+  [org]="core platform"
+  [core]=""
+  [platform]=""
+  [tests]="batch cabinet dbt pl1 org core platform"
+  [fuzz]="batch cabinet dbt pl1 org core platform"
+  [tools]=""
+)
+
+status=0
+for folder in "${!allowed[@]}"; do
+  [[ -d $folder ]] || continue
+  while IFS= read -r hit; do
+    file=${hit%%:*}
+    rest=${hit#*:}
+    line=${rest%%:*}
+    target=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]+"([^/"]+)\/.*/\1/' <<<"${rest#*:}")
+    [[ $target == "$folder" ]] && continue
+    if [[ " ${allowed[$folder]} " != *" $target "* ]]; then
+      echo "$file:$line: $folder/ may not include $target/ (allowed: ${allowed[$folder]:-nothing else})"
+      status=1
+    fi
+  done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"[^/"]+/' "$folder" --include='*.h' --include='*.cc' || true)
+done
+exit $status
