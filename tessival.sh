@@ -10,7 +10,7 @@ if [[ ! -x $here/build/cli/tessival ]] || [[ -n $(find "$here" -path "$here/buil
   echo "tessival.sh: building tessival in $here/build" >&2
   log=$(mktemp)
   if ! { cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSIVAL_TESTS=OFF \
-           -DTESSIVAL_BENCH=OFF && cmake --build "$here/build" --target tessival; } >"$log" 2>&1; then
+           && cmake --build "$here/build" --target tessival; } >"$log" 2>&1; then
     cat "$log" >&2
     rm -f "$log"
     echo "tessival.sh: the build failed" >&2

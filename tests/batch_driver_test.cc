@@ -49,6 +49,32 @@ TEST(BatchDriver, BatchDisablesButtonsAndEndsWithImportOnly) {
   const InputList expected{"成功转换：" + (dir / "a.pl1"), dir / "missing.pl1"};
   EXPECT_EQ(frontEnd.refreshes.back().rows, expected);
   EXPECT_EQ(frontEnd.finished, expected);
+  EXPECT_EQ(frontEnd.outcomes, (std::vector<EntryOutcome>{EntryOutcome::kConverted, EntryOutcome::kUnmarked}));
+}
+
+// The marks are texts users and their scripts read: each outcome's, exactly.
+TEST(EntryOutcome, MarkTexts) {
+  struct Case {
+    EntryOutcome outcome;
+    const char* mark;  // null: unmarked
+  } cases[] = {
+      {EntryOutcome::kUnmarked, nullptr},
+      {EntryOutcome::kConverted, "成功转换："},
+      {EntryOutcome::kDbtCannotOpen, "转换失败_getFileAtrribute："},
+      {EntryOutcome::kDbtCannotView, "转换失败_createMapViewOfFile："},
+      {EntryOutcome::kDbtNoReadBuffer, "转换失败ReadBuffer申请内存出错："},
+      {EntryOutcome::kDbtNoPayloadBuffer, "转换失败orderRead申请内存出错："},
+  };
+  for (const Case& c : cases) {
+    const char* mark = MarkOf(c.outcome);
+    if (c.mark == nullptr) {
+      EXPECT_EQ(mark, nullptr);
+    } else {
+      ASSERT_NE(mark, nullptr);
+      EXPECT_STREQ(mark, c.mark);
+    }
+    EXPECT_EQ(IsConverted(c.outcome), c.outcome == EntryOutcome::kConverted);
+  }
 }
 
 TEST(BatchDriver, EmptyListBatchOnlyRefreshes) {
