@@ -46,7 +46,7 @@ TEST(BatchDriver, BatchDisablesButtonsAndEndsWithImportOnly) {
   // import; batch start; after a.pl1's mark; batch end (the missing file
   // gets no mark and so no refresh)
   EXPECT_EQ(ButtonsOf(frontEnd), (std::vector<Buttons>{{true, true}, {false, false}, {false, false}, {true, false}}));
-  const InputList expected{std::string(kMarkConverted) + (dir / "a.pl1"), dir / "missing.pl1"};
+  const InputList expected{"成功转换：" + (dir / "a.pl1"), dir / "missing.pl1"};
   EXPECT_EQ(frontEnd.refreshes.back().rows, expected);
   EXPECT_EQ(frontEnd.finished, expected);
 }

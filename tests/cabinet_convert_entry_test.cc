@@ -17,7 +17,7 @@ namespace {
 using test::Pl1Sample;
 using test::Pl1Sentence;
 
-const std::string kMark = kMarkConverted;
+const std::string kMark = "成功转换：";
 const std::string kOneLine = "1,,x,,,,,6,7,8,,,,,,,,,,,5#0,5,,,,,,,,,,,,,,\r\n";
 const std::string kRecords = Pl1Sample(3) + Pl1Sentence("1,x,a,b,c,5,6,7,8");
 const std::string kOtherRecords = Pl1Sentence("2,y,a,b,c,9,6,7,8");

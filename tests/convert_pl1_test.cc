@@ -14,7 +14,7 @@ using test::Pl1Record;
 using test::Pl1Sample;
 using test::Pl1Sentence;
 
-const std::string kMark = kMarkConverted;
+const std::string kMark = "成功转换：";
 
 // Converts `path` alone in a batch; returns the entry's text afterwards.
 std::string ConvertOne(test::RecordingFrontEnd& frontEnd, const std::string& path) {

@@ -29,6 +29,9 @@ using dbt_test::Line;
 using dbt_test::SampleData;
 using dbt_test::SampleFrame;
 
+const std::string kMark = "成功转换：";
+const std::string kCannotOpen = "转换失败_getFileAtrribute：";
+
 constexpr size_t kChunk = 8192;
 constexpr size_t kWindow = CDbtReader::kWindowSize;
 
@@ -155,7 +158,7 @@ TEST_P(DbtPlacement, Lines) {
   test::RecordingFrontEnd frontEnd;
   CBatchDriver driver(frontEnd);
   const Outcome o = Convert(driver, path);
-  EXPECT_EQ(o.entry, kMarkConverted + path);
+  EXPECT_EQ(o.entry, kMark + path);
   EXPECT_EQ(o.h, c.h);
   EXPECT_EQ(o.l, c.l);
   EXPECT_TRUE(o.hExists && o.lExists);
@@ -179,8 +182,7 @@ TEST(DbtConvert, SamplesCarryOverToTheNextFile) {
   CBatchDriver driver(frontEnd);
   driver.ImportPaths({dir / "b.DBT", dir / "a.dbt"});
   driver.ConvertAll();
-  EXPECT_EQ(driver.Entries(), (std::vector<std::string>{kMarkConverted + (dir / "a.dbt"),
-                                                         kMarkConverted + (dir / "b.DBT")}));
+  EXPECT_EQ(driver.Entries(), (std::vector<std::string>{kMark + (dir / "a.dbt"), kMark + (dir / "b.DBT")}));
   EXPECT_EQ(test::ReadFile(dir / "a_H.org"), Line(1, "0.010", "1.50"));
   EXPECT_EQ(test::ReadFile(dir / "b_H.org"), Line(2, "0.030*0.050*0.070", "2.50"));
   EXPECT_EQ(test::ReadFile(dir / "b_L.org"), Line(2, "0.040*0.060*0.080", "-2.00"));
@@ -202,7 +204,7 @@ TEST(DbtConvert, InputsWithoutData) {
     test::RecordingFrontEnd frontEnd;
     CBatchDriver driver(frontEnd);
     const Outcome o = Convert(driver, path);
-    EXPECT_EQ(o.entry, kMarkDbtCannotOpen + path);
+    EXPECT_EQ(o.entry, kCannotOpen + path);
     EXPECT_FALSE(o.hExists || o.lExists);
     EXPECT_EQ(test::FileExists(path), c.create);
     EXPECT_EQ(frontEnd.refreshes.size(), 1u);
@@ -409,7 +411,7 @@ TEST(DbtConvert, SameFramesAsChunkedReading) {
     driver.m_hSamples = {42};
     driver.m_lSamples = {43};
     const Outcome o = Convert(driver, path);
-    EXPECT_EQ(o.entry, kMarkConverted + path);
+    EXPECT_EQ(o.entry, kMark + path);
     EXPECT_FALSE(h.empty());
     EXPECT_TRUE(o.h == h);
     EXPECT_TRUE(o.l == l);
@@ -443,7 +445,7 @@ TEST(DbtConvert, LongListsSameAsChunkedReading) {
   test::RecordingFrontEnd frontEnd;
   CBatchDriver driver(frontEnd);
   const Outcome o = Convert(driver, path);
-  EXPECT_EQ(o.entry, kMarkConverted + path);
+  EXPECT_EQ(o.entry, kMark + path);
   EXPECT_TRUE(o.h == h);
   EXPECT_TRUE(o.l == l);
   EXPECT_TRUE(driver.m_hSamples.empty());
