@@ -3,9 +3,11 @@
 #include "dbt/convert_dbt_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <memory>
 #include <random>
 #include <ostream>
@@ -31,6 +33,7 @@ using dbt_test::SampleFrame;
 
 const std::string kMark = "成功转换：";
 const std::string kCannotOpen = "转换失败_getFileAtrribute：";
+const std::string kCannotView = "转换失败_createMapViewOfFile：";
 
 constexpr size_t kChunk = 8192;
 constexpr size_t kWindow = CDbtReader::kWindowSize;
@@ -208,6 +211,72 @@ TEST(DbtConvert, InputsWithoutData) {
     EXPECT_FALSE(o.hExists || o.lExists);
     EXPECT_EQ(test::FileExists(path), c.create);
     EXPECT_EQ(frontEnd.refreshes.size(), 1u);
+  }
+}
+
+// Address space left to a process whose views must fail: room for the
+// reader's 64 KiB block and the heap's growth for it, not for a 512 KiB
+// view.
+constexpr uint64_t kRoomWithoutAView = 256 * 1024;
+
+// Limits the process's address space to what it uses now plus `room`.
+bool LimitAddressSpace(uint64_t room) {
+  uint64_t pages = 0;
+  {
+    std::ifstream statm("/proc/self/statm");
+    if (!(statm >> pages)) return false;
+  }
+  struct rlimit limit;
+  if (::getrlimit(RLIMIT_AS, &limit) != 0) return false;
+  limit.rlim_cur = pages * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE)) + room;
+  return ::setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+std::string Joined(const std::vector<uint32_t>& samples) {
+  std::string text;
+  for (uint32_t s : samples) text += std::to_string(s) + " ";
+  return text;
+}
+
+// A file that cannot be opened, or whose first window cannot be viewed (the
+// system refuses the mapping: the address space is limited, in a child
+// process), is marked and leaves the samples carried from the file before
+// exactly as they were.
+TEST(DbtConvert, FailuresKeepTheCarriedSamples) {
+  struct Case {
+    const char* name;
+    bool create;
+    bool limitAddressSpace;
+    std::string mark;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"missing", false, false, kCannotOpen, "cannot read"},
+      {"view_refused", true, true, kCannotView, "cannot view"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const std::string path = dir / "a.dbt";
+    if (c.create) test::WriteFile(path, SampleFrame(1, 2) + HeaderFrame(1));
+    const std::string outcome = test::InChildProcess([&] {
+      test::RecordingFrontEnd frontEnd;
+      CBatchDriver driver(frontEnd);
+      driver.m_hSamples = {42, 7};
+      driver.m_lSamples = {43, 8};
+      std::string entry = path;
+      struct rlimit unlimited;
+      ::getrlimit(RLIMIT_AS, &unlimited);
+      if (c.limitAddressSpace && !LimitAddressSpace(kRoomWithoutAView)) return std::string("no limit");
+      ConvertDbtFile(driver, entry);
+      ::setrlimit(RLIMIT_AS, &unlimited);
+      return entry + "\n" + Joined(driver.m_hSamples) + "| " + Joined(driver.m_lSamples) + "\n" +
+             (frontEnd.problems.empty() ? "" : frontEnd.problems[0]);
+    });
+    const std::string expected = c.mark + path + "\n42 7 | 43 8 \n";
+    EXPECT_EQ(outcome.substr(0, expected.size()), expected) << outcome;
+    EXPECT_NE(outcome.find(c.problem, expected.size()), std::string::npos) << outcome;
+    EXPECT_FALSE(test::FileExists(dir / "a_H.org") || test::FileExists(dir / "a_L.org"));
   }
 }
 
