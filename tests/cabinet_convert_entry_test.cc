@@ -131,4 +131,26 @@ TEST(ConvertCabEntry, FileErrorPassesAndKeepsTheExtractedFile) {
   EXPECT_EQ(test::ReadFile(dir / "a.pl1"), kRecords);
 }
 
+// A write refused while extracting (a file size limit, in a child process)
+// leaves the entry unmarked, with nothing converted.
+TEST(ConvertCabEntry, RefusedWriteWhileExtractingConvertsNothing) {
+  constexpr uint64_t kFileSizeLimit = 65536;
+  std::string records;
+  while (records.size() <= 2 * kFileSizeLimit) records += kRecords;
+  test::TempDir dir;
+  test::CabSpec spec;
+  spec.files = {{"a.pl1", records}};
+  test::WriteFile(dir / "a.cab", test::BuildStoredCabinet(spec));
+  const std::string entry = test::InChildProcess([&] {
+    if (!test::LimitFileSize(kFileSizeLimit)) return std::string("no limit");
+    test::RecordingFrontEnd frontEnd;
+    CBatchDriver driver(frontEnd);
+    driver.ImportPaths({dir / "a.cab"});
+    driver.ConvertAll();
+    return driver.Entries().at(0);
+  });
+  EXPECT_EQ(entry, dir / "a.cab");
+  EXPECT_FALSE(test::FileExists(dir / "a.org"));
+}
+
 }  // namespace

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -254,6 +256,21 @@ TEST(CabinetExtract, FailsForMissingOrUnreadableCabinet) {
   }
 }
 
+// A write the system refuses (a file size limit, in a child process) fails
+// the extraction rather than leaving a file cut short.
+TEST(CabinetExtract, RefusedWriteFailsTheExtraction) {
+  constexpr uint64_t kFileSizeLimit = 65536;  // two stored blocks
+  test::TempDir dir;
+  test::WriteFile(dir / "a.cab", BuildStoredCabinet(Holding({{"a.pl1", PulseRecords(400)}})));
+  const std::string why = test::InChildProcess([&] {
+    if (!test::LimitFileSize(kFileSizeLimit)) return std::string("no limit");
+    std::string reason;
+    return CCabinet().Extract(dir / "a.cab", &reason) ? std::string("extracted") : reason;
+  });
+  EXPECT_NE(why.find(dir / "a.pl1"), std::string::npos) << why;
+  EXPECT_NE(why.find(std::strerror(EFBIG)), std::string::npos) << why;
+}
+
 // A path without a folder names a cabinet in the current folder.
 TEST(CabinetExtract, PathWithoutFolderWritesIntoTheCurrentFolder) {
   test::TempDir dir;
@@ -296,11 +313,16 @@ TEST(CabinetExtract, SetsLastWriteTimeFromLocalDateAndTime) {
     const char* zone;
     uint16_t date;
     time_t mtime;  // 0: left as the system set it
+    uint16_t time = test::kDosTime050608;
   } cases[] = {
       {"UTC0", test::kDosDate20190304, kStoredTimeUtc},
       {"CST-8", test::kDosDate20190304, kStoredTimeUtc - 8 * kHour},  // UTC+8
       {"EST5", test::kDosDate20190304, kStoredTimeUtc + 5 * kHour},
       {"UTC0", static_cast<uint16_t>((39 << 9) | (13 << 5) | 4), 0},  // month 13
+      // 2019-07-15 12:00:00 in summer time (UTC+2), a rule that needs no
+      // time zone files: 10:00:00 UTC.
+      {"CET-1CEST,M3.5.0,M10.5.0/3", static_cast<uint16_t>((39 << 9) | (7 << 5) | 15), 1563184800,
+       static_cast<uint16_t>(12 << 11)},
   };
   const char* savedZone = std::getenv("TZ");
   const std::string saved = savedZone ? savedZone : "";
@@ -309,7 +331,7 @@ TEST(CabinetExtract, SetsLastWriteTimeFromLocalDateAndTime) {
     ::setenv("TZ", c.zone, 1);
     ::tzset();
     test::TempDir dir;
-    test::WriteFile(dir / "a.cab", BuildStoredCabinet(Holding({{"x.txt", "x", 0x20, c.date}})));
+    test::WriteFile(dir / "a.cab", BuildStoredCabinet(Holding({{"x.txt", "x", 0x20, c.date, c.time}})));
     const time_t before = std::time(nullptr);
     std::string why;
     EXPECT_TRUE(CCabinet().Extract(dir / "a.cab", &why)) << why;

@@ -3,19 +3,25 @@
 #include "dbt/convert_dbt_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "batch/batch_driver.h"
-#include "dbt/dbt_frame_decoder.h"
-#include "dbt/dbt_frame_scanner.h"
 #include "dbt/dbt_reader.h"
 #include "platform/text_file.h"
 #include "tests/dbt_test_frames.h"
@@ -29,12 +35,12 @@ using dbt_test::Line;
 using dbt_test::SampleData;
 using dbt_test::SampleFrame;
 
-// The marks, as the list shows them.
-const std::string kMarkConverted = "成功转换：";
-const std::string kMarkDbtCannotOpen = "转换失败_getFileAtrribute：";
+const std::string kMark = "成功转换：";
+const std::string kCannotOpen = "转换失败_getFileAtrribute：";
+const std::string kCannotView = "转换失败_createMapViewOfFile：";
 
 constexpr size_t kChunk = 8192;
-constexpr size_t kWindow = CDbtReader::kWindowSize;
+constexpr size_t kWindow = 512 * 1024;  // the reader's window
 
 // A file of `size` zero bytes with `pieces` written at their offsets.
 std::string Place(size_t size, const std::vector<std::pair<size_t, std::string>>& pieces) {
@@ -159,7 +165,7 @@ TEST_P(DbtPlacement, Lines) {
   test::RecordingFrontEnd frontEnd;
   CBatchDriver driver(frontEnd);
   const Outcome o = Convert(driver, path);
-  EXPECT_EQ(o.entry, kMarkConverted + path);
+  EXPECT_EQ(o.entry, kMark + path);
   EXPECT_EQ(o.h, c.h);
   EXPECT_EQ(o.l, c.l);
   EXPECT_TRUE(o.hExists && o.lExists);
@@ -183,8 +189,7 @@ TEST(DbtConvert, SamplesCarryOverToTheNextFile) {
   CBatchDriver driver(frontEnd);
   driver.ImportPaths({dir / "b.DBT", dir / "a.dbt"});
   driver.ConvertAll();
-  EXPECT_EQ(driver.Entries(), (std::vector<std::string>{kMarkConverted + (dir / "a.dbt"),
-                                                         kMarkConverted + (dir / "b.DBT")}));
+  EXPECT_EQ(driver.Entries(), (std::vector<std::string>{kMark + (dir / "a.dbt"), kMark + (dir / "b.DBT")}));
   EXPECT_EQ(test::ReadFile(dir / "a_H.org"), Line(1, "0.010", "1.50"));
   EXPECT_EQ(test::ReadFile(dir / "b_H.org"), Line(2, "0.030*0.050*0.070", "2.50"));
   EXPECT_EQ(test::ReadFile(dir / "b_L.org"), Line(2, "0.040*0.060*0.080", "-2.00"));
@@ -206,10 +211,76 @@ TEST(DbtConvert, InputsWithoutData) {
     test::RecordingFrontEnd frontEnd;
     CBatchDriver driver(frontEnd);
     const Outcome o = Convert(driver, path);
-    EXPECT_EQ(o.entry, kMarkDbtCannotOpen + path);
+    EXPECT_EQ(o.entry, kCannotOpen + path);
     EXPECT_FALSE(o.hExists || o.lExists);
     EXPECT_EQ(test::FileExists(path), c.create);
     EXPECT_EQ(frontEnd.refreshes.size(), 1u);
+  }
+}
+
+// Address space left to a process whose views must fail: room for the
+// reader's 64 KiB block and the heap's growth for it, not for a 512 KiB
+// view.
+constexpr uint64_t kRoomWithoutAView = 256 * 1024;
+
+// Limits the process's address space to what it uses now plus `room`.
+bool LimitAddressSpace(uint64_t room) {
+  uint64_t pages = 0;
+  {
+    std::ifstream statm("/proc/self/statm");
+    if (!(statm >> pages)) return false;
+  }
+  struct rlimit limit;
+  if (::getrlimit(RLIMIT_AS, &limit) != 0) return false;
+  limit.rlim_cur = pages * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE)) + room;
+  return ::setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+std::string Joined(const std::vector<uint32_t>& samples) {
+  std::string text;
+  for (uint32_t s : samples) text += std::to_string(s) + " ";
+  return text;
+}
+
+// A file that cannot be opened, or whose first window cannot be viewed (the
+// system refuses the mapping: the address space is limited, in a child
+// process), is marked and leaves the samples carried from the file before
+// exactly as they were.
+TEST(DbtConvert, FailuresKeepTheCarriedSamples) {
+  struct Case {
+    const char* name;
+    bool create;
+    bool limitAddressSpace;
+    std::string mark;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"missing", false, false, kCannotOpen, "cannot read"},
+      {"view_refused", true, true, kCannotView, "cannot view"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const std::string path = dir / "a.dbt";
+    if (c.create) test::WriteFile(path, SampleFrame(1, 2) + HeaderFrame(1));
+    const std::string outcome = test::InChildProcess([&] {
+      test::RecordingFrontEnd frontEnd;
+      CBatchDriver driver(frontEnd);
+      driver.m_dbt.m_hSamples = {42, 7};
+      driver.m_dbt.m_lSamples = {43, 8};
+      std::string entry = path;
+      struct rlimit unlimited;
+      ::getrlimit(RLIMIT_AS, &unlimited);
+      if (c.limitAddressSpace && !LimitAddressSpace(kRoomWithoutAView)) return std::string("no limit");
+      driver.ConvertEntry(entry);
+      ::setrlimit(RLIMIT_AS, &unlimited);
+      return entry + "\n" + Joined(driver.m_dbt.m_hSamples) + "| " + Joined(driver.m_dbt.m_lSamples) + "\n" +
+             (frontEnd.problems.empty() ? "" : frontEnd.problems[0]);
+    });
+    const std::string expected = c.mark + path + "\n42 7 | 43 8 \n";
+    EXPECT_EQ(outcome.substr(0, expected.size()), expected) << outcome;
+    EXPECT_NE(outcome.find(c.problem, expected.size()), std::string::npos) << outcome;
+    EXPECT_FALSE(test::FileExists(dir / "a_H.org") || test::FileExists(dir / "a_L.org"));
   }
 }
 
@@ -307,52 +378,121 @@ TEST(DbtConvert, ProgressOncePerWindow) {
   EXPECT_EQ(frontEnd.calls, (std::vector<P>{P{0, size}, P{kWindow, size}, P{2 * kWindow, size}}));
 }
 
-// The chunked reading in its plainest form: every chunk copied into the
-// accumulation buffer, each pass scanned there, and the bytes carried at
-// the end scanned until nothing more is consumed. The driver scans in
-// place and must find exactly the same frames.
-std::pair<std::string, std::string> ChunkedModel(const std::string& path, std::vector<uint32_t>& hs,
-                                                 std::vector<uint32_t>& ls) {
-  std::string hOut, lOut;
-  CDbtReader reader;
-  if (!reader.Open(path) || !reader.MapView(0)) return {};
-  std::vector<uint8_t> acc(2 * kChunk), payload(kChunk);
-  int32_t carried = 0;
-  auto scanOne = [&](int32_t p, int32_t r) {
-    DbtFrameCopy copy{0, static_cast<uint32_t>(kChunk), payload.data()};
-    const int32_t d = ScanDbtFrame(acc.data() + p, r, &copy);
-    if (copy.length != 0) {
-      std::string h, l;
-      DecodeDbtFrame(payload.data(), copy.length, h, l, hs, ls);
-      hOut += h;
-      lOut += l;
-    }
-    return d;
-  };
-  uint32_t n = 0;
-  while (reader.Read(acc.data() + carried, kChunk, n) && n != 0) {
-    int32_t p = 0, r = carried + static_cast<int32_t>(n);
-    for (;;) {
-      const int32_t d = scanOne(p, r);
-      if (d >= r) {
-        r = 0;
-        break;
+// The conversion restated plainly from the documented formats and reading
+// rules, sharing no code with the product, so that a fault shared by the
+// driver and its scanner or decoder cannot hide: every chunk gathered with
+// the bytes carried before it, each pass scanned byte by byte there, and the
+// bytes carried at the data end scanned until nothing more is consumed. The
+// driver scans in place and must find exactly the same frames.
+class PlainConversion {
+ public:
+  PlainConversion(std::vector<uint32_t>& hs, std::vector<uint32_t>& ls) : m_hs(hs), m_ls(ls) {}
+
+  void Run(const std::string& file) {
+    // Window 0 is read, and each further one that starts before the data
+    // end (one past the last non-zero byte); bytes past the file read as 0.
+    size_t dataEnd = file.size();
+    while (dataEnd > 0 && file[dataEnd - 1] == '\0') --dataEnd;
+    size_t windows = 1;
+    while (windows * kWindow < dataEnd) ++windows;
+    std::string bytes = file;
+    bytes.resize(windows * kWindow, '\0');
+
+    // A pass goes on while the last scan consumed fewer bytes than are left.
+    std::string carried;
+    for (size_t at = 0; at < bytes.size(); at += kChunk) {
+      const std::string gathered = carried + bytes.substr(at, kChunk);
+      EXPECT_LE(gathered.size(), 2 * kChunk);  // the accumulation buffer
+      int32_t p = 0;
+      int32_t r = static_cast<int32_t>(gathered.size());
+      for (;;) {
+        const int32_t d = Scan(gathered, p, r);
+        if (d >= r) {
+          p += r;
+          r = 0;
+          break;
+        }
+        if (d == 0) break;
+        p += d;
+        r -= d;
+        if (d >= r) break;
       }
-      if (d == 0) break;
+      carried = gathered.substr(static_cast<size_t>(p));
+    }
+    for (int32_t p = 0, r = static_cast<int32_t>(carried.size()); r > 0;) {
+      const int32_t d = Scan(carried, p, r);
+      if (d == 0 || d >= r) break;
       p += d;
       r -= d;
-      if (d >= r) break;
     }
-    std::memmove(acc.data(), acc.data() + p, static_cast<size_t>(r));
-    carried = r;
   }
-  for (int32_t p = 0, r = carried; r > 0;) {
-    const int32_t d = scanOne(p, r);
-    if (d == 0 || d >= r) break;
-    p += d;
-    r -= d;
+
+  std::string h, l;
+
+ private:
+  static uint32_t U16(const uint8_t* p) { return p[0] | p[1] << 8; }
+  static uint32_t U24(const uint8_t* p) { return U16(p) | p[2] << 16; }
+
+  // The `count` bytes at `from`: what the scanner's contract says it returns;
+  // a frame found is decoded.
+  int32_t Scan(const std::string& bytes, int32_t from, int32_t count) {
+    const auto* b = reinterpret_cast<const uint8_t*>(bytes.data()) + from;
+    if (count < 3) return 0;
+    int32_t i = 0;
+    while (i + 3 <= count && !(b[i] == '$' && b[i + 1] == 'D' && b[i + 2] == 'E')) ++i;
+    if (i + 3 > count) return b[count - 2] == '$' && b[count - 1] == 'D' ? count - 2 : count;
+    if (count - i < 12) return i;
+    const uint8_t* f = b + i;
+    const int32_t n = static_cast<int32_t>(U16(f + 6));
+    if (n < 1 || n > 8180) return i + 3;
+    if (n + 12 > count - i) return i;
+    uint8_t sum = 0;
+    for (int32_t k = 0; k < n; ++k) sum ^= f[8 + k];
+    if (f[8 + n] != '*' || f[9 + n] != sum || f[10 + n] != '\r' || f[11 + n] != '\n') return i + 3;
+    Decode(f + 3, static_cast<uint32_t>(n) + 5);
+    return i + n + 12;
   }
-  return {hOut, lOut};
+
+  void Decode(const uint8_t* payload, uint32_t length) {
+    if (payload[5] == 0) {
+      if (length < 20 || U16(payload + 3) < 12 || length < 20 + 3 * (U16(payload + 16) + U16(payload + 18))) return;
+      m_hs.push_back(U24(payload + 10));
+      m_ls.push_back(U24(payload + 13));
+    } else if (payload[5] == 3) {
+      std::string block(reinterpret_cast<const char*>(payload + 6), std::min<size_t>(length - 6, 128));
+      block.resize(128, '\0');
+      auto text = [&block](size_t at) { return block.substr(at, block.find('\0', at) - at); };
+      const std::string dateTime = text(52);
+      const long record = std::strtol(text(32).c_str(), nullptr, 10);
+      const std::string fields = std::to_string(std::clamp<long>(record, INT32_MIN, INT32_MAX)) + "," +
+                                 dateTime.substr(0, 10) + "," +
+                                 (dateTime.size() > 8 ? dateTime.substr(dateTime.size() - 8) : dateTime) + ",,,,," +
+                                 text(82) + "," + text(102) + ",0.00,,,,,,,,,,,";
+      for (auto [out, samples, at] : {std::tuple{&h, &m_hs, 8}, std::tuple{&l, &m_ls, 16}}) {
+        std::string list;
+        char printed[400];  // "%.2f" of the largest double fits
+        for (uint32_t raw : *samples) {
+          std::snprintf(printed, sizeof printed, "%.3f", raw / 100.0);
+          list += (list.empty() ? "" : "*") + std::string(printed);
+        }
+        double value;
+        std::memcpy(&value, block.data() + at, sizeof value);
+        std::snprintf(printed, sizeof printed, "%.2f", value);
+        *out += fields + list + "#0," + printed + ",,,,,,,,,,,,,,\r\n";
+        samples->clear();
+      }
+    }
+  }
+
+  std::vector<uint32_t>& m_hs;
+  std::vector<uint32_t>& m_ls;
+};
+
+std::pair<std::string, std::string> PlainConversionOf(const std::string& path, std::vector<uint32_t>& hs,
+                                                      std::vector<uint32_t>& ls) {
+  PlainConversion conversion(hs, ls);
+  conversion.Run(test::ReadFile(path));
+  return {conversion.h, conversion.l};
 }
 
 // Streams of frames of every size, split syncs, damage and noise across
@@ -406,14 +546,14 @@ TEST(DbtConvert, SameFramesAsChunkedReading) {
     const std::string path = dir / "a.dbt";
     test::WriteFile(path, RandomStream(seed, 3 * kWindow + seed * 1000));
     std::vector<uint32_t> hs{42}, ls{43};
-    const auto [h, l] = ChunkedModel(path, hs, ls);
+    const auto [h, l] = PlainConversionOf(path, hs, ls);
 
     test::RecordingFrontEnd frontEnd;
     CBatchDriver driver(frontEnd);
     driver.m_dbt.m_hSamples = {42};
     driver.m_dbt.m_lSamples = {43};
     const Outcome o = Convert(driver, path);
-    EXPECT_EQ(o.entry, kMarkConverted + path);
+    EXPECT_EQ(o.entry, kMark + path);
     EXPECT_FALSE(h.empty());
     EXPECT_TRUE(o.h == h);
     EXPECT_TRUE(o.l == l);
@@ -441,13 +581,13 @@ TEST(DbtConvert, LongListsSameAsChunkedReading) {
   const std::string path = dir / "a.dbt";
   test::WriteFile(path, s);
   std::vector<uint32_t> hs, ls;
-  const auto [h, l] = ChunkedModel(path, hs, ls);
+  const auto [h, l] = PlainConversionOf(path, hs, ls);
   ASSERT_GT(h.size(), platform::CStdioFile::kBufferSize);
 
   test::RecordingFrontEnd frontEnd;
   CBatchDriver driver(frontEnd);
   const Outcome o = Convert(driver, path);
-  EXPECT_EQ(o.entry, kMarkConverted + path);
+  EXPECT_EQ(o.entry, kMark + path);
   EXPECT_TRUE(o.h == h);
   EXPECT_TRUE(o.l == l);
   EXPECT_TRUE(driver.m_dbt.m_hSamples.empty());

@@ -69,6 +69,14 @@ std::vector<ScanCase> Cases() {
       {"lf_wrong", Damaged(d10, 21, '\r'), 3, ""},
       {"checksum_wrong", Damaged(d10, 19, static_cast<char>(dbt_test::Xor(d10) ^ 1)), 3, ""},
       // The checksum covers only the data bytes: other bytes may be anything.
+      // A damaged sync with the rest of the envelope whole is no frame, at
+      // the start (where all three bytes are compared at once) and after
+      // other bytes (where the sync is searched for). The bytes end in LF:
+      // all consumed.
+      {"sync_second_byte_damaged_at_start", Damaged(d10, 1, 'X'), 22, ""},
+      {"sync_third_byte_nul_at_start", Damaged(d10, 2, '\0'), 22, ""},
+      {"sync_second_byte_damaged_after_noise", Noise(2) + Damaged(d10, 1, 'X'), 24, ""},
+      {"sync_third_byte_nul_after_noise", Noise(2) + Damaged(d10, 2, '\0'), 24, ""},
       {"checksum_ignores_head", Frame(d10, "\xFF\xFE\xFD"), 22, Payload(d10, "\xFF\xFE\xFD")},
       // Word-wise and byte-wise parts of the checksum.
       {"data_of_9", Frame(Data(9)), 21, Payload(Data(9))},

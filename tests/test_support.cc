@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -93,6 +96,51 @@ const std::string kTwoSentenceOrgLine1 =
     "17,2018-07-16,08:30:05,,,,,x1,y1,z1,,,,,,,,,,,12.5#0,12.5,,,,,,,,,,,,,,\r\n";
 const std::string kTwoSentenceOrgLine2 =
     "18,2018-07-16,08:30:06,,,,,x2,y2,z2,,,,,,,,,,,12.340*0.050#0,12.6,,,,,,,,,,,,,,\r\n";
+
+std::string InChildProcess(const std::function<std::string()>& work) {
+  int fds[2];
+  if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    ::close(fds[0]);
+    std::string text;
+    try {
+      text = work();
+    } catch (const std::exception& e) {
+      text = std::string("exception: ") + e.what();
+    } catch (...) {
+      text = "exception";
+    }
+    for (size_t at = 0; at < text.size();) {
+      const ssize_t put = ::write(fds[1], text.data() + at, text.size() - at);
+      if (put <= 0) ::_exit(1);
+      at += static_cast<size_t>(put);
+    }
+    ::_exit(0);  // no exit handlers: they belong to the test process
+  }
+  ::close(fds[1]);
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    text.append(buffer, static_cast<size_t>(got));
+  }
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) text += "\n(the child process did not end normally)";
+  return text;
+}
+
+bool LimitFileSize(uint64_t bytes) {
+  struct rlimit limit;
+  if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::getrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
+  limit.rlim_cur = bytes;
+  return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
 
 CommandResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd) {
   TempDir capture;

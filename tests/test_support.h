@@ -5,6 +5,7 @@
 #define TESSIVAL_TESTS_TEST_SUPPORT_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,17 @@ class RecordingFrontEnd : public IFrontEnd {
   std::vector<std::string> finished;
   std::vector<EntryOutcome> outcomes;
 };
+
+// Runs `work` in a forked child process and returns the text it returned,
+// so that limits it sets on the process stay in the child. The child's
+// test assertions are not seen: `work` returns what is to be checked. An
+// exception, or a child that did not end normally, comes back as text that
+// says so.
+std::string InChildProcess(const std::function<std::string()>& work);
+
+// Lowers the size a file may be written to, for a child process: a write
+// past it fails with EFBIG (the signal it would raise is ignored).
+bool LimitFileSize(uint64_t bytes);
 
 struct CommandResult {
   int status = -1;  // exit status, or -1 when it did not exit normally

@@ -123,26 +123,36 @@ TEST(TextFileOpen, EmptiesAndTouchesExistingFiles) {
 }
 
 // A device that refuses every write, reached through a link as an output
-// name may be.
+// name may be. Collected bytes are kept until a flush: the refusal is raised
+// by the call that hands bytes to the system, not earlier.
 TEST(TextFileErrors, RefusedWritesRaiseFileException) {
+  enum class Raised {
+    kByTheLastCall,  // the last op, or the Flush after them
+    kOnlyAtClose,    // every call before Close kept its bytes
+  };
   struct Case {
     const char* name;
-    std::vector<Op> ops;  // the last one, or the close after them, must throw
-    bool throwsOnClose;
+    std::vector<Op> ops;
+    bool flush;  // Flush after the ops
+    Raised raised;
   };
   const Case cases[] = {
-      {"collected_text_at_close", {{false, 10}}, true},
-      {"committed_text_at_close", {{true, 10, 10}}, true},
-      {"reserve_that_flushes", {{false, kBuffer - 5}, {true, 6, 6}}, false},
-      {"large_write", {{false, kBuffer + 1}}, false},
+      {"collected_text_at_close", {{false, 10}}, false, Raised::kOnlyAtClose},
+      {"committed_text_at_close", {{true, 10, 10}}, false, Raised::kOnlyAtClose},
+      {"collected_text_at_flush", {{false, 10}}, true, Raised::kByTheLastCall},
+      {"reserve_that_flushes", {{false, kBuffer - 5}, {true, 6, 6}}, false, Raised::kByTheLastCall},
+      {"large_write", {{false, kBuffer + 1}}, false, Raised::kByTheLastCall},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const bool throwsOnClose = c.raised == Raised::kOnlyAtClose;
+    const size_t calls = c.ops.size() + (c.flush ? 1 : 0);  // before Close
     const test::TempDir dir;
     const std::string path = dir / "full.org";
     ASSERT_EQ(::symlink("/dev/full", path.c_str()), 0);
     CStdioFile file;
     ASSERT_EQ(file.Open(path, {}), CStdioFile::OpenResult::kOpened);
+    size_t completed = 0;  // calls that returned
     try {
       for (const Op& op : c.ops) {
         if (op.reserve) {
@@ -151,15 +161,21 @@ TEST(TextFileErrors, RefusedWritesRaiseFileException) {
         } else {
           file.WriteString(Pattern(op.size, 1));
         }
+        ++completed;
       }
-      EXPECT_TRUE(c.throwsOnClose) << "no exception from the writes";
+      if (c.flush) {
+        file.Flush();
+        ++completed;
+      }
+      EXPECT_TRUE(throwsOnClose) << "no exception from the writes";
       file.Close();
       ADD_FAILURE() << "no exception";
     } catch (const CFileException& e) {
       EXPECT_EQ(e.Path(), path);
       EXPECT_EQ(e.Operation(), "cannot write");
+      EXPECT_EQ(completed, throwsOnClose ? calls : calls - 1) << "raised after " << completed << " calls";
     }
-    if (c.throwsOnClose) {
+    if (throwsOnClose) {
       EXPECT_FALSE(file.IsOpen());  // a failed close still closes
     }
   }
