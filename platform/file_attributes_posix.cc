@@ -1,12 +1,12 @@
 #include <sys/stat.h>
 
 #include "platform/file_attributes.h"
+#include "platform/posix_file.h"
 
 namespace platform {
 
 namespace {
 
-constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
 constexpr mode_t kPermissionBits = 07777;
 
 }  // namespace
@@ -19,7 +19,7 @@ bool ApplyFileAttributes(const TargetFile& file, uint32_t attributes) {
   const int fd = static_cast<int>(file.NativeFile());
   struct stat st;
   if (::fstat(fd, &st) != 0) return false;
-  return ::fchmod(fd, (st.st_mode & kPermissionBits) & ~kWriteBits) == 0;
+  return ::fchmod(fd, (st.st_mode & kPermissionBits) & ~posix::kWriteBits) == 0;
 }
 
 }  // namespace platform

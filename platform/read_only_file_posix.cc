@@ -6,20 +6,13 @@
 
 #include <cerrno>
 
+#include "platform/posix_file.h"
 #include "platform/read_only_file.h"
 #include "platform/system_error.h"
 
 namespace platform {
 
-namespace {
-
-void CloseKeepingErrno(int fd) {
-  const int saved = errno;
-  ::close(fd);
-  errno = saved;
-}
-
-}  // namespace
+using posix::CloseKeepingErrno;
 
 bool ReadOnlyFile::Open(const std::string& path, Sharing sharing) {
   Close();
@@ -50,7 +43,7 @@ bool ReadOnlyFile::Open(const std::string& path, Sharing sharing) {
   }
   m_hFile = fd;
   m_nSize = static_cast<uint64_t>(st.st_size);
-  m_identity = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true};
+  m_identity = posix::IdentityOf(st);
   return true;
 }
 

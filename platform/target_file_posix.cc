@@ -4,16 +4,15 @@
 
 #include <cerrno>
 
+#include "platform/posix_file.h"
 #include "platform/target_file.h"
 
 namespace platform {
 
+using posix::CloseKeepingErrno;
+
 namespace {
 
-// New files get the usual permissions, less the user's umask.
-constexpr mode_t kCreateMode = 0666;
-// Any write permission bit; a file with none of them is read-only.
-constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
 // A file removed between "it exists" and the open that follows is looked
 // for again, a few times, instead of failing at once.
 constexpr int kOpenAttempts = 3;
@@ -25,12 +24,6 @@ constexpr int kFolderOpenFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 #else
 constexpr int kFolderOpenFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
-
-void CloseKeepingErrno(int fd) {
-  const int saved = errno;
-  ::close(fd);
-  errno = saved;
-}
 
 bool IsLinkAt(int folder, const std::string& name) {
   struct stat st;
@@ -46,7 +39,7 @@ bool IsReadOnlyFileAt(int folder, const std::string& name) {
   struct stat st;
   const int saved = errno;
   const bool readOnly = ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-                        (st.st_mode & kAnyWriteBit) == 0;
+                        (st.st_mode & posix::kWriteBits) == 0;
   errno = saved;
   return readOnly;
 }
@@ -102,7 +95,8 @@ TargetFile::OpenResult TargetFile::Open(const std::string& folder, const std::st
   for (int attempt = 0; attempt < kOpenAttempts && fd < 0; ++attempt) {
     // O_EXCL first: it tells a new file from a replaced one, and it refuses
     // a link at the path even when the link leads nowhere.
-    fd = ::openat(dir, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, kCreateMode);
+    fd = ::openat(dir, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                  posix::kCreateMode);
     if (fd >= 0) {
       m_bCreated = true;
       break;
@@ -131,10 +125,9 @@ TargetFile::OpenResult TargetFile::Open(const std::string& folder, const std::st
     OpenResult refusal = OpenResult::kReplaced;
     if (!S_ISREG(st.st_mode)) {
       refusal = OpenResult::kNotRegular;
-    } else if (FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true}.SameAs(
-                   mustNotBe)) {
+    } else if (posix::IdentityOf(st).SameAs(mustNotBe)) {
       refusal = OpenResult::kIsProtected;
-    } else if ((st.st_mode & kAnyWriteBit) == 0) {
+    } else if ((st.st_mode & posix::kWriteBits) == 0) {
       // The superuser may open such a file for writing anyway; a file that
       // nobody may write is kept as the read-only file it is meant to be.
       refusal = OpenResult::kReadOnly;
