@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 
 #include "platform/posix_file.h"
 #include "platform/target_file.h"
@@ -16,6 +17,10 @@ namespace {
 // A file removed between "it exists" and the open that follows is looked
 // for again, a few times, instead of failing at once.
 constexpr int kOpenAttempts = 3;
+// What chmod takes: the permissions and the set-id and sticky bits.
+constexpr mode_t kPermissionBits = 07777;
+// std::tm counts years from this one.
+constexpr int kTmYearBase = 1900;
 
 // Folders on the way are only walked through: no read permission needed
 // where the system allows that.
@@ -166,6 +171,41 @@ bool TargetFile::Write(const void* bytes, size_t length) {
     length -= static_cast<size_t>(put);
   }
   return true;
+}
+
+// Linux keeps a creation ("birth") time but offers no call to set it, so only
+// the last-write time is set here.
+bool TargetFile::SetLastWriteTimeLocal(const CalendarTime& local) {
+  std::tm tm{};
+  tm.tm_year = local.year - kTmYearBase;
+  tm.tm_mon = local.month - 1;
+  tm.tm_mday = local.day;
+  tm.tm_hour = local.hour;
+  tm.tm_min = local.minute;
+  tm.tm_sec = local.second;
+  tm.tm_isdst = -1;  // the zone's rules decide whether summer time applies
+  const std::time_t when = std::mktime(&tm);
+  if (when == static_cast<std::time_t>(-1)) {
+    errno = EOVERFLOW;
+    return false;
+  }
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;  // last access: unchanged
+  times[1].tv_sec = when;
+  times[1].tv_nsec = 0;
+  return ::futimens(static_cast<int>(m_hFile), times) == 0;
+}
+
+// Read-only becomes "no write permission for anyone". Hidden, system and
+// archive have no counterpart in POSIX permissions and are dropped. A file
+// that is not read-only keeps the permissions it has.
+bool TargetFile::ApplyAttributes(uint32_t attributes) {
+  if ((attributes & kAttributeReadOnly) == 0) return true;
+  const int fd = static_cast<int>(m_hFile);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return false;
+  return ::fchmod(fd, (st.st_mode & kPermissionBits) & ~posix::kWriteBits) == 0;
 }
 
 bool TargetFile::Close() {
