@@ -79,8 +79,6 @@ bool ReadOnlyFile::CreateMapping() {
   return true;
 }
 
-bool ReadOnlyFile::HasMapping() const { return m_hMapping >= 0; }
-
 void ReadOnlyFile::Close() {
   if (m_hFile >= 0) ::close(static_cast<int>(m_hFile));  // also drops the lock
   m_hFile = -1;
@@ -142,7 +140,6 @@ bool FileView::Map(const ReadOnlyFile& file, uint64_t offset, size_t length) {
 void FileView::Release() {
   if (m_pBase != nullptr) ::munmap(m_pBase, m_nLength);
   m_pBase = nullptr;
-  m_pZeros = nullptr;  // never set here: a tail view's zeros are part of the mapping
   m_pData = nullptr;
   m_nLength = 0;
 }
