@@ -66,8 +66,10 @@ bool CStdioFile::IsOpen() const { return m_hFile >= 0; }
 void CStdioFile::WriteOut(const char* bytes, size_t length) {
   while (length > 0) {
     const ssize_t put = ::write(static_cast<int>(m_hFile), bytes, length);
-    if (put < 0) {
-      if (errno == EINTR) continue;
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      // Nothing moved and no reason given: asking again would never end.
+      if (put == 0) errno = EIO;
       throw CFileException(m_path, "cannot write", LastErrorText());
     }
     bytes += put;
