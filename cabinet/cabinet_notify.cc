@@ -4,8 +4,6 @@
 
 #include "cabinet/dos_date_time.h"
 #include "cabinet/stored_name.h"
-#include "platform/file_attributes.h"
-#include "platform/file_times.h"
 #include "platform/system_error.h"
 #include "platform/target_file.h"
 
@@ -60,8 +58,8 @@ intptr_t CloseFileInfo(CabinetContext& context, const CabinetNotification& n) {
   // set them, and attributes that cannot be set leave the permissions it
   // has; neither fails the file.
   platform::CalendarTime local;
-  if (DecodeDosDateTime(n.date, n.time, local)) platform::SetLastWriteTimeLocal(*target, local);
-  platform::ApplyFileAttributes(*target, n.attribs & kKeptAttributes);
+  if (DecodeDosDateTime(n.date, n.time, local)) target->SetLastWriteTimeLocal(local);
+  target->ApplyAttributes(n.attribs & kKeptAttributes);
   if (!target->Close()) {
     // The system may have dropped written bytes: the file cannot pass for
     // extracted.

@@ -28,6 +28,6 @@ EntryOutcome ConvertCabEntry(std::string& entry, IConversionReporter& reporter) 
   // A CFileException passes on and leaves the extracted file in place.
   const EntryOutcome outcome = ConvertPl1File(reporter, entry);
   // A failed deletion is of no consequence to the conversion.
-  if (!pl1Existed) platform::DeleteFile(entry);
+  if (!pl1Existed) platform::RemoveFile(entry);
   return outcome;
 }

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/file_times.h"
+#include "platform/target_file.h"
 
 inline constexpr int kDosEpochYear = 1980;
 inline constexpr int kDosYearShift = 9;

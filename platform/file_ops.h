@@ -12,7 +12,7 @@ bool PathExists(const std::string& path);
 
 // Removes the file `path` (a link itself, never what it leads to). False,
 // with the reason in the last error, when the system refuses.
-bool DeleteFile(const std::string& path);
+bool RemoveFile(const std::string& path);
 
 }  // namespace platform
 

@@ -43,10 +43,9 @@ class ReadOnlyFile {
   // Reads exactly `length` bytes at `offset` (which must lie inside the file).
   bool ReadAt(uint64_t offset, void* destination, size_t length) const;
 
-  // The mapping through which views are made. Needed once before MapView;
+  // The mapping through which views are made. Needed once before FileView::Map;
   // never needed for an empty file.
   bool CreateMapping();
-  bool HasMapping() const;
 
   void Close();
 
@@ -79,13 +78,11 @@ class FileView {
   bool Map(const ReadOnlyFile& file, uint64_t offset, size_t length);
   void Release();
   const uint8_t* Data() const { return m_pData; }
-  bool IsMapped() const { return m_pData != nullptr; }
 
  private:
   const uint8_t* m_pData = nullptr;
   void* m_pBase = nullptr;  // what the system handed out, to release it
   size_t m_nLength = 0;
-  void* m_pZeros = nullptr;  // Win32: zero-filled copy for a tail view
 };
 
 }  // namespace platform

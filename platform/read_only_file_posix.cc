@@ -6,20 +6,13 @@
 
 #include <cerrno>
 
+#include "platform/posix_file.h"
 #include "platform/read_only_file.h"
 #include "platform/system_error.h"
 
 namespace platform {
 
-namespace {
-
-void CloseKeepingErrno(int fd) {
-  const int saved = errno;
-  ::close(fd);
-  errno = saved;
-}
-
-}  // namespace
+using posix::CloseKeepingErrno;
 
 bool ReadOnlyFile::Open(const std::string& path, Sharing sharing) {
   Close();
@@ -50,7 +43,7 @@ bool ReadOnlyFile::Open(const std::string& path, Sharing sharing) {
   }
   m_hFile = fd;
   m_nSize = static_cast<uint64_t>(st.st_size);
-  m_identity = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true};
+  m_identity = posix::IdentityOf(st);
   return true;
 }
 
@@ -85,8 +78,6 @@ bool ReadOnlyFile::CreateMapping() {
   m_hMapping = m_hFile;
   return true;
 }
-
-bool ReadOnlyFile::HasMapping() const { return m_hMapping >= 0; }
 
 void ReadOnlyFile::Close() {
   if (m_hFile >= 0) ::close(static_cast<int>(m_hFile));  // also drops the lock
@@ -149,7 +140,6 @@ bool FileView::Map(const ReadOnlyFile& file, uint64_t offset, size_t length) {
 void FileView::Release() {
   if (m_pBase != nullptr) ::munmap(m_pBase, m_nLength);
   m_pBase = nullptr;
-  m_pZeros = nullptr;  // never set here: a tail view's zeros are part of the mapping
   m_pData = nullptr;
   m_nLength = 0;
 }

@@ -76,8 +76,6 @@ bool ReadOnlyFile::CreateMapping() {
   return true;
 }
 
-bool ReadOnlyFile::HasMapping() const { return m_hMapping != kNone; }
-
 void ReadOnlyFile::Close() {
   if (m_hMapping != kNone) ::CloseHandle(AsHandle(m_hMapping));
   if (m_hFile != kNone) ::CloseHandle(AsHandle(m_hFile));
@@ -122,17 +120,24 @@ bool FileView::Map(const ReadOnlyFile& file, uint64_t offset, size_t length) {
     std::memcpy(zeros, view, fileBytes);
     ::UnmapViewOfFile(view);
   }
-  m_pZeros = zeros;
+  m_pBase = zeros;
   m_pData = static_cast<const uint8_t*>(zeros);
   m_nLength = length;
   return true;
 }
 
 void FileView::Release() {
-  if (m_pBase != nullptr) ::UnmapViewOfFile(m_pBase);
-  if (m_pZeros != nullptr) ::VirtualFree(m_pZeros, 0, MEM_RELEASE);
+  if (m_pBase != nullptr) {
+    // A view inside the file is a view of its mapping; a tail view is the
+    // memory its copy was made in. The system tells which.
+    MEMORY_BASIC_INFORMATION region;
+    if (::VirtualQuery(m_pBase, &region, sizeof region) != 0 && region.Type == MEM_MAPPED) {
+      ::UnmapViewOfFile(m_pBase);
+    } else {
+      ::VirtualFree(m_pBase, 0, MEM_RELEASE);
+    }
+  }
   m_pBase = nullptr;
-  m_pZeros = nullptr;
   m_pData = nullptr;
   m_nLength = 0;
 }

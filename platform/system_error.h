@@ -11,7 +11,7 @@ namespace platform {
 int LastErrorCode();
 
 // Sets the calling thread's last error code; used where a failure is not a
-// system call's own (a file too large to count, for instance).
+// system call's own (an input that became shorter: FileShrankErrorCode()).
 void SetLastErrorCode(int code);
 
 // The system's message text for `code`, without a trailing line end.

@@ -18,6 +18,22 @@
 
 namespace platform {
 
+// A date and time on the calendar, without a time zone.
+struct CalendarTime {
+  int year = 0;
+  int month = 0;  // 1 to 12
+  int day = 0;    // 1 to the month's length
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
+// A file's attributes, as Windows names them (and archives store them).
+inline constexpr uint32_t kAttributeReadOnly = 0x01;
+inline constexpr uint32_t kAttributeHidden = 0x02;
+inline constexpr uint32_t kAttributeSystem = 0x04;
+inline constexpr uint32_t kAttributeArchive = 0x20;
+
 class TargetFile {
  public:
   enum class OpenResult {
@@ -43,19 +59,23 @@ class TargetFile {
   // the usual read and write permissions, less the user's umask.
   OpenResult Open(const std::string& folder, const std::string& relativePath, const FileIdentity& mustNotBe);
   bool IsOpen() const { return m_hFile >= 0; }
-  // True when Open made the file (it did not exist before).
-  bool Created() const { return m_bCreated; }
   const std::string& Path() const { return m_path; }
 
   // Writes all `length` bytes, or returns false.
   bool Write(const void* bytes, size_t length);
+  // Sets the last-write time to `local`, read as local time through the
+  // machine's time zone; the last-access time is left as it is. Where the
+  // system keeps a settable creation time, it gets the same value. False
+  // when the system refuses; the file's times then stay as they were.
+  bool SetLastWriteTimeLocal(const CalendarTime& local);
+  // Gives the file those of `attributes` (kAttribute... bits) that the
+  // system knows. False when the system refuses.
+  bool ApplyAttributes(uint32_t attributes);
   // Closes; false when the system reports that written data may be lost.
   bool Close();
   // Closes and removes the file when Open created it; a replaced file stays
   // (what it held before is gone already). Reports nothing.
   void Abandon();
-
-  intptr_t NativeFile() const { return m_hFile; }
 
  private:
   intptr_t m_hFile = -1;

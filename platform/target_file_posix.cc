@@ -3,20 +3,24 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 
+#include "platform/posix_file.h"
 #include "platform/target_file.h"
 
 namespace platform {
 
+using posix::CloseKeepingErrno;
+
 namespace {
 
-// New files get the usual permissions, less the user's umask.
-constexpr mode_t kCreateMode = 0666;
-// Any write permission bit; a file with none of them is read-only.
-constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
 // A file removed between "it exists" and the open that follows is looked
 // for again, a few times, instead of failing at once.
 constexpr int kOpenAttempts = 3;
+// What chmod takes: the permissions and the set-id and sticky bits.
+constexpr mode_t kPermissionBits = 07777;
+// std::tm counts years from this one.
+constexpr int kTmYearBase = 1900;
 
 // Folders on the way are only walked through: no read permission needed
 // where the system allows that.
@@ -25,12 +29,6 @@ constexpr int kFolderOpenFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 #else
 constexpr int kFolderOpenFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
-
-void CloseKeepingErrno(int fd) {
-  const int saved = errno;
-  ::close(fd);
-  errno = saved;
-}
 
 bool IsLinkAt(int folder, const std::string& name) {
   struct stat st;
@@ -46,7 +44,7 @@ bool IsReadOnlyFileAt(int folder, const std::string& name) {
   struct stat st;
   const int saved = errno;
   const bool readOnly = ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-                        (st.st_mode & kAnyWriteBit) == 0;
+                        (st.st_mode & posix::kWriteBits) == 0;
   errno = saved;
   return readOnly;
 }
@@ -102,7 +100,8 @@ TargetFile::OpenResult TargetFile::Open(const std::string& folder, const std::st
   for (int attempt = 0; attempt < kOpenAttempts && fd < 0; ++attempt) {
     // O_EXCL first: it tells a new file from a replaced one, and it refuses
     // a link at the path even when the link leads nowhere.
-    fd = ::openat(dir, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, kCreateMode);
+    fd = ::openat(dir, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                  posix::kCreateMode);
     if (fd >= 0) {
       m_bCreated = true;
       break;
@@ -131,10 +130,9 @@ TargetFile::OpenResult TargetFile::Open(const std::string& folder, const std::st
     OpenResult refusal = OpenResult::kReplaced;
     if (!S_ISREG(st.st_mode)) {
       refusal = OpenResult::kNotRegular;
-    } else if (FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true}.SameAs(
-                   mustNotBe)) {
+    } else if (posix::IdentityOf(st).SameAs(mustNotBe)) {
       refusal = OpenResult::kIsProtected;
-    } else if ((st.st_mode & kAnyWriteBit) == 0) {
+    } else if ((st.st_mode & posix::kWriteBits) == 0) {
       // The superuser may open such a file for writing anyway; a file that
       // nobody may write is kept as the read-only file it is meant to be.
       refusal = OpenResult::kReadOnly;
@@ -173,6 +171,41 @@ bool TargetFile::Write(const void* bytes, size_t length) {
     length -= static_cast<size_t>(put);
   }
   return true;
+}
+
+// Linux keeps a creation ("birth") time but offers no call to set it, so only
+// the last-write time is set here.
+bool TargetFile::SetLastWriteTimeLocal(const CalendarTime& local) {
+  std::tm tm{};
+  tm.tm_year = local.year - kTmYearBase;
+  tm.tm_mon = local.month - 1;
+  tm.tm_mday = local.day;
+  tm.tm_hour = local.hour;
+  tm.tm_min = local.minute;
+  tm.tm_sec = local.second;
+  tm.tm_isdst = -1;  // the zone's rules decide whether summer time applies
+  const std::time_t when = std::mktime(&tm);
+  if (when == static_cast<std::time_t>(-1)) {
+    errno = EOVERFLOW;
+    return false;
+  }
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;  // last access: unchanged
+  times[1].tv_sec = when;
+  times[1].tv_nsec = 0;
+  return ::futimens(static_cast<int>(m_hFile), times) == 0;
+}
+
+// Read-only becomes "no write permission for anyone". Hidden, system and
+// archive have no counterpart in POSIX permissions and are dropped. A file
+// that is not read-only keeps the permissions it has.
+bool TargetFile::ApplyAttributes(uint32_t attributes) {
+  if ((attributes & kAttributeReadOnly) == 0) return true;
+  const int fd = static_cast<int>(m_hFile);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return false;
+  return ::fchmod(fd, (st.st_mode & kPermissionBits) & ~posix::kWriteBits) == 0;
 }
 
 bool TargetFile::Close() {

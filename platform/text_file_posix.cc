@@ -4,15 +4,15 @@
 
 #include <cerrno>
 
+#include "platform/posix_file.h"
 #include "platform/system_error.h"
 #include "platform/text_file.h"
 
 namespace platform {
 
-namespace {
+using posix::CloseKeepingErrno;
 
-// New files get the usual permissions, less the user's umask.
-constexpr mode_t kCreateMode = 0666;
+namespace {
 
 // Empties the regular file `fd`, whose status is `st`. A file that is empty
 // already only gets the new modification time a truncation would give it:
@@ -38,25 +38,20 @@ CStdioFile::OpenResult CStdioFile::Open(const std::string& path, const FileIdent
   if (IsOpen()) Close();
   // Not O_TRUNC: the file is compared with the input before anything of it
   // changes. O_NONBLOCK keeps a FIFO without a reader from hanging the open.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, kCreateMode);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, posix::kCreateMode);
   if (fd < 0) return OpenResult::kFailed;
   struct stat st;
   if (::fstat(fd, &st) != 0) {
-    const int saved = errno;
-    ::close(fd);
-    errno = saved;
+    CloseKeepingErrno(fd);
     return OpenResult::kFailed;
   }
-  const FileIdentity identity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true};
-  if (identity.SameAs(mustNotBe)) {
+  if (posix::IdentityOf(st).SameAs(mustNotBe)) {
     ::close(fd);
     return OpenResult::kIsInput;
   }
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || (S_ISREG(st.st_mode) && !Empty(fd, st))) {
-    const int saved = errno;
-    ::close(fd);
-    errno = saved;
+    CloseKeepingErrno(fd);
     return OpenResult::kFailed;
   }
   m_hFile = fd;
@@ -71,8 +66,10 @@ bool CStdioFile::IsOpen() const { return m_hFile >= 0; }
 void CStdioFile::WriteOut(const char* bytes, size_t length) {
   while (length > 0) {
     const ssize_t put = ::write(static_cast<int>(m_hFile), bytes, length);
-    if (put < 0) {
-      if (errno == EINTR) continue;
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      // Nothing moved and no reason given: asking again would never end.
+      if (put == 0) errno = EIO;
       throw CFileException(m_path, "cannot write", LastErrorText());
     }
     bytes += put;

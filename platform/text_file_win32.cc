@@ -60,6 +60,11 @@ void CStdioFile::WriteOut(const char* bytes, size_t length) {
     if (!::WriteFile(AsHandle(m_hFile), bytes, ask, &put, nullptr)) {
       throw CFileException(m_path, "cannot write", LastErrorText());
     }
+    // Success that moved nothing would be asked again for ever.
+    if (put == 0) {
+      ::SetLastError(ERROR_WRITE_FAULT);
+      throw CFileException(m_path, "cannot write", LastErrorText());
+    }
     bytes += put;
     length -= put;
   }

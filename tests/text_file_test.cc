@@ -2,11 +2,13 @@
 // of existing files, and write errors.
 #include "platform/text_file.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <ostream>
@@ -14,6 +16,26 @@
 #include <vector>
 
 #include "tests/test_support.h"
+
+// While set, write() to any file but the standard streams moves nothing and
+// reports success: an answer some devices give and no file at hand does.
+// After a few such answers it fails with ENOSPC, so that a writer that would
+// keep asking ends instead of hanging the test.
+bool g_writesMoveNothing = false;
+int g_nothingMovedAnswers = 0;
+constexpr int kNothingMovedAnswers = 8;
+
+// Replaces the system's write() for this program.
+extern "C" ssize_t write(int fd, const void* bytes, size_t length) {
+  using Write = ssize_t (*)(int, const void*, size_t);
+  static const auto system = reinterpret_cast<Write>(::dlsym(RTLD_NEXT, "write"));
+  if (!g_writesMoveNothing || fd <= STDERR_FILENO || length == 0) return system(fd, bytes, length);
+  if (++g_nothingMovedAnswers > kNothingMovedAnswers) {
+    errno = ENOSPC;
+    return -1;
+  }
+  return 0;
+}
 
 namespace {
 
@@ -179,6 +201,27 @@ TEST(TextFileErrors, RefusedWritesRaiseFileException) {
       EXPECT_FALSE(file.IsOpen());  // a failed close still closes
     }
   }
+}
+
+// A write that moves nothing is a failure, not a reason to ask again.
+TEST(TextFileErrors, WriteThatMovesNothingRaisesFileException) {
+  const test::TempDir dir;
+  const std::string path = dir / "out.org";
+  CStdioFile file;
+  ASSERT_EQ(file.Open(path, {}), CStdioFile::OpenResult::kOpened);
+  file.WriteString("text");
+  g_writesMoveNothing = true;
+  g_nothingMovedAnswers = 0;
+  try {
+    file.Close();
+    ADD_FAILURE() << "no exception";
+  } catch (const CFileException& e) {
+    EXPECT_EQ(e.Path(), path);
+    EXPECT_EQ(e.Operation(), "cannot write");
+    EXPECT_EQ(e.Reason(), std::strerror(EIO));
+  }
+  g_writesMoveNothing = false;
+  EXPECT_FALSE(file.IsOpen());
 }
 
 }  // namespace

@@ -1,0 +1,37 @@
+// What the POSIX halves of the platform layer share. Private to the layer:
+// only platform/*_posix.cc include it; no other module may, and nothing here
+// is part of the layer's contract.
+#ifndef TESSIVAL_PLATFORM_POSIX_FILE_H_
+#define TESSIVAL_PLATFORM_POSIX_FILE_H_
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+#include "platform/file_identity.h"
+
+namespace platform::posix {
+
+// New files get the usual read and write permissions, less the user's umask.
+inline constexpr mode_t kCreateMode = 0666;
+// Every write permission bit; a file with none of them is read-only.
+inline constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
+
+// Closes `fd` on a path that has failed already, so that errno still tells
+// why it failed.
+inline void CloseKeepingErrno(int fd) {
+  const int saved = errno;
+  ::close(fd);
+  errno = saved;
+}
+
+// Who the file with status `st` is.
+inline FileIdentity IdentityOf(const struct stat& st) {
+  return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true};
+}
+
+}  // namespace platform::posix
+
+#endif  // TESSIVAL_PLATFORM_POSIX_FILE_H_
