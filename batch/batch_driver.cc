@@ -37,11 +37,11 @@ EntryOutcome CBatchDriver::ConvertEntry(std::string& entry) {
   const std::string kind = KindOf(entry);
   EntryOutcome outcome;
   if (kind == "CAB") {
-    outcome = ConvertCabEntry(entry, m_frontEnd);
+    outcome = ConvertCabEntry(entry, m_frontEnd, m_options);
   } else if (kind == "DBT") {
-    outcome = ConvertDbtFile(m_frontEnd, m_dbt, entry);
+    outcome = ConvertDbtFile(m_frontEnd, m_dbt, entry, m_options);
   } else {
-    outcome = ConvertPl1File(m_frontEnd, entry);
+    outcome = ConvertPl1File(m_frontEnd, entry, m_options);
   }
   if (const char* mark = MarkOf(outcome)) {
     MarkEntry(entry, mark);

@@ -13,13 +13,15 @@
 #include <vector>
 
 #include "batch/input_list.h"
+#include "core/conversion_options.h"
 #include "core/entry_outcome.h"
 #include "core/front_end.h"
 #include "dbt/convert_dbt_file.h"
 
 class CBatchDriver {
  public:
-  explicit CBatchDriver(IFrontEnd& frontEnd) : m_frontEnd(frontEnd) {}
+  explicit CBatchDriver(IFrontEnd& frontEnd, ConversionOptions options = {})
+      : m_frontEnd(frontEnd), m_options(options) {}
   CBatchDriver(const CBatchDriver&) = delete;
   CBatchDriver& operator=(const CBatchDriver&) = delete;
 
@@ -51,6 +53,7 @@ class CBatchDriver {
 
  private:
   IFrontEnd& m_frontEnd;
+  ConversionOptions m_options;
   InputList m_inputList;
 };
 

@@ -11,7 +11,7 @@ constexpr const char kPl1Suffix[] = "pl1";
 
 }  // namespace
 
-EntryOutcome ConvertCabEntry(std::string& entry, IConversionReporter& reporter) {
+EntryOutcome ConvertCabEntry(std::string& entry, IConversionReporter& reporter, const ConversionOptions& options) {
   // The entry's kind characters give way to the pulse record suffix.
   const std::string pl1Path = std::string(WithoutLast(entry, kKindLength)) + kPl1Suffix;
   // A pulse record file that was there before the extraction is the user's:
@@ -26,7 +26,7 @@ EntryOutcome ConvertCabEntry(std::string& entry, IConversionReporter& reporter) 
   }
   entry = pl1Path;
   // A CFileException passes on and leaves the extracted file in place.
-  const EntryOutcome outcome = ConvertPl1File(reporter, entry);
+  const EntryOutcome outcome = ConvertPl1File(reporter, entry, options);
   // A failed deletion is of no consequence to the conversion.
   if (!pl1Existed) platform::RemoveFile(entry);
   return outcome;

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/conversion_options.h"
 #include "core/conversion_reporter.h"
 #include "core/entry_outcome.h"
 
@@ -15,6 +16,6 @@
 // removed, unless a file of that name was there before the extraction; the
 // outcome is the conversion's. A CFileException from the ORG file passes on
 // and leaves the extracted file in place.
-EntryOutcome ConvertCabEntry(std::string& entry, IConversionReporter& reporter);
+EntryOutcome ConvertCabEntry(std::string& entry, IConversionReporter& reporter, const ConversionOptions& options);
 
 #endif  // TESSIVAL_CABINET_CONVERT_CAB_ENTRY_H_

@@ -9,6 +9,8 @@
 
 #include "batch/batch_driver.h"
 #include "cli/cli_front_end.h"
+#include "core/conversion_options.h"
+#include "platform/interrupt_cleanup.h"
 #include "platform/text_file.h"
 
 namespace {
@@ -37,6 +39,9 @@ constexpr const char kHelp[] =
     "converted (the reason goes to stderr).\n"
     "Inputs are only read; existing ORG files are replaced.\n"
     "\n"
+    "  -f, --force    replace a symbolic link at an ORG file's name (the link,\n"
+    "                 never what it leads to), and a file in a cabinet's folder\n"
+    "                 that bears a stored file's name but holds other bytes\n"
     "      --help     display this help and exit\n"
     "      --version  output version information and exit\n"
     "\n"
@@ -55,6 +60,7 @@ int UsageError(const std::string& message) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> paths;
+  ConversionOptions options;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -62,6 +68,8 @@ int main(int argc, char** argv) {
       paths.push_back(arg);
     } else if (arg == "--") {
       optionsEnded = true;
+    } else if (arg == "-f" || arg == "--force") {
+      options.force = true;
     } else if (arg == "--help") {
       std::fputs(kHelp, stdout);
       return kExitAllConverted;
@@ -77,7 +85,9 @@ int main(int argc, char** argv) {
   if (paths.empty()) return UsageError("missing file operand");
 
   CCliFrontEnd frontEnd(stdout, stderr, isatty(STDERR_FILENO) != 0);
-  CBatchDriver driver(frontEnd);
+  // Before anything is written: an interrupt must find every temporary.
+  platform::InstallInterruptCleanup();
+  CBatchDriver driver(frontEnd, options);
   driver.ImportPaths(paths);
   try {
     driver.ConvertAll();

@@ -210,7 +210,9 @@ void ConvertFrames(IConversionReporter& reporter, CDbtReader& reader, const std:
 
 }  // namespace
 
-EntryOutcome ConvertDbtFile(IConversionReporter& reporter, DbtCarryOver& carry, const std::string& path) {
+EntryOutcome ConvertDbtFile(IConversionReporter& reporter, DbtCarryOver& carry, const std::string& path,
+                            const ConversionOptions& options) {
+  (void)options;  // nothing of it applies yet
   CDbtReader& reader = carry.m_dbtReader;
   ReaderCloser closeReader(reader);
 

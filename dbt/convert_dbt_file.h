@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/conversion_options.h"
 #include "core/conversion_reporter.h"
 #include "core/entry_outcome.h"
 #include "dbt/dbt_reader.h"
@@ -35,6 +36,7 @@ struct DbtCarryOver {
 // `reporter`; an L file that cannot be created leaves the H file, empty. A
 // CFileException from writing or closing an output passes on; the reader is
 // closed either way.
-EntryOutcome ConvertDbtFile(IConversionReporter& reporter, DbtCarryOver& carry, const std::string& path);
+EntryOutcome ConvertDbtFile(IConversionReporter& reporter, DbtCarryOver& carry, const std::string& path,
+                            const ConversionOptions& options);
 
 #endif  // TESSIVAL_DBT_CONVERT_DBT_FILE_H_

@@ -56,7 +56,9 @@ bool FormatSentence(std::string& line, std::string_view text, std::vector<uint16
   return true;
 }
 
-EntryOutcome ConvertPl1File(IConversionReporter& reporter, const std::string& path) {
+EntryOutcome ConvertPl1File(IConversionReporter& reporter, const std::string& path,
+                            const ConversionOptions& options) {
+  (void)options;  // nothing of it applies yet
   CLargeFileMapping<CESPulse> input(reporter);
   if (!input.Open(path)) return EntryOutcome::kUnmarked;
 

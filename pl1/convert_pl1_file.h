@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/conversion_options.h"
 #include "core/conversion_reporter.h"
 #include "core/entry_outcome.h"
 
@@ -15,7 +16,8 @@
 // converted, the cause reported to `reporter` (a failed system call on the
 // input through its system error box). A CFileException from writing or
 // closing the ORG file passes on.
-EntryOutcome ConvertPl1File(IConversionReporter& reporter, const std::string& path);
+EntryOutcome ConvertPl1File(IConversionReporter& reporter, const std::string& path,
+                            const ConversionOptions& options);
 
 // Turns one sentence into an ORG record line in `line` (replacing its
 // content). False when the sentence has fewer than 9 tokens: then `samples`
