@@ -1,11 +1,14 @@
 // Any bytes as a DBT stream: once through the scanner and decoder alone, as
 // one accumulation buffer would hold them, and once through the whole
-// driver. The sample lists carry over between inputs, as between files.
+// driver, plainly or placed across the end of the first window
+// (fuzz/fuzz_layout.h). The scanner's sample lists carry over between
+// inputs, as between files.
 #include <algorithm>
 #include <vector>
 
 #include "dbt/dbt_frame_decoder.h"
 #include "dbt/dbt_frame_scanner.h"
+#include "fuzz/fuzz_layout.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -17,8 +20,11 @@ constexpr uint32_t kPayloadBufferSize = 8192;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // An exact-size copy, so that a read past the end is caught.
-  const std::vector<uint8_t> bytes(data, data + std::min(size, kAccumulationSize));
+  // The fuzzed bytes follow the layout byte. An exact-size copy, so that a
+  // read past the end is caught.
+  const uint8_t* fuzzed = size != 0 ? data + 1 : data;
+  const size_t length = size != 0 ? size - 1 : 0;
+  const std::vector<uint8_t> bytes(fuzzed, fuzzed + std::min(length, kAccumulationSize));
   static std::vector<uint32_t> hSamples;
   static std::vector<uint32_t> lSamples;
   std::vector<uint8_t> payload(kPayloadBufferSize);
@@ -44,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     hSamples.clear();
     lSamples.clear();
   }
-  fuzz::ConvertAsFile("input.dbt", data, size);
+  const fuzz::InputFolder folder;
+  fuzz::ConvertAsFile(folder, "input.dbt", fuzz::LayOut(fuzz::InputKind::kDbt, data, size));
   return 0;
 }
