@@ -1,8 +1,10 @@
 // End-to-end: the built tessival command on DBT files in a temporary folder.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <functional>
 #include <map>
 #include <optional>
@@ -177,6 +179,37 @@ TEST(CliDbtWriteError, EndsTheBatchAndChangesNeitherOutput) {
     EXPECT_EQ(test::ReadFile(dir / "a_H.org"), "an earlier H\r\n");
     EXPECT_EQ(test::ReadFile(dir / "a_L.org"), "an earlier L\r\n");
     EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.dbt", "a_H.org", "a_L.org", "b.dbt"}));
+  }
+}
+
+// A real signal to a real run: SIGINT, SIGTERM and SIGHUP while the two
+// ORG files are written remove both temporaries, leave the ORG files of an
+// earlier run as they were, and end the command by that signal.
+TEST(CliDbtInterrupt, SignalLeavesTheEarlierOrgFilesAndNoTemporary) {
+  // 128 MiB of header frames, each after a sample frame: long enough a
+  // conversion to be caught in it.
+  constexpr size_t kMiB = 1 << 20;
+  constexpr size_t kInputMiB = 128;
+  std::string block;
+  while (block.size() < kMiB) block += SampleFrame(1, 2) + HeaderFrame(1);
+  test::TempDir dir;
+  test::WriteRepeated(dir / "big.dbt", block, kInputMiB);
+  test::WriteFile(dir / "big_H.org", "an earlier H\r\n");
+  test::WriteFile(dir / "big_L.org", "an earlier L\r\n");
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    test::StartedProgram run(TESSIVAL_BINARY, {"big.dbt"}, dir.Path());
+    ASSERT_TRUE(test::WaitForNames(run, dir.Path(),
+                                   {R"(\.big_H\.org\.tessival-[A-Za-z0-9]{6})", R"(\.big_L\.org\.tessival-[A-Za-z0-9]{6})"}))
+        << "the run ended before its temporaries were seen: " << run.Err();
+    run.Signal(signal);
+    const int status = run.Wait();
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_EQ(run.Out(), "");
+    EXPECT_EQ(test::ReadFile(dir / "big_H.org"), "an earlier H\r\n");
+    EXPECT_EQ(test::ReadFile(dir / "big_L.org"), "an earlier L\r\n");
+    EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"big.dbt", "big_H.org", "big_L.org"}));
   }
 }
 

@@ -9,12 +9,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -62,6 +65,12 @@ std::vector<std::string> NamesIn(const std::string& path) {
   for (const auto& entry : std::filesystem::directory_iterator(path)) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+void WriteRepeated(const std::string& path, const std::string& block, size_t times) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  for (size_t i = 0; i < times && out; ++i) out.write(block.data(), static_cast<std::streamsize>(block.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
 }
 
 void MakeSparseFile(const std::string& path, uint64_t size) {
@@ -204,6 +213,22 @@ int StartedProgram::Wait() {
 std::string StartedProgram::Out() const { return ReadFile(m_capture / "stdout"); }
 
 std::string StartedProgram::Err() const { return ReadFile(m_capture / "stderr"); }
+
+bool WaitForNames(StartedProgram& program, const std::string& folder, const std::vector<std::string>& patterns) {
+  constexpr auto kPoll = std::chrono::milliseconds(1);
+  constexpr auto kPatience = std::chrono::minutes(1);
+  std::vector<std::regex> expressions(patterns.begin(), patterns.end());
+  const auto giveUp = std::chrono::steady_clock::now() + kPatience;
+  while (!program.HasEnded() && std::chrono::steady_clock::now() < giveUp) {
+    const std::vector<std::string> names = NamesIn(folder);
+    const bool all = std::all_of(expressions.begin(), expressions.end(), [&](const std::regex& e) {
+      return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return std::regex_match(n, e); });
+    });
+    if (all) return true;
+    std::this_thread::sleep_for(kPoll);
+  }
+  return false;
+}
 
 CommandResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd) {
   StartedProgram started(program, args, cwd);

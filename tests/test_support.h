@@ -34,6 +34,8 @@ std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
 // The names in the folder `path`, sorted ("." and ".." left out).
 std::vector<std::string> NamesIn(const std::string& path);
+// Writes `block` `times` over, for inputs too large to hold at once.
+void WriteRepeated(const std::string& path, const std::string& block, size_t times);
 // Makes a sparse file of `size` bytes (zeros), for sizes too large to write.
 void MakeSparseFile(const std::string& path, uint64_t size);
 // Writes `bytes` at `offset` of an existing file.
@@ -125,6 +127,11 @@ class StartedProgram {
   bool m_ended = false;
   int m_status = 0;
 };
+
+// Waits until each of `patterns` (regular expressions) matches a name in
+// the folder `folder` while `program` runs. False when the program ended (or
+// a minute went by) first.
+bool WaitForNames(StartedProgram& program, const std::string& folder, const std::vector<std::string>& patterns);
 
 // Runs `program` with `args` in the folder `cwd` to its end.
 CommandResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd);
