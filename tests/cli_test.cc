@@ -151,7 +151,8 @@ TEST(Cli, WhatStandsAtTheOrgName) {
 std::string ManySentences(int sentences) {
   std::string records;
   for (int i = 0; i < sentences; ++i) {
-    records += Pl1Sample(100 + i) + Pl1Sample(7) + Pl1Sentence(std::to_string(i) + ",2018-07-16 08:30:05,a,b,c,12.5,x,y,z");
+    records += Pl1Sample(100 + i) + Pl1Sample(7) +
+               Pl1Sentence(std::to_string(i) + ",2018-07-16 08:30:05,a,b,c,12.5,x,y,z");
   }
   return records;
 }

@@ -255,7 +255,10 @@ std::string KindAndMode(const std::string& path) {
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) return "absent";
   char text[32];
-  const char* kind = S_ISREG(st.st_mode) ? "file" : S_ISLNK(st.st_mode) ? "link" : S_ISDIR(st.st_mode) ? "folder" : "other";
+  const char* kind = S_ISREG(st.st_mode)   ? "file"
+                     : S_ISLNK(st.st_mode) ? "link"
+                     : S_ISDIR(st.st_mode) ? "folder"
+                                           : "other";
   std::snprintf(text, sizeof text, "%s %04o", kind, static_cast<unsigned>(st.st_mode & 07777));
   return text;
 }
@@ -410,6 +413,26 @@ TEST(TextFileOpen, SomeoneElsesFileThatMayNotBeWrittenIsNotReplaced) {
   EXPECT_EQ(result, std::to_string(static_cast<int>(CStdioFile::OpenResult::kFailed)) + " " + std::strerror(EACCES));
   EXPECT_EQ(test::ReadFile(path), kOld);
   EXPECT_EQ(test::NamesIn(dir.Path()), std::vector<std::string>{"a.org"});
+}
+
+// A replaced file keeps its owner and group where the caller may give them
+// (the superuser replacing a user's file).
+TEST(TextFileOpen, ReplacedFileKeepsItsOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser, to give a file away";
+  constexpr uid_t kNobody = 65534;
+  const test::TempDir dir;
+  const std::string path = dir / "a.org";
+  test::WriteFile(path, kOld);
+  ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+  CStdioFile file;
+  ASSERT_EQ(file.Open(path, {}), CStdioFile::OpenResult::kOpened);
+  file.WriteString(kNew);
+  file.Close();
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kNobody);
+  EXPECT_EQ(st.st_gid, kNobody);
+  EXPECT_EQ(test::ReadFile(path), kNew);
 }
 
 // While the file is written the old one stays at the name, and the new
