@@ -199,8 +199,7 @@ TEST(CliDbtInterrupt, SignalLeavesTheEarlierOrgFilesAndNoTemporary) {
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal);
     test::StartedProgram run(TESSIVAL_BINARY, {"big.dbt"}, dir.Path());
-    ASSERT_TRUE(test::WaitForNames(
-        run, dir.Path(), {R"(\.big_H\.org\.tessival-[A-Za-z0-9]{6})", R"(\.big_L\.org\.tessival-[A-Za-z0-9]{6})"}))
+    ASSERT_TRUE(test::WaitForTemporaries(run, dir.Path(), {"big_H.org", "big_L.org"}))
         << "the run ended before its temporaries were seen: " << run.Err();
     run.Signal(signal);
     const int status = run.Wait();

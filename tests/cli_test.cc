@@ -191,7 +191,7 @@ TEST(CliInterrupt, SignalLeavesTheEarlierOrgFileAndNoTemporary) {
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal);
     test::StartedProgram run(TESSIVAL_BINARY, {"big.pl1"}, dir.Path());
-    ASSERT_TRUE(test::WaitForNames(run, dir.Path(), {R"(\.big\.org\.tessival-[A-Za-z0-9]{6})"}))
+    ASSERT_TRUE(test::WaitForTemporaries(run, dir.Path(), {"big.org"}))
         << "the run ended before its temporary was seen: " << run.Err();
     run.Signal(signal);
     const int status = run.Wait();

@@ -8,13 +8,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -214,15 +214,23 @@ std::string StartedProgram::Out() const { return ReadFile(m_capture / "stdout");
 
 std::string StartedProgram::Err() const { return ReadFile(m_capture / "stderr"); }
 
-bool WaitForNames(StartedProgram& program, const std::string& folder, const std::vector<std::string>& patterns) {
+bool IsTemporaryOf(const std::string& name, const std::string& outputName) {
+  constexpr size_t kRandomLength = 6;
+  const std::string front = "." + outputName + ".tessival-";
+  return name.size() == front.size() + kRandomLength && name.compare(0, front.size(), front) == 0 &&
+         std::all_of(name.begin() + static_cast<std::ptrdiff_t>(front.size()), name.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+bool WaitForTemporaries(StartedProgram& program, const std::string& folder,
+                        const std::vector<std::string>& outputNames) {
   constexpr auto kPoll = std::chrono::milliseconds(1);
   constexpr auto kPatience = std::chrono::minutes(1);
-  std::vector<std::regex> expressions(patterns.begin(), patterns.end());
   const auto giveUp = std::chrono::steady_clock::now() + kPatience;
   while (!program.HasEnded() && std::chrono::steady_clock::now() < giveUp) {
     const std::vector<std::string> names = NamesIn(folder);
-    const bool all = std::all_of(expressions.begin(), expressions.end(), [&](const std::regex& e) {
-      return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return std::regex_match(n, e); });
+    const bool all = std::all_of(outputNames.begin(), outputNames.end(), [&](const std::string& output) {
+      return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return IsTemporaryOf(n, output); });
     });
     if (all) return true;
     std::this_thread::sleep_for(kPoll);

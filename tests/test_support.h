@@ -128,10 +128,15 @@ class StartedProgram {
   int m_status = 0;
 };
 
-// Waits until each of `patterns` (regular expressions) matches a name in
-// the folder `folder` while `program` runs. False when the program ended (or
-// a minute went by) first.
-bool WaitForNames(StartedProgram& program, const std::string& folder, const std::vector<std::string>& patterns);
+// True when `name` is that of a temporary of the output `outputName`:
+// "." + outputName + ".tessival-" + six letters or digits.
+bool IsTemporaryOf(const std::string& name, const std::string& outputName);
+
+// Waits until a temporary of each of `outputNames` is in the folder
+// `folder` while `program` runs. False when the program ended (or a minute
+// went by) first.
+bool WaitForTemporaries(StartedProgram& program, const std::string& folder,
+                        const std::vector<std::string>& outputNames);
 
 // Runs `program` with `args` in the folder `cwd` to its end.
 CommandResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd);

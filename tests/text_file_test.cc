@@ -19,7 +19,6 @@
 #include <map>
 #include <optional>
 #include <ostream>
-#include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -447,7 +446,7 @@ TEST(TextFileReplace, TheNameChangesOnlyWhenTheFileIsMovedIntoPlace) {
   const std::string temporary = file.TemporaryPath();
   ASSERT_EQ(temporary.substr(0, dir.Path().size() + 1), dir.Path() + "/");
   const std::string name = temporary.substr(dir.Path().size() + 1);
-  EXPECT_TRUE(std::regex_match(name, std::regex(R"(\.a\.org\.tessival-[A-Za-z0-9]{6})"))) << name;
+  EXPECT_TRUE(test::IsTemporaryOf(name, "a.org")) << name;
   EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{name, "a.org"}));
   file.WriteString(std::string(3 * kBuffer, 'n'));  // past the buffer: in the temporary already
   EXPECT_EQ(test::ReadFile(temporary).size(), 3 * kBuffer);
