@@ -10,8 +10,8 @@
 #include "dbt/dbt_frame_decoder.h"
 #include "dbt/dbt_frame_scanner.h"
 #include "dbt/dbt_reader.h"
+#include "org/org_output.h"
 #include "org/sample_text.h"
-#include "platform/read_only_file.h"
 #include "platform/system_error.h"
 #include "platform/text_file.h"
 
@@ -46,12 +46,6 @@ class ReaderCloser {
  private:
   CDbtReader& m_reader;
 };
-
-// True when `path` leads to the file `input` (a link to it, say).
-bool NamesInput(const std::string& path, const platform::FileIdentity& input) {
-  platform::ReadOnlyFile existing;
-  return existing.Open(path, platform::Sharing::kShared) && existing.Identity().SameAs(input);
-}
 
 // Decodes the frames of one file and writes their lines.
 class FrameSink {
@@ -212,7 +206,6 @@ void ConvertFrames(IConversionReporter& reporter, CDbtReader& reader, const std:
 
 EntryOutcome ConvertDbtFile(IConversionReporter& reporter, DbtCarryOver& carry, const std::string& path,
                             const ConversionOptions& options) {
-  (void)options;  // nothing of it applies yet
   CDbtReader& reader = carry.m_dbtReader;
   ReaderCloser closeReader(reader);
 
@@ -234,43 +227,34 @@ EntryOutcome ConvertDbtFile(IConversionReporter& reporter, DbtCarryOver& carry, 
   const std::string base(WithoutLast(path, kExtensionLength));
   const std::string hPath = base + "_H.org";
   const std::string lPath = base + "_L.org";
-  // Both names are checked before either file is made, so that a refusal
-  // changes nothing.
-  for (const std::string* orgPath : {&hPath, &lPath}) {
-    if (NamesInput(*orgPath, reader.Identity())) {
-      reporter.ReportProblem(path, "not converted: the ORG file " + *orgPath +
-                                       " would be the input file itself; it was left untouched");
-      return EntryOutcome::kUnmarked;
-    }
-  }
+  // Until both are committed below, the lines go to temporaries; every way
+  // out before that (a return, an exception) removes them, and the ORG files
+  // already there stay as they were.
   platform::CStdioFile hFile;
   platform::CStdioFile lFile;
   for (auto [file, orgPath] : {std::pair{&hFile, &hPath}, std::pair{&lFile, &lPath}}) {
-    switch (file->Open(*orgPath, reader.Identity())) {
-      case platform::CStdioFile::OpenResult::kOpened:
-        break;
-      case platform::CStdioFile::OpenResult::kIsInput:
-        reporter.ReportProblem(path, "not converted: the ORG file " + *orgPath +
-                                         " would be the input file itself; it was left untouched");
-        return EntryOutcome::kUnmarked;
-      case platform::CStdioFile::OpenResult::kFailed:
-        reporter.ReportProblem(path, "not converted: cannot create " + *orgPath + ": " + platform::LastErrorText());
-        return EntryOutcome::kUnmarked;
+    const std::string refusal = OpenOrgOutput(*file, *orgPath, reader.Identity(), options);
+    if (!refusal.empty()) {
+      reporter.ReportProblem(path, refusal);
+      return EntryOutcome::kUnmarked;
     }
   }
 
   // One payload buffer serves the whole conversion.
   const std::unique_ptr<uint8_t[]> payload(new (std::nothrow) uint8_t[kPayloadBufferSize]);
-  if (!payload) {
-    hFile.Close();
-    lFile.Close();
-    return EntryOutcome::kDbtNoPayloadBuffer;
-  }
+  if (!payload) return EntryOutcome::kDbtNoPayloadBuffer;
 
   FrameSink sink(carry, hFile, lFile, payload.get());
   ConvertFrames(reporter, reader, path, accumulation.get(), sink);
 
-  lFile.Close();
-  hFile.Close();
+  // The two are one result: both complete before either takes its name.
+  hFile.Finish();
+  lFile.Finish();
+  hFile.MoveIntoPlace();
+  try {
+    lFile.MoveIntoPlace();
+  } catch (const platform::CFileException& e) {
+    throw platform::CFileException(e.Path(), e.Operation(), e.Reason() + "; " + hPath + " was already replaced");
+  }
   return EntryOutcome::kConverted;
 }

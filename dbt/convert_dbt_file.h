@@ -32,10 +32,16 @@ struct DbtCarryOver {
 // or is empty kDbtCannotOpen, one that cannot be viewed kDbtCannotView, a
 // buffer that cannot be had kDbtNoReadBuffer or kDbtNoPayloadBuffer (each
 // leaves the sample lists as they were). When an output cannot be created,
-// or would be the input itself, kUnmarked with the reason told to
-// `reporter`; an L file that cannot be created leaves the H file, empty. A
-// CFileException from writing or closing an output passes on; the reader is
-// closed either way.
+// or is refused (a name that leads to the input, a symbolic link unless
+// `options.force`, a read-only file), kUnmarked with the reason told to
+// `reporter`.
+//
+// The two outputs are one result: both are written to temporaries and
+// closed before either takes its name, so that on every failure before
+// that (a refusal, a CFileException from writing or closing, which passes
+// on) neither ORG file already there changes. Should the L file's rename
+// fail after the H file's, the CFileException says that the H file was
+// already replaced. The reader is closed either way.
 EntryOutcome ConvertDbtFile(IConversionReporter& reporter, DbtCarryOver& carry, const std::string& path,
                             const ConversionOptions& options);
 

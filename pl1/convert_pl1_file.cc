@@ -4,11 +4,11 @@
 
 #include "core/entry_text.h"
 #include "org/org_line.h"
+#include "org/org_output.h"
 #include "org/sample_text.h"
 #include "pl1/large_file_mapping.h"
 #include "pl1/pulse_record.h"
 #include "pl1/sentence_tokens.h"
-#include "platform/system_error.h"
 #include "platform/text_file.h"
 
 namespace {
@@ -58,22 +58,17 @@ bool FormatSentence(std::string& line, std::string_view text, std::vector<uint16
 
 EntryOutcome ConvertPl1File(IConversionReporter& reporter, const std::string& path,
                             const ConversionOptions& options) {
-  (void)options;  // nothing of it applies yet
   CLargeFileMapping<CESPulse> input(reporter);
   if (!input.Open(path)) return EntryOutcome::kUnmarked;
 
   const std::string orgPath = OrgPathFor(path);
+  // Until Close the lines go to a temporary; every way out before it (a
+  // return, an exception) removes that, and an ORG file already there stays.
   platform::CStdioFile output;
-  switch (output.Open(orgPath, input.Identity())) {
-    case platform::CStdioFile::OpenResult::kOpened:
-      break;
-    case platform::CStdioFile::OpenResult::kIsInput:
-      reporter.ReportProblem(path, "not converted: the ORG file " + orgPath +
-                                        " would be the input file itself; it was left untouched");
-      return EntryOutcome::kUnmarked;
-    case platform::CStdioFile::OpenResult::kFailed:
-      reporter.ReportProblem(path, "not converted: cannot create " + orgPath + ": " + platform::LastErrorText());
-      return EntryOutcome::kUnmarked;
+  const std::string refusal = OpenOrgOutput(output, orgPath, input.Identity(), options);
+  if (!refusal.empty()) {
+    reporter.ReportProblem(path, refusal);
+    return EntryOutcome::kUnmarked;
   }
 
   std::string line;
@@ -86,8 +81,8 @@ EntryOutcome ConvertPl1File(IConversionReporter& reporter, const std::string& pa
       // The system error box has told why; a half-written ORG file must not
       // pass for a conversion.
       output.Abandon();
-      reporter.ReportProblem(path, "not converted: record " + std::to_string(i) +
-                                        " cannot be read; the partial " + orgPath + " was removed");
+      reporter.ReportProblem(path, "not converted: record " + std::to_string(i) + " cannot be read; " + orgPath +
+                                       " was not changed");
       return EntryOutcome::kUnmarked;
     }
     switch (record->Tag()) {

@@ -14,8 +14,12 @@
 
 // Converts the file at `path`: kConverted, or kUnmarked when it was not
 // converted, the cause reported to `reporter` (a failed system call on the
-// input through its system error box). A CFileException from writing or
-// closing the ORG file passes on.
+// input through its system error box). The ORG file takes its name only
+// when it is complete: on every other way out, a CFileException from
+// writing, closing or renaming it included (which passes on), an ORG file
+// already there is left as it was. Refused, and left untouched: an ORG name
+// that leads to the input, a symbolic link there (unless `options.force`:
+// then the link itself is replaced), a read-only file there.
 EntryOutcome ConvertPl1File(IConversionReporter& reporter, const std::string& path,
                             const ConversionOptions& options);
 

@@ -1,19 +1,32 @@
 // The output text file: ORG files are written through it, byte for byte.
 //
 // Bytes go to disk exactly as given (no line-end or character translation),
-// collected in large blocks. A failed write or close raises CFileException,
-// the one error in the system that travels as an exception: it ends the
-// batch (see batch/batch_driver.h).
+// collected in large blocks. They go to a temporary file beside the final
+// name, a hidden one that says what it is (".NAME.tessival-XXXXXX" for
+// NAME), removed should the process be interrupted (platform/
+// interrupt_cleanup.h). Only once it is complete, written and closed
+// without error, does it take the final name, in one rename: until then a
+// file already there is untouched, and a failure of any kind (a file error,
+// an exception passing through, the object going without MoveIntoPlace)
+// removes the temporary and leaves that file as it was. Because the name is
+// replaced rather than the file opened, a hard link at the final name is
+// detached, never written through.
+//
+// A failed write, close or rename raises CFileException, the one error in
+// the system that travels as an exception: it ends the batch (see
+// batch/batch_driver.h).
 #ifndef TESSIVAL_PLATFORM_TEXT_FILE_H_
 #define TESSIVAL_PLATFORM_TEXT_FILE_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/file_identity.h"
+#include "platform/interrupt_cleanup.h"
 
 namespace platform {
 
@@ -37,25 +50,42 @@ class CStdioFile {
  public:
   enum class OpenResult {
     kOpened,
-    kFailed,   // the system refused; the reason is the thread's last error
-    kIsInput,  // the path names the file that must not be overwritten; it is untouched
+    // The system refused (a missing folder, a folder that may not be
+    // written, a file that may not be written, a folder at the name: "Is a
+    // directory"); the reason is the thread's last error.
+    kFailed,
+    kIsInput,     // the name leads to the file that must not be overwritten
+    kIsLink,      // a symbolic link at the name, and links are refused
+    kReadOnly,    // an existing file that nobody may write
+    kNotRegular,  // an existing device, pipe or socket at the name
   };
+  // What to do with a symbolic link at the final name: refuse it, or replace
+  // the link itself (never what it leads to).
+  enum class Links { kRefuse, kReplace };
 
   // Bytes collected before they go to the system in one write.
   static constexpr size_t kBufferSize = 1 << 20;
 
   CStdioFile() = default;
-  // Closes a file still open, dropping any error: the destructor runs while
-  // an exception passes, and the first error is the one to report.
+  // Abandon(): a file not moved into place is removed, dropping any error
+  // (the destructor runs while an exception passes, and the first error is
+  // the one to report).
   ~CStdioFile();
   CStdioFile(const CStdioFile&) = delete;
   CStdioFile& operator=(const CStdioFile&) = delete;
 
-  // Creates the file at `path` for writing, or empties an existing one. When
-  // `path` leads to the same file as `mustNotBe`, nothing is changed and
-  // kIsInput is returned; the comparison is by identity, not by name, and is
-  // made on the opened file before it is emptied.
-  OpenResult Open(const std::string& path, const FileIdentity& mustNotBe);
+  // Makes the temporary for the file to be named `path`; anything at `path`
+  // is left as it is. Refused, with nothing made: a name that leads to the
+  // same file as `mustNotBe` (compared by identity, following links; also
+  // when links are replaced), a symbolic link unless `links` is kReplace,
+  // an existing file without any write permission (whoever the caller is),
+  // a folder, device, pipe or socket. The file that `path` names becomes a
+  // new one: it gets the mode a newly created file gets (the usual read and
+  // write permissions, less the umask), or the permission bits (and, where
+  // the system lets the caller keep them, the owner and group) of the
+  // regular file it replaces. An unfinished file of an earlier Open is
+  // abandoned first.
+  OpenResult Open(const std::string& path, const FileIdentity& mustNotBe, Links links = Links::kRefuse);
   bool IsOpen() const;
 
   // Appends `text`. Throws CFileException when the system refuses a write.
@@ -70,19 +100,39 @@ class CStdioFile {
   void Commit(size_t used) { m_nUsed += used; }
   // Hands all collected bytes to the system. Throws CFileException.
   void Flush();
-  // Flush, then close. Throws CFileException; the file is closed either way.
+
+  // Flush, then close the temporary: the file is complete, not yet under
+  // its name. Throws CFileException, and then the temporary is gone.
+  void Finish();
+  // Renames the finished temporary over the final name (finishing it first
+  // if need be). A failed rename throws CFileException and removes the
+  // temporary; the final name is then as it was.
+  void MoveIntoPlace();
+  // Finish, then MoveIntoPlace: for a file that stands alone.
   void Close();
-  // Closes without flushing and removes the file: for an output that must
-  // not be left behind half written. Reports nothing.
+  // Closes without flushing and removes the temporary, whether finished or
+  // not; the final name is as it was. Reports nothing.
   void Abandon();
 
+  // The final name, as given to Open.
   const std::string& Path() const { return m_path; }
+  // The temporary's name while there is one, else empty.
+  const std::string& TemporaryPath() const { return m_temporaryPath; }
 
  private:
+  // A fresh name for the temporary of `path`, whose folder ends at the last
+  // of `separators`: in the same folder, hidden, and short enough for a
+  // file system to take it.
+  static std::string NewTemporaryPath(const std::string& path, std::string_view separators);
   void WriteOut(const char* bytes, size_t length);
+  // Closes the temporary if it is open and removes it; the thread's last
+  // error is kept.
+  void RemoveTemporary();
 
   intptr_t m_hFile = -1;
   std::string m_path;
+  std::string m_temporaryPath;
+  RemoveOnInterrupt m_removeOnInterrupt;
   std::unique_ptr<char[]> m_buffer;
   size_t m_nUsed = 0;
 };

@@ -14,47 +14,89 @@ using posix::CloseKeepingErrno;
 
 namespace {
 
-// Empties the regular file `fd`, whose status is `st`. A file that is empty
-// already only gets the new modification time a truncation would give it:
-// truncating it would make some file systems (ext4) write all the new
-// contents out when the file is closed, as they do for a file rewritten in
-// place, a long wait on a big output. Where the times may not be set that
-// way (the file is someone else's), it is truncated after all.
-bool Empty(int fd, const struct stat& st) {
-  if (st.st_size == 0) {
-    const struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
-    if (::futimens(fd, times) == 0) return true;
-  }
-  return ::ftruncate(fd, 0) == 0;
-}
+// Names tried for a temporary before giving up: each is taken only by
+// another temporary of the same name, a rare meeting.
+constexpr int kTemporaryNameAttempts = 16;
+// What chmod takes: the permissions and the set-id and sticky bits.
+constexpr mode_t kPermissionBits = 07777;
+
+// What an existing file at the final name is to be replaced by.
+struct Replaced {
+  bool regular = false;  // a regular file, whose mode and owner are kept
+  struct stat st {};
+};
 
 }  // namespace
 
-CStdioFile::~CStdioFile() {
-  if (m_hFile >= 0) ::close(static_cast<int>(m_hFile));
-}
-
-CStdioFile::OpenResult CStdioFile::Open(const std::string& path, const FileIdentity& mustNotBe) {
-  if (IsOpen()) Close();
-  // Not O_TRUNC: the file is compared with the input before anything of it
-  // changes. O_NONBLOCK keeps a FIFO without a reader from hanging the open.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, posix::kCreateMode);
-  if (fd < 0) return OpenResult::kFailed;
+CStdioFile::OpenResult CStdioFile::Open(const std::string& path, const FileIdentity& mustNotBe, Links links) {
+  Abandon();
+  Replaced replaced;
   struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    CloseKeepingErrno(fd);
+  if (::lstat(path.c_str(), &st) == 0) {
+    struct stat target;
+    const bool linked = S_ISLNK(st.st_mode);
+    // A link is followed for this check alone: a name that leads to the
+    // input stays refused whatever is done with links.
+    if (posix::IdentityOf(linked ? (::stat(path.c_str(), &target) == 0 ? target : st) : st).SameAs(mustNotBe)) {
+      return OpenResult::kIsInput;
+    }
+    if (linked) {
+      if (links == Links::kRefuse) return OpenResult::kIsLink;
+    } else if (S_ISDIR(st.st_mode)) {
+      errno = EISDIR;
+      return OpenResult::kFailed;
+    } else if (!S_ISREG(st.st_mode)) {
+      return OpenResult::kNotRegular;
+    } else if ((st.st_mode & posix::kWriteBits) == 0) {
+      // The superuser may write such a file anyway; a file that nobody may
+      // write is kept as the read-only file it is meant to be.
+      return OpenResult::kReadOnly;
+    } else if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+      // Someone else's file that the caller may not write is not replaced
+      // either, though the folder would allow it.
+      return OpenResult::kFailed;
+    } else {
+      replaced.regular = true;
+      replaced.st = st;
+    }
+  } else if (errno != ENOENT) {
     return OpenResult::kFailed;
   }
-  if (posix::IdentityOf(st).SameAs(mustNotBe)) {
-    ::close(fd);
-    return OpenResult::kIsInput;
+
+  int fd = -1;
+  for (int attempt = 0; attempt < kTemporaryNameAttempts && fd < 0; ++attempt) {
+    m_temporaryPath = NewTemporaryPath(path, "/");
+    // Armed before the file exists, so that no interrupt finds it unarmed.
+    m_removeOnInterrupt.Arm(m_temporaryPath);
+    fd = ::open(m_temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                posix::kCreateMode);
+    if (fd < 0 && errno != EEXIST) break;
   }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || (S_ISREG(st.st_mode) && !Empty(fd, st))) {
-    CloseKeepingErrno(fd);
+  if (fd < 0) {
+    const int saved = errno;
+    m_removeOnInterrupt.Disarm();
+    m_temporaryPath.clear();
+    errno = saved;
     return OpenResult::kFailed;
   }
   m_hFile = fd;
+  if (replaced.regular) {
+    const struct stat& old = replaced.st;
+    // The owner and group are kept where the system lets the caller keep
+    // them; the permission bits always. (A change of owner clears set-id
+    // bits, so the mode comes after it.)
+    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+      const int saved = errno;
+      if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), old.st_gid));
+      }
+      errno = saved;
+    }
+    if (::fchmod(fd, old.st_mode & kPermissionBits) != 0) {
+      RemoveTemporary();
+      return OpenResult::kFailed;
+    }
+  }
   m_path = path;
   if (!m_buffer) m_buffer = std::make_unique<char[]>(kBufferSize);
   m_nUsed = 0;
@@ -77,26 +119,50 @@ void CStdioFile::WriteOut(const char* bytes, size_t length) {
   }
 }
 
-void CStdioFile::Close() {
+void CStdioFile::Finish() {
   if (!IsOpen()) return;
   try {
     Flush();
   } catch (...) {
-    ::close(static_cast<int>(m_hFile));
-    m_hFile = -1;
+    RemoveTemporary();
     throw;
   }
   const int fd = static_cast<int>(m_hFile);
   m_hFile = -1;
-  if (::close(fd) != 0 && errno != EINTR) throw CFileException(m_path, "cannot close", LastErrorText());
+  // EINTR from close leaves the descriptor closed on Linux; the data is not
+  // known lost.
+  if (::close(fd) != 0 && errno != EINTR) {
+    const std::string reason = LastErrorText();
+    RemoveTemporary();
+    throw CFileException(m_path, "cannot close", reason);
+  }
+}
+
+void CStdioFile::MoveIntoPlace() {
+  Finish();
+  if (m_temporaryPath.empty()) return;
+  if (::rename(m_temporaryPath.c_str(), m_path.c_str()) != 0) {
+    const std::string reason = LastErrorText();
+    RemoveTemporary();
+    throw CFileException(m_path, "cannot rename into place", reason);
+  }
+  m_removeOnInterrupt.Disarm();
+  m_temporaryPath.clear();
 }
 
 void CStdioFile::Abandon() {
-  if (!IsOpen()) return;
-  ::close(static_cast<int>(m_hFile));
-  m_hFile = -1;
   m_nUsed = 0;
-  ::unlink(m_path.c_str());
+  RemoveTemporary();
+}
+
+void CStdioFile::RemoveTemporary() {
+  const int saved = errno;
+  if (IsOpen()) ::close(static_cast<int>(m_hFile));
+  m_hFile = -1;
+  if (!m_temporaryPath.empty()) ::unlink(m_temporaryPath.c_str());
+  m_removeOnInterrupt.Disarm();
+  m_temporaryPath.clear();
+  errno = saved;
 }
 
 }  // namespace platform

@@ -11,36 +11,63 @@ HANDLE AsHandle(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 constexpr intptr_t kNone = -1;
 // One WriteFile moves at most this much.
 constexpr size_t kMaxWrite = 0x40000000;
+// Names tried for a temporary before giving up: each is taken only by
+// another temporary of the same name, a rare meeting.
+constexpr int kTemporaryNameAttempts = 16;
+// Both separators name folders.
+constexpr const char kSeparators[] = "\\/";
+
+// Who the file `path` leads to (through links); unknown when it cannot be
+// asked.
+FileIdentity IdentityAt(const std::string& path) {
+  const HANDLE file = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {};
+  FileIdentity identity;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (::GetFileInformationByHandle(file, &info)) {
+    identity = {info.dwVolumeSerialNumber, (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow, true};
+  }
+  ::CloseHandle(file);
+  return identity;
+}
 
 }  // namespace
 
-CStdioFile::~CStdioFile() {
-  if (m_hFile != kNone) ::CloseHandle(AsHandle(m_hFile));
-}
-
-CStdioFile::OpenResult CStdioFile::Open(const std::string& path, const FileIdentity& mustNotBe) {
-  if (IsOpen()) Close();
-  // OPEN_ALWAYS, not CREATE_ALWAYS: the file is compared with the input
-  // before anything of it changes.
-  const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return OpenResult::kFailed;
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!::GetFileInformationByHandle(file, &info)) {
-    const DWORD saved = ::GetLastError();
-    ::CloseHandle(file);
-    ::SetLastError(saved);
+CStdioFile::OpenResult CStdioFile::Open(const std::string& path, const FileIdentity& mustNotBe, Links links) {
+  Abandon();
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    // A link is followed for this check alone: a name that leads to the
+    // input stays refused whatever is done with links.
+    if (IdentityAt(path).SameAs(mustNotBe)) return OpenResult::kIsInput;
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      if (links == Links::kRefuse) return OpenResult::kIsLink;
+    } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      ::SetLastError(ERROR_ACCESS_DENIED);  // what opening a folder for writing says
+      return OpenResult::kFailed;
+    } else if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) {
+      return OpenResult::kNotRegular;
+    } else if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      return OpenResult::kReadOnly;
+    }
+  } else if (::GetLastError() != ERROR_FILE_NOT_FOUND) {
     return OpenResult::kFailed;
   }
-  const FileIdentity identity{info.dwVolumeSerialNumber,
-                              (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow, true};
-  if (identity.SameAs(mustNotBe)) {
-    ::CloseHandle(file);
-    return OpenResult::kIsInput;
+
+  HANDLE file = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < kTemporaryNameAttempts && file == INVALID_HANDLE_VALUE; ++attempt) {
+    m_temporaryPath = NewTemporaryPath(path, kSeparators);
+    // Armed before the file exists, so that no interrupt finds it unarmed.
+    m_removeOnInterrupt.Arm(m_temporaryPath);
+    file = ::CreateFileA(m_temporaryPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) break;
   }
-  if (!::SetEndOfFile(file)) {  // the pointer is at 0: empties the file
+  if (file == INVALID_HANDLE_VALUE) {
     const DWORD saved = ::GetLastError();
-    ::CloseHandle(file);
+    m_removeOnInterrupt.Disarm();
+    m_temporaryPath.clear();
     ::SetLastError(saved);
     return OpenResult::kFailed;
   }
@@ -70,26 +97,51 @@ void CStdioFile::WriteOut(const char* bytes, size_t length) {
   }
 }
 
-void CStdioFile::Close() {
+void CStdioFile::Finish() {
   if (!IsOpen()) return;
   try {
     Flush();
   } catch (...) {
-    ::CloseHandle(AsHandle(m_hFile));
-    m_hFile = kNone;
+    RemoveTemporary();
     throw;
   }
   const HANDLE file = AsHandle(m_hFile);
   m_hFile = kNone;
-  if (!::CloseHandle(file)) throw CFileException(m_path, "cannot close", LastErrorText());
+  if (!::CloseHandle(file)) {
+    const std::string reason = LastErrorText();
+    RemoveTemporary();
+    throw CFileException(m_path, "cannot close", reason);
+  }
+}
+
+// A replacing move: the new file takes the name, a file there goes (a read-
+// only one was refused by Open, as the move itself would refuse it). The
+// file's permissions are those its folder gives a new file.
+void CStdioFile::MoveIntoPlace() {
+  Finish();
+  if (m_temporaryPath.empty()) return;
+  if (!::MoveFileExA(m_temporaryPath.c_str(), m_path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    const std::string reason = LastErrorText();
+    RemoveTemporary();
+    throw CFileException(m_path, "cannot rename into place", reason);
+  }
+  m_removeOnInterrupt.Disarm();
+  m_temporaryPath.clear();
 }
 
 void CStdioFile::Abandon() {
-  if (!IsOpen()) return;
-  ::CloseHandle(AsHandle(m_hFile));
-  m_hFile = kNone;
   m_nUsed = 0;
-  ::DeleteFileA(m_path.c_str());
+  RemoveTemporary();
+}
+
+void CStdioFile::RemoveTemporary() {
+  const DWORD saved = ::GetLastError();
+  if (IsOpen()) ::CloseHandle(AsHandle(m_hFile));
+  m_hFile = kNone;
+  if (!m_temporaryPath.empty()) ::DeleteFileA(m_temporaryPath.c_str());
+  m_removeOnInterrupt.Disarm();
+  m_temporaryPath.clear();
+  ::SetLastError(saved);
 }
 
 }  // namespace platform

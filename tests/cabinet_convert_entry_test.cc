@@ -116,19 +116,38 @@ INSTANTIATE_TEST_SUITE_P(
                   "-", "cannot create"}),
     [](const ::testing::TestParamInfo<EntryCase>& info) { return info.param.label; });
 
-// A file error while writing the ORG file passes on, and the extracted file
-// stays for the user.
+// A file error while writing the ORG file (a file size limit, in a child
+// process, that the extracted file stays within) passes on; the extracted
+// file stays for the user, and the ORG file that was there stays too.
 TEST(ConvertCabEntry, FileErrorPassesAndKeepsTheExtractedFile) {
+  // Sentences of long tokens make ORG lines longer than their 512-byte
+  // records: 400 records, 200 KiB of pulse records, some 215 KB of lines.
+  constexpr int kSentences = 400;
+  constexpr uint64_t kFileSizeLimit = 206 * 1024;
+  const std::string t(124, 't');
+  std::string records;
+  for (int i = 0; i < kSentences; ++i) records += Pl1Sentence("1,x,,,," + t + "," + t + "," + t + "," + t);
   test::TempDir dir;
   test::CabSpec spec;
-  spec.files = {{"a.pl1", kRecords}};
+  spec.files = {{"a.pl1", records}};
   test::WriteFile(dir / "a.cab", test::BuildStoredCabinet(spec));
-  ASSERT_EQ(::symlink("/dev/full", (dir / "a.org").c_str()), 0);
-  test::RecordingFrontEnd frontEnd;
-  CBatchDriver driver(frontEnd);
-  std::string entry = dir / "a.cab";
-  EXPECT_THROW(driver.ConvertEntry(entry), platform::CFileException);
-  EXPECT_EQ(test::ReadFile(dir / "a.pl1"), kRecords);
+  test::WriteFile(dir / "a.org", "an earlier ORG file\r\n");
+  const std::string result = test::InChildProcess([&] {
+    if (!test::LimitFileSize(kFileSizeLimit)) return std::string("no limit");
+    test::RecordingFrontEnd frontEnd;
+    CBatchDriver driver(frontEnd);
+    std::string entry = dir / "a.cab";
+    try {
+      driver.ConvertEntry(entry);
+    } catch (const platform::CFileException& e) {
+      return std::string(e.what());
+    }
+    return std::string("no file error");
+  });
+  EXPECT_EQ(result, dir / "a.org: cannot write: File too large");
+  EXPECT_EQ(test::ReadFile(dir / "a.pl1"), records);
+  EXPECT_EQ(test::ReadFile(dir / "a.org"), "an earlier ORG file\r\n");
+  EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.cab", "a.org", "a.pl1"}));
 }
 
 // A write refused while extracting (a file size limit, in a child process)

@@ -112,4 +112,20 @@ INSTANTIATE_TEST_SUITE_P(
                 {"w/s.pl1", "w/s.org"}}),
     [](const ::testing::TestParamInfo<CliCase>& info) { return info.param.label; });
 
+// An ORG name hard-linked to the cabinet itself is detached: the cabinet
+// keeps its bytes, and the ORG file is written under that name anew.
+TEST(CliCab, OrgFileHardLinkedToTheCabinetIsDetached) {
+  test::TempDir dir;
+  test::WriteFile(dir / "x.cab", Cabinet({{"x.pl1", TwoSentences()}}));
+  const std::string cabBytes = test::ReadFile(dir / "x.cab");
+  ASSERT_EQ(::link((dir / "x.cab").c_str(), (dir / "x.org").c_str()), 0);
+  const test::CommandResult r = RunTessival({"x.cab"}, dir.Path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kMark + "x.pl1\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(test::ReadFile(dir / "x.cab"), cabBytes);
+  EXPECT_EQ(test::ReadFile(dir / "x.org"), kLine1 + kLine2);
+  EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"x.cab", "x.org"}));
+}
+
 }  // namespace

@@ -1,8 +1,10 @@
 // End-to-end: the built tessival command on DBT files in a temporary folder.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <functional>
 #include <map>
 #include <optional>
@@ -81,16 +83,19 @@ std::vector<CliCase> Cases() {
        kMark + "n.dbt\n",
        "",
        {{"n_H.org", ""}, {"n_L.org", ""}}},
+      // The two outputs are one result: an L file that cannot be made
+      // leaves the H file as it was.
       {"l_file_cannot_be_created",
        [=](const test::TempDir& d) {
          test::WriteFile(d / "c.dbt", one);
+         test::WriteFile(d / "c_H.org", "an earlier H\r\n");
          ::mkdir((d / "c_L.org").c_str(), 0755);
        },
        {"c.dbt"},
        1,
        "c.dbt\n",
        "tessival: c.dbt: not converted: cannot create c_L.org: Is a directory\n",
-       {{"c_H.org", ""}}},
+       {{"c_H.org", "an earlier H\r\n"}}},
       {"output_names_the_input",
        [=](const test::TempDir& d) {
          test::WriteFile(d / "c.dbt", one);
@@ -127,25 +132,84 @@ TEST_P(CliDbt, StatusRowsDiagnosticsAndFiles) {
       EXPECT_EQ(test::ReadFile(dir / name), *content);
     }
   }
+  for (const std::string& name : test::NamesIn(dir.Path())) EXPECT_EQ(name.find(".tessival-"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dbt, CliDbt, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// An ORG file that cannot be written ends the batch with status 3; later
-// files are not visited.
-TEST(CliDbtWriteError, EndsTheBatch) {
-  if (!test::FileExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+// `headers` header frames, each after `samples` sample frames whose H
+// samples take 5 characters and whose L samples take 9.
+std::string ShortHLongL(int headers, int samples) {
+  std::string bytes;
+  for (int i = 0; i < headers; ++i) {
+    for (int j = 0; j < samples; ++j) bytes += SampleFrame(1, 0x7FFFFF);
+    bytes += HeaderFrame(i);
+  }
+  return bytes;
+}
+
+// A full disk (every file limited to 8 KiB): the output that cannot be
+// written ends the batch with status 3, and neither ORG file of the entry
+// changes, also when the other one was complete; no temporary is left, and
+// later files are not visited.
+TEST(CliDbtWriteError, EndsTheBatchAndChangesNeitherOutput) {
+  constexpr uint64_t kLimitKiB = 8;
+  struct Case {
+    const char* name;
+    std::string input;
+    const char* failing;
+  };
+  const Case cases[] = {
+      {"h_and_l_too_large", ShortHLongL(200, 1), "a_H.org"},  // some 16 KB each
+      {"only_l_too_large", ShortHLongL(1, 1200), "a_L.org"},  // some 7 KB of H, 12 KB of L
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    test::WriteFile(dir / "a.dbt", c.input);
+    test::WriteFile(dir / "b.dbt", SampleFrame(1, 2) + HeaderFrame(1));
+    test::WriteFile(dir / "a_H.org", "an earlier H\r\n");
+    test::WriteFile(dir / "a_L.org", "an earlier L\r\n");
+    const test::CommandResult r = test::RunTessivalWithFileSizeLimit(kLimitKiB, {"a.dbt", "b.dbt"}, dir.Path());
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "tessival: " + std::string(c.failing) +
+                         ": cannot write: File too large (the remaining files were not converted)\n");
+    EXPECT_EQ(test::ReadFile(dir / "a_H.org"), "an earlier H\r\n");
+    EXPECT_EQ(test::ReadFile(dir / "a_L.org"), "an earlier L\r\n");
+    EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.dbt", "a_H.org", "a_L.org", "b.dbt"}));
+  }
+}
+
+// A real signal to a real run: SIGINT, SIGTERM and SIGHUP while the two
+// ORG files are written remove both temporaries, leave the ORG files of an
+// earlier run as they were, and end the command by that signal.
+TEST(CliDbtInterrupt, SignalLeavesTheEarlierOrgFilesAndNoTemporary) {
+  // 128 MiB of header frames, each after a sample frame: long enough a
+  // conversion to be caught in it.
+  constexpr size_t kMiB = 1 << 20;
+  constexpr size_t kInputMiB = 128;
+  std::string block;
+  while (block.size() < kMiB) block += SampleFrame(1, 2) + HeaderFrame(1);
   test::TempDir dir;
-  test::WriteFile(dir / "a.dbt", SampleFrame(1, 2) + HeaderFrame(1));
-  test::WriteFile(dir / "b.dbt", SampleFrame(1, 2) + HeaderFrame(1));
-  ASSERT_EQ(::symlink("/dev/full", (dir / "a_H.org").c_str()), 0);
-  const test::CommandResult r = test::RunTessival({"a.dbt", "b.dbt"}, dir.Path());
-  EXPECT_EQ(r.status, 3);
-  EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find("a_H.org"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("(the remaining files were not converted)"), std::string::npos) << r.err;
-  EXPECT_FALSE(test::FileExists(dir / "b_H.org"));
+  test::WriteRepeated(dir / "big.dbt", block, kInputMiB);
+  test::WriteFile(dir / "big_H.org", "an earlier H\r\n");
+  test::WriteFile(dir / "big_L.org", "an earlier L\r\n");
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    test::StartedProgram run(TESSIVAL_BINARY, {"big.dbt"}, dir.Path());
+    ASSERT_TRUE(test::WaitForTemporaries(run, dir.Path(), {"big_H.org", "big_L.org"}))
+        << "the run ended before its temporaries were seen: " << run.Err();
+    run.Signal(signal);
+    const int status = run.Wait();
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_EQ(run.Out(), "");
+    EXPECT_EQ(test::ReadFile(dir / "big_H.org"), "an earlier H\r\n");
+    EXPECT_EQ(test::ReadFile(dir / "big_L.org"), "an earlier L\r\n");
+    EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"big.dbt", "big_H.org", "big_L.org"}));
+  }
 }
 
 }  // namespace

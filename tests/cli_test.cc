@@ -1,6 +1,14 @@
 // End-to-end: the built tessival command on files in a temporary folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "tests/test_support.h"
 
@@ -78,17 +86,121 @@ TEST(Cli, RefusesAnOrgFileThatIsTheInput) {
   EXPECT_EQ(test::ReadFile(dir / "x.org"), TwoSentences());
 }
 
+// What stands at an ORG file's name, through the command: a symbolic link
+// is refused unless -f (which replaces the link, never what it leads to), a
+// read-only file is refused, and a hard link to another input of the batch
+// is detached, so that input is still converted from its own bytes.
+TEST(Cli, WhatStandsAtTheOrgName) {
+  const std::string other = "another recording\r\n";
+  struct Case {
+    const char* name;
+    std::function<void(const test::TempDir&)> setup;
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+    std::map<std::string, std::string> after;  // every name in the folder, and its bytes
+  };
+  auto linkToOther = [&](const test::TempDir& d) {
+    test::WriteFile(d / "other.txt", other);
+    ASSERT_EQ(::symlink("other.txt", (d / "a.org").c_str()), 0);
+  };
+  const Case cases[] = {
+      {"symbolic_link_refused", linkToOther, {"a.pl1"}, 1, "a.pl1\n",
+       "tessival: a.pl1: not converted: the ORG file a.org is a symbolic link; it was left untouched (-f replaces "
+       "the link itself, never what it leads to)\n",
+       {{"a.org", other}, {"a.pl1", TwoSentences()}, {"other.txt", other}}},
+      {"symbolic_link_replaced_with_force", linkToOther, {"-f", "a.pl1"}, 0, kMark + "a.pl1\n", "",
+       {{"a.org", kLine1 + kLine2}, {"a.pl1", TwoSentences()}, {"other.txt", other}}},
+      {"read_only_refused_even_with_force",
+       [&](const test::TempDir& d) {
+         test::WriteFile(d / "a.org", other);
+         ASSERT_EQ(::chmod((d / "a.org").c_str(), 0444), 0);
+       },
+       {"--force", "a.pl1"}, 1, "a.pl1\n",
+       "tessival: a.pl1: not converted: the ORG file a.org is read-only; it was left untouched\n",
+       {{"a.org", other}, {"a.pl1", TwoSentences()}}},
+      {"hard_link_to_another_input_detached",
+       [&](const test::TempDir& d) {
+         test::WriteFile(d / "b.pl1", TwoSentences());
+         ASSERT_EQ(::link((d / "b.pl1").c_str(), (d / "a.org").c_str()), 0);
+       },
+       {"b.pl1", "a.pl1"}, 0, kMark + "a.pl1\n" + kMark + "b.pl1\n", "",
+       {{"a.org", kLine1 + kLine2}, {"a.pl1", TwoSentences()}, {"b.org", kLine1 + kLine2}, {"b.pl1", TwoSentences()}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    test::WriteFile(dir / "a.pl1", TwoSentences());
+    c.setup(dir);
+    const test::CommandResult r = RunTessival(c.args, dir.Path());
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : c.after) {
+      EXPECT_EQ(test::ReadFile(dir / name), bytes) << name;
+      names.push_back(name);
+    }
+    EXPECT_EQ(test::NamesIn(dir.Path()), names);
+  }
+}
+
+// A pulse record file of `sentences` sentences, each with two samples
+// before it: an ORG file of about 80 bytes a sentence.
+std::string ManySentences(int sentences) {
+  std::string records;
+  for (int i = 0; i < sentences; ++i) {
+    records += Pl1Sample(100 + i) + Pl1Sample(7) +
+               Pl1Sentence(std::to_string(i) + ",2018-07-16 08:30:05,a,b,c,12.5,x,y,z");
+  }
+  return records;
+}
+
+// A full disk (every file limited to 4 KiB): the ORG file that cannot be
+// written ends the batch with status 3, leaves the ORG file that was there
+// as it was and no temporary, and the later files are not visited.
 TEST(Cli, FileErrorStopsTheBatchWithStatusThree) {
+  constexpr uint64_t kLimitKiB = 4;
   test::TempDir dir;
   test::WriteFile(dir / "a.pl1", TwoSentences());
-  test::WriteFile(dir / "b.pl1", TwoSentences());
+  test::WriteFile(dir / "b.pl1", ManySentences(200));  // some 16 KB of ORG lines
   test::WriteFile(dir / "c.pl1", TwoSentences());
-  ASSERT_EQ(::symlink("/dev/full", (dir / "b.org").c_str()), 0);
-  const test::CommandResult r = RunTessival({"c.pl1", "b.pl1", "a.pl1"}, dir.Path());
+  test::WriteFile(dir / "b.org", "the ORG file of an earlier run\r\n");
+  const test::CommandResult r = test::RunTessivalWithFileSizeLimit(kLimitKiB, {"c.pl1", "b.pl1", "a.pl1"}, dir.Path());
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.out, kMark + "a.pl1\n");
-  EXPECT_EQ(r.err, "tessival: b.org: cannot write: No space left on device (the remaining files were not converted)\n");
-  EXPECT_FALSE(test::FileExists(dir / "c.org"));
+  EXPECT_EQ(r.err, "tessival: b.org: cannot write: File too large (the remaining files were not converted)\n");
+  EXPECT_EQ(test::ReadFile(dir / "a.org"), kLine1 + kLine2);
+  EXPECT_EQ(test::ReadFile(dir / "b.org"), "the ORG file of an earlier run\r\n");
+  EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.org", "a.pl1", "b.org", "b.pl1", "c.pl1"}));
+}
+
+// A real signal to a real run: SIGINT, SIGTERM and SIGHUP while the ORG
+// file is written remove its temporary, leave the ORG file of an earlier run
+// as it was, and end the command by that signal.
+TEST(CliInterrupt, SignalLeavesTheEarlierOrgFileAndNoTemporary) {
+  // 128 MiB of sentences: long enough a conversion to be caught in it.
+  constexpr size_t kMiB = 1 << 20;
+  constexpr size_t kInputMiB = 128;
+  std::string block;
+  while (block.size() < kMiB) block += Pl1Sentence("17,2018-07-16 08:30:05,a,b,c,12.5,x1,y1,z1");
+  test::TempDir dir;
+  test::WriteRepeated(dir / "big.pl1", block, kInputMiB);
+  test::WriteFile(dir / "big.org", "the ORG file of an earlier run\r\n");
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    test::StartedProgram run(TESSIVAL_BINARY, {"big.pl1"}, dir.Path());
+    ASSERT_TRUE(test::WaitForTemporaries(run, dir.Path(), {"big.org"}))
+        << "the run ended before its temporary was seen: " << run.Err();
+    run.Signal(signal);
+    const int status = run.Wait();
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_EQ(run.Out(), "");
+    EXPECT_EQ(test::ReadFile(dir / "big.org"), "the ORG file of an earlier run\r\n");
+    EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"big.org", "big.pl1"}));
+  }
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+#include <stdexcept>
+
 #include "batch/batch_driver.h"
 #include "pl1/sentence_tokens.h"
 #include "platform/text_file.h"
@@ -222,25 +225,141 @@ TEST(ConvertPl1File, UnreadableRecordStopsAndRemovesThePartialOrgFile) {
   EXPECT_NE(frontEnd.problems[0].find("record 512 cannot be read"), std::string::npos) << frontEnd.problems[0];
 }
 
+// A pulse record file of `sentences` sentences: some 75 bytes of ORG lines
+// each.
+std::string ManySentences(int sentences) {
+  std::string records;
+  for (int i = 0; i < sentences; ++i) records += Pl1Sample(7) + Pl1Sentence(std::to_string(i) + ",x,a,b,c,5,6,7,8");
+  return records;
+}
+
+// A full disk (a file size limit, in a child process): the file error ends
+// the batch at that entry, and the ORG file that was there stays.
 TEST(ConvertAll, FileErrorEndsTheBatchAtThatEntry) {
+  constexpr uint64_t kFileSizeLimit = 4096;
   test::TempDir dir;
-  test::WriteFile(dir / "a.pl1", Pl1Sentence("1,x,a,b,c,5,6,7,8"));
+  test::WriteFile(dir / "a.pl1", ManySentences(200));
   test::WriteFile(dir / "b.pl1", Pl1Sentence("1,x,a,b,c,5,6,7,8"));
-  ASSERT_EQ(::symlink("/dev/full", (dir / "a.org").c_str()), 0);  // every write fails: no space
-  test::RecordingFrontEnd frontEnd;
-  CBatchDriver driver(frontEnd);
-  driver.ImportPaths({dir / "b.pl1", dir / "a.pl1"});
-  try {
+  test::WriteFile(dir / "a.org", "an earlier ORG file\r\n");
+  const std::string result = test::InChildProcess([&] {
+    if (!test::LimitFileSize(kFileSizeLimit)) return std::string("no limit");
+    test::RecordingFrontEnd frontEnd;
+    CBatchDriver driver(frontEnd);
+    driver.ImportPaths({dir / "b.pl1", dir / "a.pl1"});
+    std::string raised = "no file error";
+    try {
+      driver.ConvertAll();
+    } catch (const platform::CFileException& e) {
+      raised = e.Path() + " | " + e.what();
+    }
+    std::string entries;
+    for (const std::string& entry : driver.Entries()) entries += entry + "\n";
+    // The batch's closing refresh was not made: both buttons stay disabled.
+    return raised + "\n" + entries + (frontEnd.refreshes.back().importEnabled ? "enabled" : "disabled");
+  });
+  EXPECT_EQ(result, dir / "a.org | " + (dir / "a.org") + ": cannot write: File too large\n" + (dir / "a.pl1") + "\n" +
+                        (dir / "b.pl1") + "\ndisabled");
+  EXPECT_EQ(test::ReadFile(dir / "a.org"), "an earlier ORG file\r\n");
+  EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.org", "a.pl1", "b.pl1"}));
+}
+
+// What is at the ORG file's name: a symbolic link is refused unless forced
+// (and then the link itself is replaced, never what it leads to), a
+// read-only file and a pipe are refused, and a hard link to another
+// recording is detached, never written through. Whatever is refused stays
+// as it was, and no temporary is left.
+TEST(ConvertPl1File, WhatIsAtTheOrgName) {
+  const std::string records = Pl1Sentence("1,x,a,b,c,5,6,7,8");
+  const std::string line = "1,,x,,,,,6,7,8,,,,,,,,,,,5#0,5,,,,,,,,,,,,,,\r\n";
+  const std::string other = "another recording\r\n";
+  struct Case {
+    const char* name;
+    std::function<void(const test::TempDir&)> setup;
+    bool force;
+    const char* problem;  // nullptr: converted
+    const char* orgKind;  // what a.org is afterwards: "link", "file", "pipe"
+  };
+  auto linkToOther = [&](const test::TempDir& d) {
+    test::WriteFile(d / "other", other);
+    ASSERT_EQ(::symlink("other", (d / "a.org").c_str()), 0);
+  };
+  auto readOnly = [&](const test::TempDir& d) {
+    test::WriteFile(d / "other", other);
+    test::WriteFile(d / "a.org", other);
+    ASSERT_EQ(::chmod((d / "a.org").c_str(), 0444), 0);
+  };
+  const Case cases[] = {
+      {"symbolic_link_refused", linkToOther, false,
+       "a.org is a symbolic link; it was left untouched (-f replaces the link itself, never what it leads to)",
+       "link"},
+      {"symbolic_link_replaced_when_forced", linkToOther, true, nullptr, "file"},
+      {"read_only_file_refused_even_when_forced", readOnly, true, "a.org is read-only; it was left untouched",
+       "file"},
+      {"pipe_refused", [&](const test::TempDir& d) {
+         test::WriteFile(d / "other", other);
+         ASSERT_EQ(::mkfifo((d / "a.org").c_str(), 0644), 0);
+       },
+       false, "a.org is not a regular file; it was left untouched", "pipe"},
+      {"hard_link_to_another_recording_detached",
+       [&](const test::TempDir& d) {
+         test::WriteFile(d / "other", other);
+         ASSERT_EQ(::link((d / "other").c_str(), (d / "a.org").c_str()), 0);
+       },
+       false, nullptr, "file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const std::string input = dir / "a.pl1";
+    test::WriteFile(input, records);
+    c.setup(dir);
+    test::RecordingFrontEnd frontEnd;
+    ConversionOptions options;
+    options.force = c.force;
+    CBatchDriver driver(frontEnd, options);
+    driver.ImportPaths({input});
     driver.ConvertAll();
-    FAIL() << "no file error";
-  } catch (const platform::CFileException& e) {
-    EXPECT_EQ(e.Path(), dir / "a.org");
-    EXPECT_STREQ(e.what(), (dir / "a.org" + ": cannot write: No space left on device").c_str());
+    if (c.problem == nullptr) {
+      EXPECT_EQ(driver.Entries().at(0), kMark + input);
+      EXPECT_TRUE(frontEnd.problems.empty());
+      EXPECT_EQ(test::ReadFile(dir / "a.org"), line);
+    } else {
+      EXPECT_EQ(driver.Entries().at(0), input);
+      ASSERT_EQ(frontEnd.problems.size(), 1u);
+      EXPECT_EQ(frontEnd.problems[0], input + ": not converted: the ORG file " + (dir / c.problem));
+    }
+    struct stat st;
+    ASSERT_EQ(::lstat((dir / "a.org").c_str(), &st), 0);
+    EXPECT_EQ(S_ISLNK(st.st_mode) ? "link" : S_ISREG(st.st_mode) ? "file" : S_ISFIFO(st.st_mode) ? "pipe" : "?",
+              std::string(c.orgKind));
+    EXPECT_EQ(test::ReadFile(dir / "other"), other);
+    EXPECT_EQ(test::ReadFile(input), records);
+    EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.org", "a.pl1", "other"}));
   }
-  EXPECT_EQ(driver.Entries(), (InputList{dir / "a.pl1", dir / "b.pl1"}));
-  EXPECT_FALSE(test::FileExists(dir / "b.org"));
-  // The batch's closing refresh was not made: both buttons stay disabled.
-  EXPECT_FALSE(frontEnd.refreshes.back().importEnabled);
+}
+
+// An exception passing through the conversion (from the front end, say)
+// leaves the ORG file that was there, and no temporary. The file's first
+// view is made only once the ORG file is open: the record count looks at
+// the last one alone.
+class ThrowingFrontEnd : public test::RecordingFrontEnd {
+ public:
+  void Progress(const std::string&, uint64_t done, uint64_t) override {
+    if (done == 0) throw std::runtime_error("from the front end");
+  }
+};
+
+TEST(ConvertPl1File, ExceptionPassingThroughLeavesTheEarlierOrgFile) {
+  constexpr int kRecordsPerView = 512;
+  test::TempDir dir;
+  test::WriteFile(dir / "a.pl1", ManySentences(3 * kRecordsPerView / 2));
+  test::WriteFile(dir / "a.org", "an earlier ORG file\r\n");
+  ThrowingFrontEnd frontEnd;
+  CBatchDriver driver(frontEnd);
+  std::string entry = dir / "a.pl1";
+  EXPECT_THROW(driver.ConvertEntry(entry), std::runtime_error);
+  EXPECT_EQ(test::ReadFile(dir / "a.org"), "an earlier ORG file\r\n");
+  EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.org", "a.pl1"}));
 }
 
 TEST(SplitSentence, CutsAtCommasLikeRegexSplit) {

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <ostream>
@@ -284,32 +285,48 @@ TEST(DbtConvert, FailuresKeepTheCarriedSamples) {
   }
 }
 
+// An output that is refused or cannot be made changes neither output: the
+// other one, already there, stays as it was, whichever of the two failed.
 TEST(DbtConvert, OutputsThatCannotBeMade) {
-  enum class Setup { kHIsLinkToInput, kLIsLinkToInput, kHIsFolder, kLIsFolder };
+  enum class Setup { kHIsLinkToInput, kLIsLinkToInput, kHIsFolder, kLIsFolder, kHIsLink, kLIsReadOnly };
   struct Case {
     const char* name;
     Setup setup;
-    bool hFileLeft;  // an empty H file remains
     const char* problem;
   };
   const Case cases[] = {
-      {"h_names_the_input", Setup::kHIsLinkToInput, false, "would be the input file itself"},
-      {"l_names_the_input", Setup::kLIsLinkToInput, false, "would be the input file itself"},
-      {"h_cannot_be_created", Setup::kHIsFolder, false, "cannot create"},
-      {"l_cannot_be_created", Setup::kLIsFolder, true, "cannot create"},
+      {"h_names_the_input", Setup::kHIsLinkToInput, "/a_H.org would be the input file itself"},
+      {"l_names_the_input", Setup::kLIsLinkToInput, "/a_L.org would be the input file itself"},
+      {"h_cannot_be_created", Setup::kHIsFolder, "cannot create"},
+      {"l_cannot_be_created", Setup::kLIsFolder, "cannot create"},
+      {"h_is_a_symbolic_link", Setup::kHIsLink, "/a_H.org is a symbolic link; it was left untouched"},
+      {"l_is_read_only", Setup::kLIsReadOnly, "/a_L.org is read-only; it was left untouched"},
   };
   const std::string input = SampleFrame(1, 2) + HeaderFrame(1);
+  const std::string earlier = "an earlier ORG file\r\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::TempDir dir;
     const std::string path = dir / "a.dbt";
     test::WriteFile(path, input);
+    test::WriteFile(dir / "elsewhere", earlier);
+    const bool hSetUp = c.setup == Setup::kHIsLinkToInput || c.setup == Setup::kHIsFolder || c.setup == Setup::kHIsLink;
+    const std::string setUp = dir / (hSetUp ? "a_H.org" : "a_L.org");
+    const std::string other = dir / (hSetUp ? "a_L.org" : "a_H.org");
+    test::WriteFile(other, earlier);
     switch (c.setup) {
-      case Setup::kHIsLinkToInput: ASSERT_EQ(::symlink(path.c_str(), (dir / "a_H.org").c_str()), 0); break;
-      case Setup::kLIsLinkToInput: ASSERT_EQ(::link(path.c_str(), (dir / "a_L.org").c_str()), 0); break;
-      case Setup::kHIsFolder: ASSERT_EQ(::mkdir((dir / "a_H.org").c_str(), 0755), 0); break;
-      case Setup::kLIsFolder: ASSERT_EQ(::mkdir((dir / "a_L.org").c_str(), 0755), 0); break;
+      case Setup::kHIsLinkToInput: ASSERT_EQ(::symlink(path.c_str(), setUp.c_str()), 0); break;
+      case Setup::kLIsLinkToInput: ASSERT_EQ(::link(path.c_str(), setUp.c_str()), 0); break;
+      case Setup::kHIsFolder:
+      case Setup::kLIsFolder: ASSERT_EQ(::mkdir(setUp.c_str(), 0755), 0); break;
+      case Setup::kHIsLink: ASSERT_EQ(::symlink("elsewhere", setUp.c_str()), 0); break;
+      case Setup::kLIsReadOnly:
+        test::WriteFile(setUp, earlier);
+        ASSERT_EQ(::chmod(setUp.c_str(), 0444), 0);
+        break;
     }
+    struct stat before;
+    ASSERT_EQ(::lstat(setUp.c_str(), &before), 0);
     test::RecordingFrontEnd frontEnd;
     CBatchDriver driver(frontEnd);
     std::string entry = path;
@@ -319,16 +336,13 @@ TEST(DbtConvert, OutputsThatCannotBeMade) {
     ASSERT_EQ(frontEnd.problems.size(), 1u);
     EXPECT_NE(frontEnd.problems[0].find(c.problem), std::string::npos) << frontEnd.problems[0];
     EXPECT_EQ(test::ReadFile(path), input);  // the input is untouched
-    struct stat st;
-    const bool hIsFile = ::stat((dir / "a_H.org").c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    if (c.setup == Setup::kHIsFolder || c.setup == Setup::kHIsLinkToInput) {
-      EXPECT_FALSE(test::FileExists(dir / "a_L.org"));
-    } else if (c.hFileLeft) {
-      EXPECT_TRUE(hIsFile);
-      EXPECT_EQ(test::ReadFile(dir / "a_H.org"), "");
-    } else {
-      EXPECT_FALSE(test::FileExists(dir / "a_H.org"));
-    }
+    EXPECT_EQ(test::ReadFile(other), earlier);
+    EXPECT_EQ(test::ReadFile(dir / "elsewhere"), earlier);
+    struct stat after;
+    ASSERT_EQ(::lstat(setUp.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.dbt", "a_H.org", "a_L.org", "elsewhere"}));
     EXPECT_FALSE(driver.m_dbt.m_dbtReader.HasView());
   }
 }
@@ -345,20 +359,79 @@ TEST(DbtConvert, ExistingOutputsAreReplaced) {
   EXPECT_EQ(o.l, Line(1, "0.020", "-1.00"));
 }
 
-// A write that fails raises the file error past the driver; the entry keeps
-// its text and the reader is closed.
+// H samples of 5 characters and L samples of 9 before one header frame:
+// some 6 * `samples` bytes of H, 10 * `samples` of L.
+std::string ShortHLongL(int samples) {
+  std::string bytes;
+  for (int i = 0; i < samples; ++i) bytes += SampleFrame(1, 0x7FFFFF);
+  return bytes + HeaderFrame(1);
+}
+
+// A write that fails (a file size limit, in a child process) raises the
+// file error past the driver; the entry keeps its text and the reader is
+// closed. The H file was complete, but neither output changes.
 TEST(DbtConvert, WriteFailurePassesOn) {
-  if (!test::FileExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  constexpr uint64_t kFileSizeLimit = 8192;
+  test::TempDir dir;
+  test::WriteFile(dir / "a.dbt", ShortHLongL(1200));
+  test::WriteFile(dir / "a_H.org", "an earlier H\r\n");
+  test::WriteFile(dir / "a_L.org", "an earlier L\r\n");
+  const std::string result = test::InChildProcess([&] {
+    if (!test::LimitFileSize(kFileSizeLimit)) return std::string("no limit");
+    test::RecordingFrontEnd frontEnd;
+    CBatchDriver driver(frontEnd);
+    std::string entry = dir / "a.dbt";
+    std::string raised = "no file error";
+    try {
+      driver.ConvertEntry(entry);
+    } catch (const platform::CFileException& e) {
+      raised = e.what();
+    }
+    const CDbtReader& reader = driver.m_dbt.m_dbtReader;
+    return raised + "\n" + entry + "\n" + (reader.HasView() ? "view " : "no view ") + std::to_string(reader.Size());
+  });
+  EXPECT_EQ(result, dir / "a_L.org: cannot write: File too large\n" + (dir / "a.dbt") + "\nno view 0");
+  EXPECT_EQ(test::ReadFile(dir / "a_H.org"), "an earlier H\r\n");
+  EXPECT_EQ(test::ReadFile(dir / "a_L.org"), "an earlier L\r\n");
+  EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.dbt", "a_H.org", "a_L.org"}));
+}
+
+// Runs `action` at the first progress report, while the outputs are
+// written.
+class ActingFrontEnd : public test::RecordingFrontEnd {
+ public:
+  explicit ActingFrontEnd(std::function<void()> action) : m_action(std::move(action)) {}
+  void Progress(const std::string&, uint64_t done, uint64_t) override {
+    if (done == 0) m_action();
+  }
+
+ private:
+  std::function<void()> m_action;
+};
+
+// When the L file cannot take its name after the H file took its own, the
+// file error says so; no temporary is left.
+TEST(DbtConvert, FailedSecondRenameNamesTheReplacedFirst) {
   test::TempDir dir;
   test::WriteFile(dir / "a.dbt", SampleFrame(1, 2) + HeaderFrame(1));
-  ASSERT_EQ(::symlink("/dev/full", (dir / "a_L.org").c_str()), 0);
-  test::RecordingFrontEnd frontEnd;
+  test::WriteFile(dir / "a_H.org", "an earlier H\r\n");
+  // A folder takes the L file's name while the conversion runs.
+  ActingFrontEnd frontEnd([&] { ASSERT_EQ(::mkdir((dir / "a_L.org").c_str(), 0755), 0); });
   CBatchDriver driver(frontEnd);
   std::string entry = dir / "a.dbt";
-  EXPECT_THROW(driver.ConvertEntry(entry), platform::CFileException);
+  try {
+    driver.ConvertEntry(entry);
+    ADD_FAILURE() << "no file error";
+  } catch (const platform::CFileException& e) {
+    EXPECT_EQ(e.Path(), dir / "a_L.org");
+    EXPECT_STREQ(e.what(), (dir / "a_L.org: cannot rename into place: Is a directory; " + (dir / "a_H.org") +
+                            " was already replaced")
+                               .c_str());
+  }
   EXPECT_EQ(entry, dir / "a.dbt");
+  EXPECT_EQ(test::ReadFile(dir / "a_H.org"), Line(1, "0.010", "1.50"));
+  EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.dbt", "a_H.org", "a_L.org"}));
   EXPECT_FALSE(driver.m_dbt.m_dbtReader.HasView());
-  EXPECT_EQ(driver.m_dbt.m_dbtReader.Size(), 0u);
 }
 
 class ProgressFrontEnd : public test::RecordingFrontEnd {

@@ -7,13 +7,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -54,6 +58,19 @@ std::string ReadFile(const std::string& path) {
 bool FileExists(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> NamesIn(const std::string& path) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(path)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void WriteRepeated(const std::string& path, const std::string& block, size_t times) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  for (size_t i = 0; i < times && out; ++i) out.write(block.data(), static_cast<std::streamsize>(block.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
 }
 
 void MakeSparseFile(const std::string& path, uint64_t size) {
@@ -142,10 +159,8 @@ bool LimitFileSize(uint64_t bytes) {
   return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
 }
 
-CommandResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd) {
-  TempDir capture;
-  const std::string outPath = capture / "stdout";
-  const std::string errPath = capture / "stderr";
+StartedProgram::StartedProgram(const std::string& program, const std::vector<std::string>& args,
+                               const std::string& cwd) {
   std::vector<std::string> argv{program};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> cargv;
@@ -155,19 +170,81 @@ CommandResult RunProgram(const std::string& program, const std::vector<std::stri
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, (m_capture / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, (m_capture / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, signal);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   pid_t pid;
-  const int rc = ::posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), environ);
+  const int rc = ::posix_spawn(&pid, cargv[0], &actions, &attributes, cargv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) throw std::runtime_error("cannot start " + argv[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+  m_pid = pid;
+}
+
+StartedProgram::~StartedProgram() {
+  if (m_ended) return;
+  ::kill(m_pid, SIGKILL);
+  Wait();
+}
+
+void StartedProgram::Signal(int signal) {
+  if (!m_ended) ::kill(m_pid, signal);
+}
+
+bool StartedProgram::HasEnded() {
+  if (!m_ended && ::waitpid(m_pid, &m_status, WNOHANG) == m_pid) m_ended = true;
+  return m_ended;
+}
+
+int StartedProgram::Wait() {
+  while (!m_ended) {
+    if (::waitpid(m_pid, &m_status, 0) == m_pid || errno != EINTR) m_ended = true;
+  }
+  return m_status;
+}
+
+std::string StartedProgram::Out() const { return ReadFile(m_capture / "stdout"); }
+
+std::string StartedProgram::Err() const { return ReadFile(m_capture / "stderr"); }
+
+bool IsTemporaryOf(const std::string& name, const std::string& outputName) {
+  constexpr size_t kRandomLength = 6;
+  const std::string front = "." + outputName + ".tessival-";
+  return name.size() == front.size() + kRandomLength && name.compare(0, front.size(), front) == 0 &&
+         std::all_of(name.begin() + static_cast<std::ptrdiff_t>(front.size()), name.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+bool WaitForTemporaries(StartedProgram& program, const std::string& folder,
+                        const std::vector<std::string>& outputNames) {
+  constexpr auto kPoll = std::chrono::milliseconds(1);
+  constexpr auto kPatience = std::chrono::minutes(1);
+  const auto giveUp = std::chrono::steady_clock::now() + kPatience;
+  while (!program.HasEnded() && std::chrono::steady_clock::now() < giveUp) {
+    const std::vector<std::string> names = NamesIn(folder);
+    const bool all = std::all_of(outputNames.begin(), outputNames.end(), [&](const std::string& output) {
+      return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return IsTemporaryOf(n, output); });
+    });
+    if (all) return true;
+    std::this_thread::sleep_for(kPoll);
+  }
+  return false;
+}
+
+CommandResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd) {
+  StartedProgram started(program, args, cwd);
+  const int status = started.Wait();
   CommandResult result;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.out = ReadFile(outPath);
-  result.err = ReadFile(errPath);
+  result.out = started.Out();
+  result.err = started.Err();
   return result;
 }
 

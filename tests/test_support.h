@@ -32,6 +32,10 @@ class TempDir {
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
+// The names in the folder `path`, sorted ("." and ".." left out).
+std::vector<std::string> NamesIn(const std::string& path);
+// Writes `block` `times` over, for inputs too large to hold at once.
+void WriteRepeated(const std::string& path, const std::string& block, size_t times);
 // Makes a sparse file of `size` bytes (zeros), for sizes too large to write.
 void MakeSparseFile(const std::string& path, uint64_t size);
 // Writes `bytes` at `offset` of an existing file.
@@ -97,14 +101,60 @@ struct CommandResult {
   std::string err;
 };
 
-// Runs `program` with `args` in the folder `cwd`, stdin closed, stdout and
-// stderr captured.
+// A program started in the folder `cwd`, stdin closed, stdout and stderr
+// captured, with SIGINT, SIGTERM and SIGHUP at their default actions
+// whatever the test's own are. Killed and waited for if it still runs when
+// the object goes.
+class StartedProgram {
+ public:
+  StartedProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd);
+  ~StartedProgram();
+  StartedProgram(const StartedProgram&) = delete;
+  StartedProgram& operator=(const StartedProgram&) = delete;
+
+  // Sends `signal` to the program (if it has not been waited for yet).
+  void Signal(int signal);
+  // True once the program has ended; does not wait.
+  bool HasEnded();
+  // Waits for the end; returns the wait status (WIFEXITED, WTERMSIG...).
+  int Wait();
+  std::string Out() const;
+  std::string Err() const;
+
+ private:
+  TempDir m_capture;
+  int m_pid = -1;
+  bool m_ended = false;
+  int m_status = 0;
+};
+
+// True when `name` is that of a temporary of the output `outputName`:
+// "." + outputName + ".tessival-" + six letters or digits.
+bool IsTemporaryOf(const std::string& name, const std::string& outputName);
+
+// Waits until a temporary of each of `outputNames` is in the folder
+// `folder` while `program` runs. False when the program ended (or a minute
+// went by) first.
+bool WaitForTemporaries(StartedProgram& program, const std::string& folder,
+                        const std::vector<std::string>& outputNames);
+
+// Runs `program` with `args` in the folder `cwd` to its end.
 CommandResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd);
 
 #ifdef TESSIVAL_BINARY
 // Runs the built tessival command (known to the command's tests only).
 inline CommandResult RunTessival(const std::vector<std::string>& args, const std::string& cwd) {
   return RunProgram(TESSIVAL_BINARY, args, cwd);
+}
+
+// Runs it with every file it writes limited to `kibibytes` KiB (the shell's
+// `ulimit -f`): a write past that fails, as on a full disk.
+inline CommandResult RunTessivalWithFileSizeLimit(uint64_t kibibytes, const std::vector<std::string>& args,
+                                                  const std::string& cwd) {
+  std::vector<std::string> shellArgs{"-c", "ulimit -f " + std::to_string(kibibytes) + " && exec \"$0\" \"$@\"",
+                                     TESSIVAL_BINARY};
+  shellArgs.insert(shellArgs.end(), args.begin(), args.end());
+  return RunProgram("/bin/bash", shellArgs, cwd);
 }
 #endif
 

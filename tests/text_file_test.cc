@@ -1,20 +1,29 @@
-// The output text file: exact bytes through both ways of writing, emptying
-// of existing files, and write errors.
+// The output text file: exact bytes through both ways of writing, files
+// replaced only when complete, what is refused at the final name, and
+// write, close and rename errors.
 #include "platform/text_file.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <ctime>
+#include <functional>
+#include <map>
+#include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/interrupt_cleanup.h"
 #include "tests/test_support.h"
 
 // While set, write() to any file but the standard streams moves nothing and
@@ -24,11 +33,18 @@
 bool g_writesMoveNothing = false;
 int g_nothingMovedAnswers = 0;
 constexpr int kNothingMovedAnswers = 8;
+// While set, write() to any file but the standard streams fails with
+// ENOSPC, as on a full disk.
+bool g_writesFail = false;
 
 // Replaces the system's write() for this program.
 extern "C" ssize_t write(int fd, const void* bytes, size_t length) {
   using Write = ssize_t (*)(int, const void*, size_t);
   static const auto system = reinterpret_cast<Write>(::dlsym(RTLD_NEXT, "write"));
+  if (g_writesFail && fd > STDERR_FILENO) {
+    errno = ENOSPC;
+    return -1;
+  }
   if (!g_writesMoveNothing || fd <= STDERR_FILENO || length == 0) return system(fd, bytes, length);
   if (++g_nothingMovedAnswers > kNothingMovedAnswers) {
     errno = ENOSPC;
@@ -43,6 +59,14 @@ using platform::CFileException;
 using platform::CStdioFile;
 
 constexpr size_t kBuffer = CStdioFile::kBufferSize;
+
+// Every write fails while one of these lives.
+struct WritesFail {
+  WritesFail() { g_writesFail = true; }
+  ~WritesFail() { g_writesFail = false; }
+  WritesFail(const WritesFail&) = delete;
+  WritesFail& operator=(const WritesFail&) = delete;
+};
 
 // Bytes that differ from one position to the next, so that a lost, doubled
 // or misplaced stretch shows.
@@ -116,8 +140,8 @@ TEST_P(TextFileWriteTest, FileHoldsExactlyWhatWasWrittenAndCommitted) {
 INSTANTIATE_TEST_SUITE_P(Sequences, TextFileWriteTest, ::testing::ValuesIn(WriteCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Opening empties what was there and gives the file a new modification
-// time, as truncating it does, also when it was empty already.
+// Closing replaces what was there with the new file, which has a new
+// modification time, also when the old one was empty already.
 TEST(TextFileOpen, EmptiesAndTouchesExistingFiles) {
   struct Case {
     const char* name;
@@ -144,9 +168,9 @@ TEST(TextFileOpen, EmptiesAndTouchesExistingFiles) {
   }
 }
 
-// A device that refuses every write, reached through a link as an output
-// name may be. Collected bytes are kept until a flush: the refusal is raised
-// by the call that hands bytes to the system, not earlier.
+// A disk that refuses every write. Collected bytes are kept until a flush:
+// the refusal is raised by the call that hands bytes to the system, not
+// earlier.
 TEST(TextFileErrors, RefusedWritesRaiseFileException) {
   enum class Raised {
     kByTheLastCall,  // the last op, or the Flush after them
@@ -171,10 +195,10 @@ TEST(TextFileErrors, RefusedWritesRaiseFileException) {
     const size_t calls = c.ops.size() + (c.flush ? 1 : 0);  // before Close
     const test::TempDir dir;
     const std::string path = dir / "full.org";
-    ASSERT_EQ(::symlink("/dev/full", path.c_str()), 0);
     CStdioFile file;
     ASSERT_EQ(file.Open(path, {}), CStdioFile::OpenResult::kOpened);
     size_t completed = 0;  // calls that returned
+    const WritesFail full;
     try {
       for (const Op& op : c.ops) {
         if (op.reserve) {
@@ -195,6 +219,7 @@ TEST(TextFileErrors, RefusedWritesRaiseFileException) {
     } catch (const CFileException& e) {
       EXPECT_EQ(e.Path(), path);
       EXPECT_EQ(e.Operation(), "cannot write");
+      EXPECT_EQ(e.Reason(), std::strerror(ENOSPC));
       EXPECT_EQ(completed, throwsOnClose ? calls : calls - 1) << "raised after " << completed << " calls";
     }
     if (throwsOnClose) {
@@ -222,6 +247,342 @@ TEST(TextFileErrors, WriteThatMovesNothingRaisesFileException) {
   }
   g_writesMoveNothing = false;
   EXPECT_FALSE(file.IsOpen());
+}
+
+// What the file at `path` is: its kind and permission bits, or "absent".
+std::string KindAndMode(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return "absent";
+  char text[32];
+  const char* kind = S_ISREG(st.st_mode)   ? "file"
+                     : S_ISLNK(st.st_mode) ? "link"
+                     : S_ISDIR(st.st_mode) ? "folder"
+                                           : "other";
+  std::snprintf(text, sizeof text, "%s %04o", kind, static_cast<unsigned>(st.st_mode & 07777));
+  return text;
+}
+
+platform::FileIdentity IdentityOf(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true};
+}
+
+// Sets the umask for as long as it lives.
+class Umask {
+ public:
+  explicit Umask(mode_t mask) : m_old(::umask(mask)) {}
+  ~Umask() { ::umask(m_old); }
+  Umask(const Umask&) = delete;
+  Umask& operator=(const Umask&) = delete;
+
+ private:
+  mode_t m_old;
+};
+
+const std::string kNew = "new text\r\n";
+const std::string kOld = "old text, longer than the new\r\n";
+
+// What is at the final name "a.org" decides what Open does; whatever it
+// refuses stays as it was, and no temporary is left either way.
+TEST(TextFileOpen, WhatIsAtTheNameDecides) {
+  using R = CStdioFile::OpenResult;
+  using Links = CStdioFile::Links;
+  // Name -> bytes; "=name" -> its kind and mode (umask 027 applies to what
+  // a case makes, too).
+  using Files = std::map<std::string, std::string>;
+  struct Case {
+    const char* name;
+    std::function<void(const test::TempDir&)> setup;
+    Links links;
+    bool mustNotBeTheName;  // the name's file is the one to keep
+    R result;
+    Files after;  // every name in the folder afterwards
+  };
+  auto writes = [](const char* name, const std::string& bytes, mode_t mode) {
+    return [=](const test::TempDir& d) {
+      test::WriteFile(d / name, bytes);
+      ASSERT_EQ(::chmod((d / name).c_str(), mode), 0);
+    };
+  };
+  const Case cases[] = {
+      {"new_file_gets_the_mode_a_created_file_gets", [](const test::TempDir&) {}, Links::kRefuse, false, R::kOpened,
+       {{"a.org", kNew}, {"=a.org", "file 0640"}}},
+      {"replaced_file_keeps_its_mode", writes("a.org", kOld, 0604), Links::kRefuse, false, R::kOpened,
+       {{"a.org", kNew}, {"=a.org", "file 0604"}}},
+      {"replaced_file_keeps_its_set_id_bits", writes("a.org", kOld, 02755), Links::kRefuse, false, R::kOpened,
+       {{"a.org", kNew}, {"=a.org", "file 2755"}}},
+      {"read_only_file_refused", writes("a.org", kOld, 0444), Links::kReplace, false, R::kReadOnly,
+       {{"a.org", kOld}, {"=a.org", "file 0444"}}},
+      {"symbolic_link_refused",
+       [](const test::TempDir& d) {
+         test::WriteFile(d / "target", kOld);
+         ASSERT_EQ(::symlink("target", (d / "a.org").c_str()), 0);
+       },
+       Links::kRefuse, false, R::kIsLink, {{"=a.org", "link 0777"}, {"target", kOld}}},
+      {"dangling_symbolic_link_refused",
+       [](const test::TempDir& d) { ASSERT_EQ(::symlink("nowhere", (d / "a.org").c_str()), 0); }, Links::kRefuse,
+       false, R::kIsLink, {{"=a.org", "link 0777"}}},
+      {"symbolic_link_replaced_and_its_target_untouched",
+       [](const test::TempDir& d) {
+         test::WriteFile(d / "target", kOld);
+         ASSERT_EQ(::chmod((d / "target").c_str(), 0600), 0);
+         ASSERT_EQ(::symlink("target", (d / "a.org").c_str()), 0);
+       },
+       Links::kReplace, false, R::kOpened, {{"a.org", kNew}, {"=a.org", "file 0640"}, {"target", kOld}}},
+      {"symbolic_link_to_a_read_only_file_replaced",
+       [](const test::TempDir& d) {
+         test::WriteFile(d / "target", kOld);
+         ASSERT_EQ(::chmod((d / "target").c_str(), 0444), 0);
+         ASSERT_EQ(::symlink("target", (d / "a.org").c_str()), 0);
+       },
+       Links::kReplace, false, R::kOpened, {{"a.org", kNew}, {"target", kOld}, {"=target", "file 0444"}}},
+      {"hard_link_detached",
+       [](const test::TempDir& d) {
+         test::WriteFile(d / "recording.pl1", kOld);
+         ASSERT_EQ(::link((d / "recording.pl1").c_str(), (d / "a.org").c_str()), 0);
+       },
+       Links::kRefuse, false, R::kOpened, {{"a.org", kNew}, {"recording.pl1", kOld}}},
+      {"the_file_to_keep_refused", writes("a.org", kOld, 0644), Links::kRefuse, true, R::kIsInput,
+       {{"a.org", kOld}}},
+      {"symbolic_link_to_the_file_to_keep_refused_even_when_replacing_links",
+       [](const test::TempDir& d) {
+         test::WriteFile(d / "input.pl1", kOld);
+         ASSERT_EQ(::symlink("input.pl1", (d / "a.org").c_str()), 0);
+       },
+       Links::kReplace, true, R::kIsInput, {{"=a.org", "link 0777"}, {"input.pl1", kOld}}},
+      {"folder_cannot_be_replaced",
+       [](const test::TempDir& d) { ASSERT_EQ(::mkdir((d / "a.org").c_str(), 0755), 0); }, Links::kReplace, false,
+       R::kFailed, {{"=a.org", "folder 0750"}}},
+      {"pipe_refused", [](const test::TempDir& d) { ASSERT_EQ(::mkfifo((d / "a.org").c_str(), 0644), 0); },
+       Links::kReplace, false, R::kNotRegular, {{"=a.org", "other 0640"}}},
+  };
+  const Umask umask(027);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const test::TempDir dir;
+    c.setup(dir);
+    const std::string path = dir / "a.org";
+    // The name's own file when that is the one to keep; else another's.
+    const platform::FileIdentity keep = c.mustNotBeTheName ? IdentityOf(path) : IdentityOf(dir.Path());
+    {
+      CStdioFile file;
+      const R result = file.Open(path, keep, c.links);
+      ASSERT_EQ(result, c.result);
+      if (result == R::kFailed) {
+        EXPECT_EQ(errno, EISDIR);
+      }
+      if (result == R::kOpened) {
+        file.WriteString(kNew);
+        file.Close();
+      } else {
+        EXPECT_FALSE(file.IsOpen());
+        EXPECT_EQ(file.TemporaryPath(), "");
+      }
+    }
+    std::vector<std::string> names;
+    for (const auto& [key, what] : c.after) {
+      const bool kind = key[0] == '=';
+      const std::string name = kind ? key.substr(1) : key;
+      EXPECT_EQ(kind ? KindAndMode(dir / name) : test::ReadFile(dir / name), what) << key;
+      names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    EXPECT_EQ(test::NamesIn(dir.Path()), names);
+  }
+}
+
+// A file the caller may not write is not replaced, though its folder would
+// let it be (checked as another user: the superuser may write anything).
+TEST(TextFileOpen, SomeoneElsesFileThatMayNotBeWrittenIsNotReplaced) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser, to act as another user";
+  const test::TempDir dir;
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+  const std::string path = dir / "a.org";
+  test::WriteFile(path, kOld);
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  constexpr uid_t kNobody = 65534;
+  const std::string result = test::InChildProcess([&] {
+    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) return std::string("cannot become nobody");
+    CStdioFile file;
+    const auto opened = file.Open(path, {});
+    return std::to_string(static_cast<int>(opened)) + " " + std::strerror(errno);
+  });
+  EXPECT_EQ(result, std::to_string(static_cast<int>(CStdioFile::OpenResult::kFailed)) + " " + std::strerror(EACCES));
+  EXPECT_EQ(test::ReadFile(path), kOld);
+  EXPECT_EQ(test::NamesIn(dir.Path()), std::vector<std::string>{"a.org"});
+}
+
+// A replaced file keeps its owner and group where the caller may give them
+// (the superuser replacing a user's file).
+TEST(TextFileOpen, ReplacedFileKeepsItsOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser, to give a file away";
+  constexpr uid_t kNobody = 65534;
+  const test::TempDir dir;
+  const std::string path = dir / "a.org";
+  test::WriteFile(path, kOld);
+  ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+  CStdioFile file;
+  ASSERT_EQ(file.Open(path, {}), CStdioFile::OpenResult::kOpened);
+  file.WriteString(kNew);
+  file.Close();
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kNobody);
+  EXPECT_EQ(st.st_gid, kNobody);
+  EXPECT_EQ(test::ReadFile(path), kNew);
+}
+
+// While the file is written the old one stays at the name, and the new
+// bytes go to a hidden temporary beside it that says what it is; once
+// finished, the new file is complete but still not at the name.
+TEST(TextFileReplace, TheNameChangesOnlyWhenTheFileIsMovedIntoPlace) {
+  const test::TempDir dir;
+  const std::string path = dir / "a.org";
+  test::WriteFile(path, kOld);
+  CStdioFile file;
+  ASSERT_EQ(file.Open(path, {}), CStdioFile::OpenResult::kOpened);
+  const std::string temporary = file.TemporaryPath();
+  ASSERT_EQ(temporary.substr(0, dir.Path().size() + 1), dir.Path() + "/");
+  const std::string name = temporary.substr(dir.Path().size() + 1);
+  EXPECT_TRUE(test::IsTemporaryOf(name, "a.org")) << name;
+  EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{name, "a.org"}));
+  file.WriteString(std::string(3 * kBuffer, 'n'));  // past the buffer: in the temporary already
+  EXPECT_EQ(test::ReadFile(temporary).size(), 3 * kBuffer);
+  EXPECT_EQ(test::ReadFile(path), kOld);
+  file.Finish();
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_EQ(test::ReadFile(path), kOld);
+  file.MoveIntoPlace();
+  EXPECT_EQ(test::ReadFile(path), std::string(3 * kBuffer, 'n'));
+  EXPECT_EQ(file.TemporaryPath(), "");
+  EXPECT_EQ(test::NamesIn(dir.Path()), std::vector<std::string>{"a.org"});
+}
+
+// Two files for one name at once get temporaries of their own; a final
+// name too long to take the temporary's additions still gets one.
+TEST(TextFileReplace, TemporaryNames) {
+  const test::TempDir dir;
+  const std::string longName = std::string(250, 'x') + ".org";
+  for (const std::string& name : {std::string("a.org"), longName}) {
+    SCOPED_TRACE(name.size());
+    CStdioFile first;
+    CStdioFile second;
+    ASSERT_EQ(first.Open(dir / name, {}), CStdioFile::OpenResult::kOpened);
+    ASSERT_EQ(second.Open(dir / name, {}), CStdioFile::OpenResult::kOpened);
+    EXPECT_NE(first.TemporaryPath(), second.TemporaryPath());
+    first.WriteString("first");
+    second.WriteString("second");
+    first.Close();
+    EXPECT_EQ(test::ReadFile(dir / name), "first");
+    second.Close();
+    EXPECT_EQ(test::ReadFile(dir / name), "second");
+    EXPECT_EQ(test::NamesIn(dir.Path()), std::vector<std::string>{name});
+    ASSERT_EQ(::unlink((dir / name).c_str()), 0);
+  }
+}
+
+// Every way a file can fail to be completed leaves the old file at the name
+// and no temporary.
+TEST(TextFileReplace, AnIncompleteFileLeavesTheOldOneAndNoTemporary) {
+  struct Case {
+    const char* name;
+    std::function<void(CStdioFile&)> use;  // on an opened file, some text written
+    const char* raised;                     // the CFileException's operation; nullptr: none
+  };
+  const Case cases[] = {
+      {"write_fails_mid_file",
+       [](CStdioFile& f) {
+         const WritesFail full;
+         f.WriteString(std::string(2 * kBuffer, 'n'));
+       },
+       "cannot write"},
+      {"write_fails_at_close",
+       [](CStdioFile& f) {
+         const WritesFail full;
+         f.Close();
+       },
+       "cannot write"},
+      {"exception_passes_through", [](CStdioFile&) { throw std::runtime_error("memory"); }, nullptr},
+      {"destroyed_without_being_closed", [](CStdioFile&) {}, nullptr},
+      {"abandoned", [](CStdioFile& f) { f.Abandon(); }, nullptr},
+      {"abandoned_once_finished",
+       [](CStdioFile& f) {
+         f.Finish();
+         f.Abandon();
+       },
+       nullptr},
+      {"destroyed_once_finished", [](CStdioFile& f) { f.Finish(); }, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const test::TempDir dir;
+    const std::string path = dir / "a.org";
+    test::WriteFile(path, kOld);
+    std::string raised;
+    try {
+      CStdioFile file;
+      ASSERT_EQ(file.Open(path, {}), CStdioFile::OpenResult::kOpened);
+      file.WriteString(kNew);
+      c.use(file);
+    } catch (const CFileException& e) {
+      EXPECT_EQ(e.Path(), path);
+      raised = e.Operation();
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(raised, c.raised ? c.raised : "");
+    EXPECT_EQ(test::ReadFile(path), kOld);
+    EXPECT_EQ(test::NamesIn(dir.Path()), std::vector<std::string>{"a.org"});
+  }
+}
+
+// A rename that fails is a file error; the temporary goes and what is at
+// the name stays.
+TEST(TextFileErrors, FailedRenameRaisesFileException) {
+  const test::TempDir dir;
+  const std::string path = dir / "a.org";
+  CStdioFile file;
+  ASSERT_EQ(file.Open(path, {}), CStdioFile::OpenResult::kOpened);
+  file.WriteString(kNew);
+  file.Finish();
+  // A folder that is not empty appears at the name meanwhile.
+  ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+  test::WriteFile(dir / "a.org/inside", kOld);
+  try {
+    file.MoveIntoPlace();
+    ADD_FAILURE() << "no exception";
+  } catch (const CFileException& e) {
+    EXPECT_EQ(e.Path(), path);
+    EXPECT_EQ(e.Operation(), "cannot rename into place");
+    EXPECT_EQ(e.Reason(), std::strerror(EISDIR));
+  }
+  EXPECT_EQ(file.TemporaryPath(), "");
+  EXPECT_EQ(test::NamesIn(dir.Path()), std::vector<std::string>{"a.org"});
+  EXPECT_EQ(test::ReadFile(dir / "a.org/inside"), kOld);
+}
+
+// An interrupt while the file is written removes the temporary; the old
+// file stays.
+TEST(TextFileReplace, InterruptRemovesTheTemporary) {
+  const test::TempDir dir;
+  const std::string path = dir / "a.org";
+  test::WriteFile(path, kOld);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (!platform::InstallInterruptCleanup()) ::_exit(100);
+    CStdioFile file;
+    if (file.Open(path, {}) != CStdioFile::OpenResult::kOpened) ::_exit(101);
+    file.WriteString(std::string(2 * kBuffer, 'n'));
+    ::raise(SIGTERM);
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(test::ReadFile(path), kOld);
+  EXPECT_EQ(test::NamesIn(dir.Path()), std::vector<std::string>{"a.org"});
 }
 
 }  // namespace
