@@ -2,8 +2,9 @@
 # Checks every project include against the one direction of the house:
 #   front ends (cli, app) -> batch -> converters (pl1, dbt, cabinet) -> org
 #   -> core, platform
-# A folder may include its own headers and those listed for it below; tests,
-# benchmarks and fuzz targets may include any product header; tools none.
+# A folder may include its own headers and those listed for it below; tests
+# and fuzz targets may include any product header (tests also the fuzz
+# targets' layout); tools none.
 # Usage: tools/check_includes.sh [ROOT]   (exit status 1 names each offence)
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
@@ -19,7 +20,7 @@ declare -A allowed=(
   [org]="core platform"
   [core]=""
   [platform]=""
-  [tests]="batch cabinet dbt pl1 org core platform"
+  [tests]="batch cabinet dbt pl1 org core platform fuzz"
   [fuzz]="batch cabinet dbt pl1 org core platform"
   [tools]=""
 )
