@@ -58,11 +58,16 @@ bool FormatSentence(std::string& line, std::string_view text, std::vector<uint16
 
 EntryOutcome ConvertPl1File(IConversionReporter& reporter, const std::string& path,
                             const ConversionOptions& options) {
+  return ConvertPl1FileAs(reporter, path, path, options);
+}
+
+EntryOutcome ConvertPl1FileAs(IConversionReporter& reporter, const std::string& path, const std::string& entryPath,
+                              const ConversionOptions& options) {
   (void)options;  // nothing of it applies yet
   CLargeFileMapping<CESPulse> input(reporter);
   if (!input.Open(path)) return EntryOutcome::kUnmarked;
 
-  const std::string orgPath = OrgPathFor(path);
+  const std::string orgPath = OrgPathFor(entryPath);
   platform::CStdioFile output;
   switch (output.Open(orgPath, input.Identity())) {
     case platform::CStdioFile::OpenResult::kOpened:
