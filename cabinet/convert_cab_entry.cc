@@ -20,7 +20,7 @@ EntryOutcome ConvertCabEntry(std::string& entry, IConversionReporter& reporter, 
 
   CCabinet cabinet;
   std::string why;
-  if (!cabinet.Extract(entry, &why)) {
+  if (!cabinet.Extract(entry, options, &why)) {
     reporter.ReportProblem(entry, "not extracted: " + why);
     return EntryOutcome::kUnmarked;
   }

@@ -9,7 +9,8 @@
 #include "core/conversion_reporter.h"
 #include "core/entry_outcome.h"
 
-// Extracts the cabinet named by `entry` into its folder. When that fails the
+// Extracts the cabinet named by `entry` into its folder (CCabinet::Extract,
+// with `options`). When that fails the
 // entry keeps its text, the reason goes to `reporter` and the outcome is
 // kUnmarked. Otherwise `entry` becomes the path of the cabinet's pulse
 // record file (its last three characters "pl1"), which is converted and then

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
+#include <set>
 
 #include "batch/batch_driver.h"
 #include "cabinet/convert_cab_entry.h"
@@ -33,7 +35,22 @@ struct EntryCase {
   std::string org;         // expected bytes of w/a.org; "-" when none was written
   std::string pl1After;    // expected bytes of w/a.pl1; "-" when absent
   std::string reportHas;   // a problem or system error naming the cause; "" for none
+  bool force = false;      // -f
 };
+
+// Names of the entries of `folder` (not descending).
+std::set<std::string> NamesIn(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
+  return names;
+}
+
+bool HasTemporary(const std::string& folder) {
+  for (const std::string& name : NamesIn(folder)) {
+    if (name.find(".tessival-") != std::string::npos) return true;
+  }
+  return false;
+}
 
 bool IsRegularFile(const std::string& path) {
   struct stat st;
@@ -56,7 +73,9 @@ TEST_P(ConvertCabEntryTest, ExtractsConvertsAndDeletes) {
   const std::string cabBytes = test::ReadFile(cabPath);
 
   test::RecordingFrontEnd frontEnd;
-  CBatchDriver driver(frontEnd);
+  ConversionOptions options;
+  options.force = c.force;
+  CBatchDriver driver(frontEnd, options);
   std::string entry = cabPath;
   driver.ConvertEntry(entry);
 
@@ -83,6 +102,7 @@ TEST_P(ConvertCabEntryTest, ExtractsConvertsAndDeletes) {
     EXPECT_NE(reports.find(c.reportHas), std::string::npos) << reports;
   }
   EXPECT_EQ(test::ReadFile(cabPath), cabBytes);
+  EXPECT_FALSE(HasTemporary(dir / "w"));
 }
 
 auto Writes(const std::string& name, const std::string& bytes) {
@@ -101,13 +121,20 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"FailedExtractionDeletesNothing", "a.cab", {{"a.pl1", kRecords}, {"nosub\\x", "x"}}, nullptr,
                   "w/a.cab", false, "-", kRecords, "not extracted: cannot create"},
         // The cabinet holds no a.pl1: the conversion reports the missing file.
+        // The cabinet holds no a.pl1: the conversion reports the missing file.
         EntryCase{"CabinetWithoutItsPl1", "a.cab", {{"b.pl1", kRecords}}, nullptr, "w/a.pl1", false, "-", "-",
                   "No such file or directory"},
         // A pulse record file that was there before is the user's: it is
-        // converted (replaced by the stored one when the cabinet holds one),
-        // never deleted.
-        EntryCase{"PreexistingPl1IsReplacedButKept", "a.cab", {{"a.pl1", kRecords}}, Writes("w/a.pl1", kOtherRecords),
-                  "w/a.pl1", true, kOneLine, kRecords, ""},
+        // converted when the cabinet's is the same or replaced it (-f), and
+        // never deleted. One of other bytes stops the extraction.
+        EntryCase{"PreexistingIdenticalPl1IsConvertedAndKept", "a.cab", {{"a.pl1", kRecords}},
+                  Writes("w/a.pl1", kRecords), "w/a.pl1", true, kOneLine, kRecords, ""},
+        EntryCase{"PreexistingDifferentPl1StopsTheExtraction", "a.cab", {{"a.pl1", kRecords}},
+                  Writes("w/a.pl1", kOtherRecords), "w/a.cab", false, "-", kOtherRecords,
+                  "w/a.pl1 holds other bytes than the stored file of that name; it was left untouched (move it away, "
+                  "or use -f to replace it)"},
+        EntryCase{"PreexistingDifferentPl1IsReplacedWithForceButKept", "a.cab", {{"a.pl1", kRecords}},
+                  Writes("w/a.pl1", kOtherRecords), "w/a.pl1", true, kOneLine, kRecords, "", true},
         EntryCase{"PreexistingPl1NotInTheCabinetIsKept", "a.cab", {{"b.txt", "b"}}, Writes("w/a.pl1", kOtherRecords),
                   "w/a.pl1", true, kOtherLine, kOtherRecords, ""},
         // The conversion fails after the extraction: the file goes all the same.

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
+#include <set>
 
 #include "tests/cabinet_builder.h"
 #include "tests/test_support.h"
@@ -111,5 +113,93 @@ INSTANTIATE_TEST_SUITE_P(
                 "are not extracted\n",
                 {"w/s.pl1", "w/s.org"}}),
     [](const ::testing::TestParamInfo<CliCase>& info) { return info.param.label; });
+
+// --- What an extraction may and may not do to the files beside the cabinet.
+
+// Names of the entries of `folder` (not descending), sorted.
+std::set<std::string> NamesIn(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
+  return names;
+}
+
+// The user's own b.pl1 or c.dbt beside a cabinet that holds a different file
+// of that name: the extraction stops before it, and the batch's other inputs
+// are converted from the user's bytes, as a run without the cabinet does.
+TEST(CliCab, DifferentFileBesideTheCabinetIsNeverReplaced) {
+  const std::string userPl1 = test::Pl1Sentence("5,2018-07-16 08:30:05,a,b,c,7.5,u,v,w") + Pl1Sample(9);
+  const std::string userDbt(300, '\x5A');
+  struct Case {
+    const char* label;
+    std::string name;       // the file the cabinet and the user both have
+    std::string userBytes;
+    std::vector<std::string> outputs;  // what converting the user's file gives
+  } cases[] = {
+      {"pulse record file", "b.pl1", userPl1, {"b.org"}},
+      {"DBT frame stream", "c.dbt", userDbt, {"c_H.org", "c_L.org"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    test::TempDir dir;
+    ::mkdir((dir / "ref").c_str(), 0755);
+    test::WriteFile(dir / ("ref/" + c.name), c.userBytes);
+    ASSERT_EQ(RunTessival({c.name}, dir / "ref").status, 0);
+
+    ::mkdir((dir / "w").c_str(), 0755);
+    // The cabinet's own file of that name comes first: nothing is written
+    // before it is refused.
+    const std::string cab = Cabinet({{c.name, TwoSentences()}, {"a.pl1", TwoSentences()}});
+    test::WriteFile(dir / "w/a.cab", cab);
+    test::WriteFile(dir / ("w/" + c.name), c.userBytes);
+    const test::CommandResult r = RunTessival({"a.cab", c.name}, dir / "w");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "a.cab\n" + kMark + c.name + "\n");
+    EXPECT_NE(r.err.find("tessival: a.cab: not extracted: " + c.name), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("-f"), std::string::npos) << r.err;
+    EXPECT_TRUE(test::ReadFile(dir / "w/a.cab") == cab);
+    EXPECT_TRUE(test::ReadFile(dir / ("w/" + c.name)) == c.userBytes);
+    std::set<std::string> expected = {"a.cab", c.name};
+    for (const std::string& out : c.outputs) {
+      expected.insert(out);
+      EXPECT_EQ(test::ReadFile(dir / ("w/" + out)), test::ReadFile(dir / ("ref/" + out))) << out;
+    }
+    EXPECT_EQ(NamesIn(dir / "w"), expected);
+  }
+}
+
+// -f replaces the user's different file with the cabinet's (what the user
+// asked for); the batch then converts what the folder holds.
+TEST(CliCab, ForceReplacesADifferentFileBesideTheCabinet) {
+  test::TempDir dir;
+  const std::string cab = Cabinet({{"b.pl1", TwoSentences()}, {"a.pl1", TwoSentences()}});
+  test::WriteFile(dir / "a.cab", cab);
+  test::WriteFile(dir / "b.pl1", Pl1Sample(9));
+  const test::CommandResult r = RunTessival({"-f", "a.cab", "b.pl1"}, dir.Path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, kMark + "a.pl1\n" + kMark + "b.pl1\n");
+  EXPECT_TRUE(test::ReadFile(dir / "b.pl1") == TwoSentences());
+  EXPECT_EQ(test::ReadFile(dir / "a.org"), kLine1 + kLine2);
+  EXPECT_EQ(test::ReadFile(dir / "b.org"), kLine1 + kLine2);
+  EXPECT_EQ(NamesIn(dir.Path()), (std::set<std::string>{"a.cab", "a.org", "b.pl1", "b.org"}));
+}
+
+// Running the same cabinet again finds its files as they were extracted,
+// read-only ones included, and converts as the first run did.
+TEST(CliCab, SameCabinetRunsAgain) {
+  test::TempDir dir;
+  const std::string cab = Cabinet({{"a.pl1", TwoSentences()}, {"notes.txt", "kept\r\n", 0x21}});
+  test::WriteFile(dir / "a.cab", cab);
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    const test::CommandResult r = RunTessival({"a.cab"}, dir.Path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, kMark + "a.pl1\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(test::ReadFile(dir / "a.org"), kLine1 + kLine2);
+    EXPECT_EQ(test::ReadFile(dir / "notes.txt"), "kept\r\n");
+    EXPECT_EQ(NamesIn(dir.Path()), (std::set<std::string>{"a.cab", "a.org", "notes.txt"}));
+  }
+  EXPECT_TRUE(test::ReadFile(dir / "a.cab") == cab);
+}
 
 }  // namespace
