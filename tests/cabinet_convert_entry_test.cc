@@ -1,6 +1,7 @@
 // The cabinet branch of the batch: extract, convert the pulse record file of
 // the cabinet's base name, delete it again.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 
 #include "batch/batch_driver.h"
 #include "cabinet/convert_cab_entry.h"
+#include "platform/interrupt_cleanup.h"
+#include "platform/read_only_file.h"
 #include "platform/text_file.h"
 #include "tests/cabinet_builder.h"
 #include "tests/test_support.h"
@@ -178,6 +181,100 @@ TEST(ConvertCabEntry, RefusedWriteWhileExtractingConvertsNothing) {
   });
   EXPECT_EQ(entry, dir / "a.cab");
   EXPECT_FALSE(test::FileExists(dir / "a.org"));
+}
+
+// A front end that, whenever the conversion tells its progress, tries what
+// another run on the cabinet would: hold it.
+class CabinetProber : public test::RecordingFrontEnd {
+ public:
+  explicit CabinetProber(std::string cabinet) : m_cabinet(std::move(cabinet)) {}
+  void Progress(const std::string&, uint64_t, uint64_t) override {
+    platform::ReadOnlyFile other;
+    ++probes;
+    if (other.Open(m_cabinet, platform::Sharing::kExclusive)) ++held;
+  }
+  int probes = 0;
+  int held = 0;  // how often the other run got the cabinet
+
+ private:
+  std::string m_cabinet;
+};
+
+// The cabinet is held from before the extraction until the extracted file
+// is gone: held by another run, nothing is done; while converting, no other
+// run can hold it.
+TEST(ConvertCabEntry, HoldsTheCabinetForTheWholeEntry) {
+  test::TempDir dir;
+  test::CabSpec spec;
+  spec.files = {{"a.pl1", kRecords}};
+  test::WriteFile(dir / "a.cab", test::BuildStoredCabinet(spec));
+
+  platform::ReadOnlyFile otherRun;
+  ASSERT_TRUE(otherRun.Open(dir / "a.cab", platform::Sharing::kExclusive));
+  test::RecordingFrontEnd refused;
+  std::string entry = dir / "a.cab";
+  EXPECT_EQ(CBatchDriver(refused).ConvertEntry(entry), EntryOutcome::kUnmarked);
+  EXPECT_EQ(entry, dir / "a.cab");
+  ASSERT_EQ(refused.problems.size(), 1u);
+  EXPECT_EQ(refused.problems[0], dir / "a.cab" +
+                                     ": not extracted: the cabinet is in use by another run (it is locked); try again "
+                                     "once that run has finished");
+  EXPECT_EQ(NamesIn(dir.Path()), (std::set<std::string>{"a.cab"}));
+  otherRun.Close();
+
+  CabinetProber prober(dir / "a.cab");
+  EXPECT_EQ(CBatchDriver(prober).ConvertEntry(entry), EntryOutcome::kConverted);
+  EXPECT_GT(prober.probes, 0);
+  EXPECT_EQ(prober.held, 0);
+  EXPECT_EQ(NamesIn(dir.Path()), (std::set<std::string>{"a.cab", "a.org"}));
+}
+
+// A front end that interrupts the run, as Ctrl-C would, once the conversion
+// has begun.
+class Interrupter : public test::RecordingFrontEnd {
+ public:
+  void Progress(const std::string&, uint64_t, uint64_t) override { ::raise(SIGINT); }
+};
+
+// An interrupt while converting removes the extracted file, but never one
+// that was there before the extraction, whatever its bytes were.
+TEST(ConvertCabEntry, InterruptWhileConvertingRemovesOnlyTheExtractedFile) {
+  struct Case {
+    const char* label;
+    std::string before;  // a.pl1 before; "" for none
+    bool force;
+    std::string stored = "a.pl1";
+  } cases[] = {
+      {"extracted", "", false},
+      {"identical before", kRecords, false},
+      {"other bytes before, replaced", kOtherRecords, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    test::TempDir dir;
+    test::CabSpec spec;
+    spec.files = {{c.stored, kRecords}, {"readme.txt", "r"}};
+    test::WriteFile(dir / "a.cab", test::BuildStoredCabinet(spec));
+    if (!c.before.empty()) test::WriteFile(dir / "a.pl1", c.before);
+    const std::string told = test::InChildProcess([&] {
+      if (!platform::InstallInterruptCleanup()) return std::string("no handlers");
+      Interrupter frontEnd;
+      ConversionOptions options;
+      options.force = c.force;
+      std::string entry = dir / "a.cab";
+      CBatchDriver(frontEnd, options).ConvertEntry(entry);
+      return std::string("not interrupted");
+    });
+    EXPECT_EQ(told, "\n(the child process did not end normally)");
+    std::set<std::string> names = NamesIn(dir.Path());
+    names.erase("a.org");  // an ORG output's own promises are tested with the outputs
+    if (c.before.empty()) {
+      EXPECT_EQ(names, (std::set<std::string>{"a.cab", "readme.txt"}));
+    } else {
+      EXPECT_EQ(names, (std::set<std::string>{"a.cab", "a.pl1", "readme.txt"}));
+      EXPECT_EQ(test::ReadFile(dir / "a.pl1"), kRecords);
+    }
+  }
 }
 
 }  // namespace
