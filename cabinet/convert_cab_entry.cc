@@ -13,6 +13,16 @@ namespace {
 constexpr const char kPl1Suffix[] = "pl1";
 constexpr char kSeparator = '/';
 
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  }
+  return true;
+}
+
 // The name of a stored file that lies in the cabinet's folder itself ("."
 // and empty parts lead nowhere else); empty for one in a folder below it.
 std::string_view NameInTheFolder(std::string_view name) {
@@ -28,12 +38,16 @@ std::string_view NameInTheFolder(std::string_view name) {
   return name.find(kSeparator) == std::string_view::npos ? name : std::string_view();
 }
 
-// The stored file that is the cabinet's pulse record file `pl1Name`.
+// The stored file that is the cabinet's pulse record file `pl1Name`: the one
+// of that very name, else the first that differs from it in case only.
 ExtractedFile* PulseRecordFileOf(CabinetExtraction& extraction, const std::string& pl1Name) {
+  ExtractedFile* caseless = nullptr;
   for (ExtractedFile& file : extraction.files) {
-    if (NameInTheFolder(file.name) == pl1Name) return &file;
+    const std::string_view name = NameInTheFolder(file.name);
+    if (name == pl1Name) return &file;
+    if (caseless == nullptr && EqualIgnoringAsciiCase(name, pl1Name)) caseless = &file;
   }
-  return nullptr;
+  return caseless;
 }
 
 }  // namespace
@@ -49,17 +63,23 @@ EntryOutcome ConvertCabEntry(std::string& entry, IConversionReporter& reporter, 
   // cabinet cannot extract over it or remove it meanwhile.
   platform::ReadOnlyFile cabinet;
   CabinetExtraction extraction;
-  extraction.keepArmed = [&pl1Name](const std::string& name) { return NameInTheFolder(name) == pl1Name; };
+  extraction.keepArmed = [&pl1Name](const std::string& name) {
+    return EqualIgnoringAsciiCase(NameInTheFolder(name), pl1Name);
+  };
   std::string why;
   if (!CCabinet::Hold(cabinet, entry, &why) || !CCabinet().Extract(cabinet, entry, options, extraction, &why)) {
     reporter.ReportProblem(entry, "not extracted: " + why);
     return EntryOutcome::kUnmarked;
   }
   ExtractedFile* pl1 = PulseRecordFileOf(extraction, pl1Name);
+  // Only the file that is read goes again, so only it stays armed.
+  for (ExtractedFile& file : extraction.files) {
+    if (&file != pl1 && file.armed) file.armed->Disarm();
+  }
   entry = pl1Path;
   const std::string readPath = pl1 != nullptr ? folder + pl1->name : pl1Path;
   // A CFileException passes on and leaves the extracted file in place.
-  const EntryOutcome outcome = ConvertPl1File(reporter, readPath, options);
+  const EntryOutcome outcome = ConvertPl1FileAs(reporter, readPath, entry, options);
   if (pl1 != nullptr && pl1->how == ExtractedFile::How::kCreated) {
     // A failed deletion is of no consequence to the conversion.
     platform::RemoveFile(readPath);

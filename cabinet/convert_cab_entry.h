@@ -16,10 +16,12 @@
 // path of the cabinet's pulse record file (its last three characters
 // "pl1"), which is converted; the outcome is the conversion's.
 //
-// The file read is the cabinet's file of that name. A file this extraction
-// created is removed after the conversion, and on an interrupt meanwhile;
-// one that was there before (identical, or replaced with `options.force`)
-// never is.
+// The file read is the cabinet's file of that name; as on Windows, whose
+// file names ignore case, a stored name that differs from it in the case of
+// ASCII letters only is taken when no stored name matches exactly. The ORG
+// file is named after `entry` all the same. A file this extraction created
+// is removed after the conversion, and on an interrupt meanwhile; one that
+// was there before (identical, or replaced with `options.force`) never is.
 // When the cabinet holds no such file, the file of that name in the folder
 // is converted if there is one. A CFileException from the ORG file passes
 // on and leaves the extracted file in place.

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 
 #include "batch/batch_driver.h"
@@ -183,6 +184,63 @@ TEST(ConvertCabEntry, RefusedWriteWhileExtractingConvertsNothing) {
   EXPECT_FALSE(test::FileExists(dir / "a.org"));
 }
 
+// As on Windows, a stored name that differs from the entry's in case only
+// is the cabinet's pulse record file; an exact one wins. The entry's text
+// and the ORG name follow the entry all the same.
+TEST(ConvertCabEntry, TakesTheStoredFileWhoseNameDiffersInCaseOnly) {
+  struct Case {
+    const char* label;
+    std::string cabinet;                // in w/
+    std::vector<test::CabEntry> files;  // what the cabinet holds
+    std::map<std::string, std::string> before;  // files in w/ before the run
+    std::string entryAfter;             // in w/
+    std::string org;                    // the ORG file in w/ ("" for none) and its bytes
+    std::string orgBytes;
+    std::set<std::string> namesAfter;   // what w/ holds afterwards
+  } cases[] = {
+      {"upper-case stored name", "line.cab", {{"LINE.PL1", kRecords}}, {}, "line.pl1", "line.org", kOneLine,
+       {"line.cab", "line.org"}},
+      {"mixed-case entry", "Line.CAB", {{"lINE.pl1", kRecords}}, {}, "Line.pl1", "Line.org", kOneLine,
+       {"Line.CAB", "Line.org"}},
+      {"exact name after", "line.cab", {{"LINE.PL1", kOtherRecords}, {"line.pl1", kRecords}}, {}, "line.pl1",
+       "line.org", kOneLine, {"line.cab", "line.org", "LINE.PL1"}},
+      {"exact name before", "line.cab", {{"line.pl1", kRecords}, {"LINE.PL1", kOtherRecords}}, {}, "line.pl1",
+       "line.org", kOneLine, {"line.cab", "line.org", "LINE.PL1"}},
+      {"name under a dot part", "line.cab", {{".\\LINE.PL1", kRecords}}, {}, "line.pl1", "line.org", kOneLine,
+       {"line.cab", "line.org"}},
+      // The user's own line.pl1 beside it is another file here: left alone.
+      {"user's file of the entry's name", "line.cab", {{"LINE.PL1", kRecords}}, {{"line.pl1", kOtherRecords}},
+       "line.pl1", "line.org", kOneLine, {"line.cab", "line.org", "line.pl1"}},
+      // Only ASCII letters fold: "ÄB" is not "äb".
+      {"non-ASCII letters", "\xC3\xA4" "b.cab", {{"\xC3\x84" "B.PL1", kRecords}}, {}, "\xC3\xA4" "b.pl1", "", "",
+       {"\xC3\xA4" "b.cab", "\xC3\x84" "B.PL1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    test::TempDir dir;
+    ::mkdir((dir / "w").c_str(), 0755);
+    test::CabSpec spec;
+    spec.files = c.files;
+    test::WriteFile(dir / ("w/" + c.cabinet), test::BuildStoredCabinet(spec));
+    for (const auto& [name, bytes] : c.before) test::WriteFile(dir / ("w/" + name), bytes);
+    test::RecordingFrontEnd frontEnd;
+    CBatchDriver driver(frontEnd);
+    std::string entry = dir / ("w/" + c.cabinet);
+    const EntryOutcome outcome = driver.ConvertEntry(entry);
+    const std::string entryPath = dir / ("w/" + c.entryAfter);
+    if (c.org.empty()) {
+      EXPECT_EQ(outcome, EntryOutcome::kUnmarked);
+      EXPECT_EQ(entry, entryPath);
+    } else {
+      EXPECT_EQ(outcome, EntryOutcome::kConverted);
+      EXPECT_EQ(entry, kMark + entryPath);
+      EXPECT_EQ(test::ReadFile(dir / ("w/" + c.org)), c.orgBytes);
+    }
+    for (const auto& [name, bytes] : c.before) EXPECT_EQ(test::ReadFile(dir / ("w/" + name)), bytes) << name;
+    EXPECT_EQ(NamesIn(dir / "w"), c.namesAfter);
+  }
+}
+
 // A front end that, whenever the conversion tells its progress, tries what
 // another run on the cabinet would: hold it.
 class CabinetProber : public test::RecordingFrontEnd {
@@ -246,6 +304,7 @@ TEST(ConvertCabEntry, InterruptWhileConvertingRemovesOnlyTheExtractedFile) {
     std::string stored = "a.pl1";
   } cases[] = {
       {"extracted", "", false},
+      {"extracted under a name in other case", "", false, "A.PL1"},
       {"identical before", kRecords, false},
       {"other bytes before, replaced", kOtherRecords, true},
   };
