@@ -12,6 +12,9 @@ namespace {
 
 constexpr const char kPl1Suffix[] = "pl1";
 constexpr char kSeparator = '/';
+// A cabinet without its pulse record file has its files named, up to this
+// many: enough to tell what the cabinet is, few enough for one line.
+constexpr size_t kMaxFilesNamed = 20;
 
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -50,6 +53,19 @@ ExtractedFile* PulseRecordFileOf(CabinetExtraction& extraction, const std::strin
   return caseless;
 }
 
+std::string FilesNamed(const CabinetExtraction& extraction) {
+  if (extraction.files.empty()) return "it holds no files";
+  std::string text = "its files: ";
+  for (size_t i = 0; i < extraction.files.size() && i < kMaxFilesNamed; ++i) {
+    if (i > 0) text += ", ";
+    text += extraction.files[i].name;
+  }
+  if (extraction.files.size() > kMaxFilesNamed) {
+    text += " and " + std::to_string(extraction.files.size() - kMaxFilesNamed) + " more";
+  }
+  return text;
+}
+
 }  // namespace
 
 EntryOutcome ConvertCabEntry(std::string& entry, IConversionReporter& reporter, const ConversionOptions& options) {
@@ -76,11 +92,17 @@ EntryOutcome ConvertCabEntry(std::string& entry, IConversionReporter& reporter, 
   for (ExtractedFile& file : extraction.files) {
     if (&file != pl1 && file.armed) file.armed->Disarm();
   }
+  const std::string cabinetPath = entry;
   entry = pl1Path;
   const std::string readPath = pl1 != nullptr ? folder + pl1->name : pl1Path;
   // A CFileException passes on and leaves the extracted file in place.
   const EntryOutcome outcome = ConvertPl1FileAs(reporter, readPath, entry, options);
-  if (pl1 != nullptr && pl1->how == ExtractedFile::How::kCreated) {
+  if (pl1 == nullptr) {
+    if (!IsConverted(outcome) && !platform::PathExists(pl1Path)) {
+      reporter.ReportProblem(entry, "the cabinet " + cabinetPath + " holds no " + pl1Name + "; " +
+                                        FilesNamed(extraction));
+    }
+  } else if (pl1->how == ExtractedFile::How::kCreated) {
     // A failed deletion is of no consequence to the conversion.
     platform::RemoveFile(readPath);
   }

@@ -23,8 +23,9 @@
 // is removed after the conversion, and on an interrupt meanwhile; one that
 // was there before (identical, or replaced with `options.force`) never is.
 // When the cabinet holds no such file, the file of that name in the folder
-// is converted if there is one. A CFileException from the ORG file passes
-// on and leaves the extracted file in place.
+// is converted if there is one; if there is none, the cabinet's files are
+// named to `reporter` after the failed conversion. A CFileException from the
+// ORG file passes on and leaves the extracted file in place.
 EntryOutcome ConvertCabEntry(std::string& entry, IConversionReporter& reporter, const ConversionOptions& options);
 
 #endif  // TESSIVAL_CABINET_CONVERT_CAB_ENTRY_H_

@@ -40,6 +40,7 @@ struct EntryCase {
   std::string pl1After;    // expected bytes of w/a.pl1; "-" when absent
   std::string reportHas;   // a problem or system error naming the cause; "" for none
   bool force = false;      // -f
+  std::string reportAlsoHas = "";  // a second thing the reports must say
 };
 
 // Names of the entries of `folder` (not descending).
@@ -105,12 +106,20 @@ TEST_P(ConvertCabEntryTest, ExtractsConvertsAndDeletes) {
   } else {
     EXPECT_NE(reports.find(c.reportHas), std::string::npos) << reports;
   }
+  EXPECT_NE(reports.find(c.reportAlsoHas), std::string::npos) << reports;
   EXPECT_EQ(test::ReadFile(cabPath), cabBytes);
   EXPECT_FALSE(HasTemporary(dir / "w"));
 }
 
 auto Writes(const std::string& name, const std::string& bytes) {
   return [name, bytes](const test::TempDir& dir) { test::WriteFile(dir / name, bytes); };
+}
+
+// `count` small files, none of them a pulse record file.
+std::vector<test::CabEntry> ManyFiles(int count) {
+  std::vector<test::CabEntry> files;
+  for (int i = 0; i < count; ++i) files.push_back({"f" + std::to_string(i) + ".txt", "x"});
+  return files;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -125,9 +134,13 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"FailedExtractionDeletesNothing", "a.cab", {{"a.pl1", kRecords}, {"nosub\\x", "x"}}, nullptr,
                   "w/a.cab", false, "-", kRecords, "not extracted: cannot create"},
         // The cabinet holds no a.pl1: the conversion reports the missing file.
-        // The cabinet holds no a.pl1: the conversion reports the missing file.
-        EntryCase{"CabinetWithoutItsPl1", "a.cab", {{"b.pl1", kRecords}}, nullptr, "w/a.pl1", false, "-", "-",
-                  "No such file or directory"},
+        // The cabinet holds no a.pl1: the conversion reports the missing
+        // file, and what the cabinet holds is named.
+        EntryCase{"CabinetWithoutItsPl1", "a.cab", {{"b.pl1", kRecords}, {"sub\\a.pl1", kRecords}},
+                  [](const test::TempDir& d) { ::mkdir((d / "w/sub").c_str(), 0755); }, "w/a.pl1", false, "-", "-",
+                  "No such file or directory", false, "w/a.cab holds no a.pl1; its files: b.pl1, sub/a.pl1"},
+        EntryCase{"ManyFilesAreNamedShort", "a.cab", ManyFiles(25), nullptr, "w/a.pl1", false, "-", "-",
+                  "its files: f0.txt, f1.txt, f2.txt", false, "f19.txt and 5 more"},
         // A pulse record file that was there before is the user's: it is
         // converted when the cabinet's is the same or replaced it (-f), and
         // never deleted. One of other bytes stops the extraction.
