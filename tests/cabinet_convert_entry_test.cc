@@ -315,9 +315,11 @@ TEST(ConvertCabEntry, InterruptWhileConvertingRemovesOnlyTheExtractedFile) {
     std::string before;  // a.pl1 before; "" for none
     bool force;
     std::string stored = "a.pl1";
+    std::string other = "readme.txt";  // another file the cabinet holds: it stays
   } cases[] = {
       {"extracted", "", false},
       {"extracted under a name in other case", "", false, "A.PL1"},
+      {"extracted beside one in other case", "", false, "a.pl1", "A.PL1"},
       {"identical before", kRecords, false},
       {"other bytes before, replaced", kOtherRecords, true},
   };
@@ -325,7 +327,7 @@ TEST(ConvertCabEntry, InterruptWhileConvertingRemovesOnlyTheExtractedFile) {
     SCOPED_TRACE(c.label);
     test::TempDir dir;
     test::CabSpec spec;
-    spec.files = {{c.stored, kRecords}, {"readme.txt", "r"}};
+    spec.files = {{c.stored, kRecords}, {c.other, "r"}};
     test::WriteFile(dir / "a.cab", test::BuildStoredCabinet(spec));
     if (!c.before.empty()) test::WriteFile(dir / "a.pl1", c.before);
     const std::string told = test::InChildProcess([&] {
@@ -341,9 +343,9 @@ TEST(ConvertCabEntry, InterruptWhileConvertingRemovesOnlyTheExtractedFile) {
     std::set<std::string> names = NamesIn(dir.Path());
     names.erase("a.org");  // an ORG output's own promises are tested with the outputs
     if (c.before.empty()) {
-      EXPECT_EQ(names, (std::set<std::string>{"a.cab", "readme.txt"}));
+      EXPECT_EQ(names, (std::set<std::string>{"a.cab", c.other}));
     } else {
-      EXPECT_EQ(names, (std::set<std::string>{"a.cab", "a.pl1", "readme.txt"}));
+      EXPECT_EQ(names, (std::set<std::string>{"a.cab", "a.pl1", c.other}));
       EXPECT_EQ(test::ReadFile(dir / "a.pl1"), kRecords);
     }
   }
