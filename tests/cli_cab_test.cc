@@ -223,13 +223,15 @@ TEST(CliCab, SameCabinetRunsAgain) {
 // shows where the run is.
 constexpr uint64_t kLargePl1Bytes = 256u << 20;
 constexpr size_t kRecordBytes = 512;
+// The file is written in pieces of about this size.
+constexpr size_t kWriteBytes = 1 << 20;
 // How long a run may take to reach the point the test waits for.
 constexpr int kReachTimeoutMs = 60000;
 
 // A large pulse record file: samples and sentences by turns.
 void WriteLargePl1(const std::string& path) {
   std::string block;
-  for (int i = 0; block.size() < (1u << 20); ++i) {
+  for (int i = 0; block.size() < kWriteBytes; ++i) {
     block += i % 2 == 1 ? Pl1Sentence(std::to_string(i) + ",2018-07-16 08:30:05,a,b,c,12.5,x,y,z")
                           : Pl1Sample(static_cast<uint32_t>(i * 7919 % 65536));
   }
