@@ -13,9 +13,9 @@
 
 // Decodes the cabinet read from `cabinet` (opened by the caller, who set up
 // `context` for it), reporting each file to CabinetNotify with `context`.
-// `path` names it in messages. True
-// when it is a cabinet and every file of it was written; false, with the
-// reason in `why`, otherwise. Files written before a failure stay. A cabinet
+// `path` names it in messages. True when it is a cabinet and every file of
+// it is in place; false, with the reason in `why`, otherwise. Files put in
+// place before a failure stay; the one being written is removed. A cabinet
 // that is part of a set (files continued from or into another cabinet) is
 // refused before anything is written; the other cabinets are not looked for.
 bool DecodeCabinet(const platform::ReadOnlyFile& cabinet, const std::string& path, CabinetContext& context,

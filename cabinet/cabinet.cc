@@ -11,19 +11,39 @@ constexpr char kSeparator = '/';
 
 }  // namespace
 
-bool CCabinet::Extract(const std::string& path, std::string* why) {
-  std::string reason;
-  platform::ReadOnlyFile cabinet;
-  bool ok = cabinet.Open(path, platform::Sharing::kShared);
-  if (!ok) {
-    reason = "cannot open the cabinet: " + platform::LastErrorText();
-  } else {
-    const size_t slash = path.rfind(kSeparator);
-    CabinetContext context;
-    context.m_destFolder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    context.m_cabinetIdentity = cabinet.Identity();
-    ok = DecodeCabinet(cabinet, path, context, reason);
+bool CCabinet::Hold(platform::ReadOnlyFile& cabinet, const std::string& path, std::string* why) {
+  if (cabinet.Open(path, platform::Sharing::kExclusive)) return true;
+  const std::string reason = platform::LastErrorText();
+  // The held open differs from a shared one only in the lock: when a shared
+  // open succeeds, another run holds the cabinet.
+  platform::ReadOnlyFile probe;
+  const bool locked = probe.Open(path, platform::Sharing::kShared);
+  if (why != nullptr) {
+    *why = locked ? "the cabinet is in use by another run (it is locked); try again once that run has finished"
+                  : "cannot open the cabinet: " + reason;
   }
+  return false;
+}
+
+bool CCabinet::Extract(const std::string& path, std::string* why) { return Extract(path, ConversionOptions{}, why); }
+
+bool CCabinet::Extract(const std::string& path, const ConversionOptions& options, std::string* why) {
+  platform::ReadOnlyFile cabinet;
+  if (!Hold(cabinet, path, why)) return false;
+  CabinetExtraction extraction;
+  return Extract(cabinet, path, options, extraction, why);
+}
+
+bool CCabinet::Extract(const platform::ReadOnlyFile& cabinet, const std::string& path,
+                       const ConversionOptions& options, CabinetExtraction& extraction, std::string* why) {
+  const size_t slash = path.rfind(kSeparator);
+  CabinetContext context;
+  context.m_destFolder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  context.m_cabinetIdentity = cabinet.Identity();
+  context.m_bReplaceDiffering = options.force;
+  context.m_pExtraction = &extraction;
+  std::string reason;
+  const bool ok = DecodeCabinet(cabinet, path, context, reason);
   if (!ok && why != nullptr) *why = reason;
   return ok;
 }

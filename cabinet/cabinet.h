@@ -2,25 +2,80 @@
 #ifndef TESSIVAL_CABINET_CABINET_H_
 #define TESSIVAL_CABINET_CABINET_H_
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "core/conversion_options.h"
+#include "platform/interrupt_cleanup.h"
+#include "platform/read_only_file.h"
+
+// A file of the cabinet as the extraction left it.
+struct ExtractedFile {
+  enum class How {
+    kCreated,    // no file bore its name; this extraction made it
+    kIdentical,  // a file of the same bytes was there and was left as it is
+    kReplaced,   // a file of other bytes was there and was replaced (force)
+  };
+  // Where it is, relative to the cabinet's folder ('/' between parts), as
+  // the stored name gives it.
+  std::string name;
+  How how = How::kCreated;
+  // Armed for removal on an interrupt, for a created file that the caller
+  // asked to keep armed (CabinetExtraction::keepArmed); otherwise unarmed.
+  std::unique_ptr<platform::RemoveOnInterrupt> armed;
+};
+
+// What the caller asks of one extraction, and what it did.
+struct CabinetExtraction {
+  // A created file whose name this accepts stays armed for removal on an
+  // interrupt from the moment it takes its name until the caller disarms
+  // it (or drops this object). Empty: none.
+  std::function<bool(const std::string& name)> keepArmed;
+  // The files written or found in place, in the cabinet's order; after a
+  // failure, those before it.
+  std::vector<ExtractedFile> files;
+};
 
 class CCabinet {
  public:
   virtual ~CCabinet() = default;
 
+  // Opens the cabinet at `path` for reading and holds it with the advisory
+  // lock of a pulse record file (platform::Sharing::kExclusive) until
+  // `cabinet` is closed, so that another run on the same cabinet is refused
+  // meanwhile. False, with the reason in `*why` when given, for a cabinet
+  // that cannot be opened or that another run holds.
+  static bool Hold(platform::ReadOnlyFile& cabinet, const std::string& path, std::string* why);
+
   // Writes every file of the cabinet at `path` into the cabinet's folder
   // (`path` up to and including its last '/'; the current folder when there
   // is none), each under its stored name, with its stored date and time and
   // its read-only attribute. No folder is created. True when `path` is a
-  // cabinet and all its files were written. False otherwise, with the reason
-  // in `*why` when given; files written before the failure stay. Shows
-  // nothing. Extractions keep no state between them or beside one another.
+  // cabinet and all its files are in place. False otherwise, with the reason
+  // in `*why` when given; files put in place before the failure stay, and
+  // the one being written is removed. Shows nothing. Extractions keep no
+  // state between them or beside one another. The cabinet is held (Hold)
+  // while it is read.
+  //
+  // Each file is written beside its target under a temporary name and takes
+  // the target's name only when complete. A file already bearing that name
+  // counts as extracted when its bytes are the stored file's, and is then
+  // left as it is (its time and permissions included). One of other bytes
+  // fails the extraction and is left untouched, unless `options.force`
+  // asks for it to be replaced (read-only or not).
   //
   // Stored names are outside input: a name that could lead out of the
-  // cabinet's folder, a target reached through a symbolic link, a read-only
-  // or non-regular existing target, and a target that is the cabinet itself
-  // each fail the extraction and are left untouched.
+  // cabinet's folder, a target reached through a symbolic link (also with
+  // `options.force`), a non-regular existing target, and a target that is
+  // the cabinet itself each fail the extraction and are left untouched.
   bool Extract(const std::string& path, std::string* why = nullptr);
+  bool Extract(const std::string& path, const ConversionOptions& options, std::string* why = nullptr);
+  // The same on a cabinet the caller holds (Hold), which it keeps holding
+  // after the extraction; `extraction` tells which files were put in place.
+  bool Extract(const platform::ReadOnlyFile& cabinet, const std::string& path, const ConversionOptions& options,
+               CabinetExtraction& extraction, std::string* why);
 };
 
 #endif  // TESSIVAL_CABINET_CABINET_H_

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "cabinet/cabinet.h"
 #include "platform/file_identity.h"
 
 // Notification codes, numbered as the system cabinet library numbers them.
@@ -31,6 +32,11 @@ struct CabinetContext {
   std::string m_destFolder;
   // The cabinet being read: no stored file may be written over it.
   platform::FileIdentity m_cabinetIdentity;
+  // Replace a file of other bytes at a stored file's name.
+  bool m_bReplaceDiffering = false;
+  // What the caller asked to keep armed, and where the files put in place
+  // are told; never null during an extraction.
+  CabinetExtraction* m_pExtraction = nullptr;
   // Why the last notification or target write refused.
   std::string m_notifyFailure;
 };
@@ -48,12 +54,13 @@ struct CabinetNotification {
 // the extraction.
 inline constexpr intptr_t kNotifyRefused = -1;
 
-// Copy-file: checks the stored name, then creates or replaces the target
-// (the destination folder followed by the stored name) and answers its
-// handle, or kNotifyRefused. Close-file-info: sets the file's time and
-// attributes, closes it, and answers 1, or 0 when closing lost data. Any
-// other code: nothing, answer 0. A refusal leaves its reason in the
-// context's m_notifyFailure.
+// Copy-file: checks the stored name and the target (the destination folder
+// followed by the stored name), then opens a temporary beside the target and
+// answers its handle, or kNotifyRefused. Close-file-info: sets the file's
+// time and attributes, puts it in place (platform::TargetFile::Commit),
+// tells the extraction, and answers 1; 0 when the file is not in place (a
+// target of other bytes, a failed close or rename). Any other code: nothing,
+// answer 0. A refusal leaves its reason in the context's m_notifyFailure.
 intptr_t CabinetNotify(CabinetContext& context, int type, CabinetNotification& notification);
 
 // Writes into a handle answered by a copy-file notification. False (the
@@ -61,8 +68,7 @@ intptr_t CabinetNotify(CabinetContext& context, int type, CabinetNotification& n
 bool WriteCabinetTarget(CabinetContext& context, intptr_t hf, const void* bytes, size_t length);
 
 // For a decoder that failed before the file was complete: closes the handle
-// and removes the file if this extraction created it; a file that was being
-// replaced stays as far as it was written.
+// and removes the temporary; the target is untouched.
 void AbandonCabinetTarget(intptr_t hf);
 
 #endif  // TESSIVAL_CABINET_CABINET_NOTIFY_H_

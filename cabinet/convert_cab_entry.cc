@@ -1,33 +1,110 @@
 #include "cabinet/convert_cab_entry.h"
 
+#include <string_view>
+
 #include "cabinet/cabinet.h"
 #include "core/entry_text.h"
 #include "pl1/convert_pl1_file.h"
 #include "platform/file_ops.h"
+#include "platform/read_only_file.h"
 
 namespace {
 
 constexpr const char kPl1Suffix[] = "pl1";
+constexpr char kSeparator = '/';
+// A cabinet without its pulse record file has its files named, up to this
+// many: enough to tell what the cabinet is, few enough for one line.
+constexpr size_t kMaxFilesNamed = 20;
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  }
+  return true;
+}
+
+// The name of a stored file that lies in the cabinet's folder itself ("."
+// and empty parts lead nowhere else); empty for one in a folder below it.
+std::string_view NameInTheFolder(std::string_view name) {
+  for (;;) {
+    if (name.substr(0, 1) == "/") {
+      name.remove_prefix(1);
+    } else if (name.substr(0, 2) == "./") {
+      name.remove_prefix(2);
+    } else {
+      break;
+    }
+  }
+  return name.find(kSeparator) == std::string_view::npos ? name : std::string_view();
+}
+
+// The stored file that is the cabinet's pulse record file `pl1Name`: the one
+// of that very name, else the first that differs from it in case only.
+ExtractedFile* PulseRecordFileOf(CabinetExtraction& extraction, const std::string& pl1Name) {
+  ExtractedFile* caseless = nullptr;
+  for (ExtractedFile& file : extraction.files) {
+    const std::string_view name = NameInTheFolder(file.name);
+    if (name == pl1Name) return &file;
+    if (caseless == nullptr && EqualIgnoringAsciiCase(name, pl1Name)) caseless = &file;
+  }
+  return caseless;
+}
+
+std::string FilesNamed(const CabinetExtraction& extraction) {
+  if (extraction.files.empty()) return "it holds no files";
+  std::string text = "its files: ";
+  for (size_t i = 0; i < extraction.files.size() && i < kMaxFilesNamed; ++i) {
+    if (i > 0) text += ", ";
+    text += extraction.files[i].name;
+  }
+  if (extraction.files.size() > kMaxFilesNamed) {
+    text += " and " + std::to_string(extraction.files.size() - kMaxFilesNamed) + " more";
+  }
+  return text;
+}
 
 }  // namespace
 
 EntryOutcome ConvertCabEntry(std::string& entry, IConversionReporter& reporter, const ConversionOptions& options) {
   // The entry's kind characters give way to the pulse record suffix.
   const std::string pl1Path = std::string(WithoutLast(entry, kKindLength)) + kPl1Suffix;
-  // A pulse record file that was there before the extraction is the user's:
-  // it is converted, but never deleted afterwards.
-  const bool pl1Existed = platform::PathExists(pl1Path);
+  const size_t slash = entry.rfind(kSeparator);
+  const std::string folder = slash == std::string::npos ? std::string() : entry.substr(0, slash + 1);
+  const std::string pl1Name = pl1Path.substr(pl1Path.size() < folder.size() ? pl1Path.size() : folder.size());
 
-  CCabinet cabinet;
+  // Held until the extracted file is gone, so that another run on the same
+  // cabinet cannot extract over it or remove it meanwhile.
+  platform::ReadOnlyFile cabinet;
+  CabinetExtraction extraction;
+  extraction.keepArmed = [&pl1Name](const std::string& name) {
+    return EqualIgnoringAsciiCase(NameInTheFolder(name), pl1Name);
+  };
   std::string why;
-  if (!cabinet.Extract(entry, &why)) {
+  if (!CCabinet::Hold(cabinet, entry, &why) || !CCabinet().Extract(cabinet, entry, options, extraction, &why)) {
     reporter.ReportProblem(entry, "not extracted: " + why);
     return EntryOutcome::kUnmarked;
   }
+  ExtractedFile* pl1 = PulseRecordFileOf(extraction, pl1Name);
+  // Only the file that is read goes again, so only it stays armed.
+  for (ExtractedFile& file : extraction.files) {
+    if (&file != pl1 && file.armed) file.armed->Disarm();
+  }
+  const std::string cabinetPath = entry;
   entry = pl1Path;
+  const std::string readPath = pl1 != nullptr ? folder + pl1->name : pl1Path;
   // A CFileException passes on and leaves the extracted file in place.
-  const EntryOutcome outcome = ConvertPl1File(reporter, entry, options);
-  // A failed deletion is of no consequence to the conversion.
-  if (!pl1Existed) platform::RemoveFile(entry);
+  const EntryOutcome outcome = ConvertPl1FileAs(reporter, readPath, entry, options);
+  if (pl1 == nullptr) {
+    if (!IsConverted(outcome) && !platform::PathExists(pl1Path)) {
+      reporter.ReportProblem(entry, "the cabinet " + cabinetPath + " holds no " + pl1Name + "; " +
+                                        FilesNamed(extraction));
+    }
+  } else if (pl1->how == ExtractedFile::How::kCreated) {
+    // A failed deletion is of no consequence to the conversion.
+    platform::RemoveFile(readPath);
+  }
   return outcome;
 }

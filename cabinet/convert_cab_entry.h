@@ -9,13 +9,23 @@
 #include "core/conversion_reporter.h"
 #include "core/entry_outcome.h"
 
-// Extracts the cabinet named by `entry` into its folder. When that fails the
-// entry keeps its text, the reason goes to `reporter` and the outcome is
-// kUnmarked. Otherwise `entry` becomes the path of the cabinet's pulse
-// record file (its last three characters "pl1"), which is converted and then
-// removed, unless a file of that name was there before the extraction; the
-// outcome is the conversion's. A CFileException from the ORG file passes on
-// and leaves the extracted file in place.
+// Extracts the cabinet named by `entry` into its folder (CCabinet::Extract,
+// with `options`), holding the cabinet locked against other runs until the
+// entry is done. When that fails the entry keeps its text, the reason goes
+// to `reporter` and the outcome is kUnmarked. Otherwise `entry` becomes the
+// path of the cabinet's pulse record file (its last three characters
+// "pl1"), which is converted; the outcome is the conversion's.
+//
+// The file read is the cabinet's file of that name; as on Windows, whose
+// file names ignore case, a stored name that differs from it in the case of
+// ASCII letters only is taken when no stored name matches exactly. The ORG
+// file is named after `entry` all the same. A file this extraction created
+// is removed after the conversion, and on an interrupt meanwhile; one that
+// was there before (identical, or replaced with `options.force`) never is.
+// When the cabinet holds no such file, the file of that name in the folder
+// is converted if there is one; if there is none, the cabinet's files are
+// named to `reporter` after the failed conversion. A CFileException from the
+// ORG file passes on and leaves the extracted file in place.
 EntryOutcome ConvertCabEntry(std::string& entry, IConversionReporter& reporter, const ConversionOptions& options);
 
 #endif  // TESSIVAL_CABINET_CONVERT_CAB_ENTRY_H_

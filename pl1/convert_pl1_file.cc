@@ -58,10 +58,15 @@ bool FormatSentence(std::string& line, std::string_view text, std::vector<uint16
 
 EntryOutcome ConvertPl1File(IConversionReporter& reporter, const std::string& path,
                             const ConversionOptions& options) {
+  return ConvertPl1FileAs(reporter, path, path, options);
+}
+
+EntryOutcome ConvertPl1FileAs(IConversionReporter& reporter, const std::string& path, const std::string& entryPath,
+                              const ConversionOptions& options) {
   CLargeFileMapping<CESPulse> input(reporter);
   if (!input.Open(path)) return EntryOutcome::kUnmarked;
 
-  const std::string orgPath = OrgPathFor(path);
+  const std::string orgPath = OrgPathFor(entryPath);
   // Until Close the lines go to a temporary; every way out before it (a
   // return, an exception) removes that, and an ORG file already there stays.
   platform::CStdioFile output;

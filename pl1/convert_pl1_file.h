@@ -23,6 +23,13 @@
 EntryOutcome ConvertPl1File(IConversionReporter& reporter, const std::string& path,
                             const ConversionOptions& options);
 
+// The same for a file read under another name than the entry's (a cabinet's
+// member whose name differs from the entry's in case only): `path` is read
+// and named in what is reported, and the ORG file is named after
+// `entryPath`.
+EntryOutcome ConvertPl1FileAs(IConversionReporter& reporter, const std::string& path, const std::string& entryPath,
+                              const ConversionOptions& options);
+
 // Turns one sentence into an ORG record line in `line` (replacing its
 // content). False when the sentence has fewer than 9 tokens: then `samples`
 // and `firstSentence` are untouched. True: `samples` is emptied and

@@ -1,12 +1,20 @@
 // An output file of an extraction: a file named by outside input (a name
-// stored in an archive), created or replaced inside one folder.
+// stored in an archive), put in place inside one folder.
 //
-// The open never follows a symbolic link, neither at the file itself nor at
-// a folder on the way to it, so the file lands inside the folder it was meant
-// for. It never empties the file that must be kept (the archive being read):
-// that is compared by identity on the opened file before anything changes.
-// A failed call leaves its reason in the thread's last error
-// (platform/system_error.h).
+// Nothing is written at the target's name until the file is complete: the
+// bytes go to a temporary file beside it (hidden, named
+// `.NAME.tessival-XXXXXX`), removed on an interrupt (platform/
+// interrupt_cleanup.h) while it exists, and renamed to the target's name by
+// Commit. A file that bears that name already is compared with the
+// temporary: the same bytes leave it as it is; other bytes leave it
+// untouched unless the caller asks for it to be replaced.
+//
+// Neither the open nor the commit follows a symbolic link, at the target or
+// at a folder on the way to it, so the file lands inside the folder it was
+// meant for; a link at the target is refused, whatever the caller asks. The
+// file that must be kept (the archive being read) is never replaced; it is
+// recognised by identity. A failed call leaves its reason in the thread's
+// last error (platform/system_error.h).
 #ifndef TESSIVAL_PLATFORM_TARGET_FILE_H_
 #define TESSIVAL_PLATFORM_TARGET_FILE_H_
 
@@ -15,6 +23,7 @@
 #include <string>
 
 #include "platform/file_identity.h"
+#include "platform/interrupt_cleanup.h"
 
 namespace platform {
 
@@ -37,28 +46,41 @@ inline constexpr uint32_t kAttributeArchive = 0x20;
 class TargetFile {
  public:
   enum class OpenResult {
-    kCreated,      // there was no file of that name; a new one was made
-    kReplaced,     // an existing file was emptied, to be written anew
-    kFailed,       // the system refused (a missing folder, no permission...)
+    kOpened,       // the temporary is open for writing
+    kFailed,       // the system refused (a missing folder, no permission, a folder at the target...)
     kIsLink,       // a symbolic link at the path or at a folder on the way
     kIsProtected,  // the path leads to the file that must be kept; untouched
-    kReadOnly,     // an existing file that nobody may write; untouched
-    kNotRegular,   // an existing folder, device or pipe; untouched
+    kNotRegular,   // an existing device, pipe or socket; untouched
+  };
+
+  enum class CommitResult {
+    kCreated,    // no file bore the name; the written file took it
+    kIdentical,  // a file of the same bytes bore the name; it was left as it is
+    kReplaced,   // a file of other bytes bore the name and was replaced, as asked
+    kDiffers,    // a file of other bytes bears the name; it was left untouched
+    // The target changed since Open into one of these; it was left untouched.
+    kIsLink,
+    kIsProtected,
+    kNotRegular,
+    kCannotCompare,  // the existing file could not be read
+    kFailed,         // closing or renaming failed
   };
 
   TargetFile() = default;
-  // Closes a file still open, keeping what was written.
+  // Removes a temporary that was not committed.
   ~TargetFile();
   TargetFile(const TargetFile&) = delete;
   TargetFile& operator=(const TargetFile&) = delete;
 
-  // Opens `folder` + `relativePath` for writing. `folder` is empty (the
+  // Makes the temporary for `folder` + `relativePath`. `folder` is empty (the
   // current folder) or ends with the separator; it is the user's own choice
   // and is taken as it is. `relativePath` uses '/' between its parts; no
-  // folder of it is created, and none may be a symbolic link. New files get
-  // the usual read and write permissions, less the user's umask.
+  // folder of it is created, and none may be a symbolic link. The written
+  // file gets the usual read and write permissions, less the user's umask;
+  // one that replaces a file gets the permission bits of that file.
   OpenResult Open(const std::string& folder, const std::string& relativePath, const FileIdentity& mustNotBe);
   bool IsOpen() const { return m_hFile >= 0; }
+  // The target's path (not the temporary's).
   const std::string& Path() const { return m_path; }
 
   // Writes all `length` bytes, or returns false.
@@ -71,20 +93,34 @@ class TargetFile {
   // Gives the file those of `attributes` (kAttribute... bits) that the
   // system knows. False when the system refuses.
   bool ApplyAttributes(uint32_t attributes);
-  // Closes; false when the system reports that written data may be lost.
-  bool Close();
-  // Closes and removes the file when Open created it; a replaced file stays
-  // (what it held before is gone already). Reports nothing.
+
+  // Closes the written file and settles the target: see CommitResult. With
+  // `replaceDiffering` a file of other bytes is replaced (read-only or not);
+  // a link never is. When the written file takes a name that no file bore
+  // (kCreated) and `armTarget` is given, the target is armed on it for
+  // removal on an interrupt from the moment it bears the name, with no gap;
+  // the caller disarms it. In every case but kCreated and kReplaced the
+  // temporary is removed.
+  CommitResult Commit(bool replaceDiffering, RemoveOnInterrupt* armTarget);
+  // After kDiffers: the file left untouched has no write permission.
+  bool ExistingIsReadOnly() const { return m_bExistingReadOnly; }
+
+  // Closes and removes the temporary; the target is untouched. Reports
+  // nothing.
   void Abandon();
 
  private:
   intptr_t m_hFile = -1;
-  bool m_bCreated = false;
   std::string m_path;
-  // The folder holding the file, kept open so that Abandon removes exactly
-  // the file that was made even if a folder on the way is renamed meanwhile.
+  // The folder holding the target, kept open so that the temporary and the
+  // target are reached there even if a folder on the way is renamed
+  // meanwhile.
   intptr_t m_hFolder = -1;
   std::string m_leafName;
+  std::string m_tempName;
+  FileIdentity m_mustNotBe;
+  bool m_bExistingReadOnly = false;
+  RemoveOnInterrupt m_armedTemp;
 };
 
 }  // namespace platform

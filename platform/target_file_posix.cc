@@ -1,9 +1,16 @@
 #include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
+#include <memory>
+#include <new>
 
 #include "platform/posix_file.h"
 #include "platform/target_file.h"
@@ -14,13 +21,30 @@ using posix::CloseKeepingErrno;
 
 namespace {
 
-// A file removed between "it exists" and the open that follows is looked
-// for again, a few times, instead of failing at once.
-constexpr int kOpenAttempts = 3;
 // What chmod takes: the permissions and the set-id and sticky bits.
 constexpr mode_t kPermissionBits = 07777;
+// The permission bits a replacing file takes over from the file it replaces
+// (not the set-id bits: the new file's owner is whoever runs the program).
+constexpr mode_t kKeptPermissionBits = 0777;
 // std::tm counts years from this one.
 constexpr int kTmYearBase = 1900;
+
+// The temporary is `.NAME.tessival-XXXXXX`: hidden, and saying whose it is.
+constexpr char kTempPrefix[] = ".";
+constexpr char kTempMarker[] = ".tessival-";
+constexpr size_t kTempRandomLength = 6;
+constexpr char kTempAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+// The longest name most file systems take; a long target name is cut in its
+// temporary's name so that the temporary can still be made.
+constexpr size_t kNameMax = 255;
+// Random names already taken are tried again a few times.
+constexpr int kTempAttempts = 100;
+// A name that a file takes between "it is free" and the rename sends the
+// commit back to compare with that file; after this many rounds it gives up.
+constexpr int kCommitAttempts = 3;
+// The comparison reads both files in pieces of this size: little memory,
+// and large enough that the system reads ahead.
+constexpr size_t kCompareChunk = 1 << 16;
 
 // Folders on the way are only walked through: no read permission needed
 // where the system allows that.
@@ -38,30 +62,134 @@ bool IsLinkAt(int folder, const std::string& name) {
   return link;
 }
 
-// A regular file without any write permission: refused as read-only
-// whether or not the caller could write it anyway.
-bool IsReadOnlyFileAt(int folder, const std::string& name) {
+// Keeps the interrupt signals waiting while a file changes its name and the
+// interrupt clean-up learns of it, so an interrupt never comes between the
+// two.
+class InterruptsHeld {
+ public:
+  InterruptsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, signal);
+    const int saved = errno;
+    ::pthread_sigmask(SIG_BLOCK, &held, &m_previous);
+    errno = saved;
+  }
+  ~InterruptsHeld() {
+    const int saved = errno;
+    ::pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+    errno = saved;
+  }
+  InterruptsHeld(const InterruptsHeld&) = delete;
+  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+ private:
+  sigset_t m_previous;
+};
+
+// `.LEAF.tessival-XXXXXX`, LEAF cut (on a character boundary of UTF-8) when
+// the whole would be too long a name.
+std::string TempNameFor(const std::string& leaf) {
+  const size_t room = kNameMax - (sizeof kTempPrefix - 1) - (sizeof kTempMarker - 1) - kTempRandomLength;
+  size_t keep = leaf.size() < room ? leaf.size() : room;
+  while (keep > 0 && keep < leaf.size() && (static_cast<unsigned char>(leaf[keep]) & 0xC0) == 0x80) --keep;
+  unsigned char random[kTempRandomLength];
+  if (::getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+    // No random bytes yet (early boot): the clock and the process differ
+    // from one try to the next well enough; a name taken is tried again.
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    uint64_t mix = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(::getpid()) << 32);
+    for (unsigned char& byte : random) {
+      mix = mix * 6364136223846793005ULL + 1442695040888963407ULL;
+      byte = static_cast<unsigned char>(mix >> 56);
+    }
+  }
+  std::string name = kTempPrefix + leaf.substr(0, keep) + kTempMarker;
+  for (unsigned char byte : random) name += kTempAlphabet[byte % (sizeof kTempAlphabet - 1)];
+  return name;
+}
+
+// What bears a name in a folder, seen without following a link.
+enum class Found { kNothing, kLink, kFolder, kOther, kRegular, kError };
+
+Found Look(int folder, const std::string& name, struct stat& st) {
+  if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT ? Found::kNothing : Found::kError;
+  }
+  if (S_ISLNK(st.st_mode)) return Found::kLink;
+  if (S_ISDIR(st.st_mode)) return Found::kFolder;
+  return S_ISREG(st.st_mode) ? Found::kRegular : Found::kOther;
+}
+
+// Renames `from` to `to` in `folder` unless a file bears `to`; errno EEXIST
+// when one does.
+bool RenameNoReplace(int folder, const char* from, const char* to) {
+  if (::renameat2(folder, from, folder, to, RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without it (some network and FUSE ones): a hard link
+  // refuses a taken name as well.
+  if (::linkat(folder, from, folder, to, 0) == 0) {
+    ::unlinkat(folder, from, 0);
+    return true;
+  }
+  if (errno == EEXIST) return false;
+  // Neither: look, then rename.
   struct stat st;
-  const int saved = errno;
-  const bool readOnly = ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-                        (st.st_mode & posix::kWriteBits) == 0;
-  errno = saved;
-  return readOnly;
+  if (::fstatat(folder, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return ::renameat(folder, from, folder, to) == 0;
+}
+
+bool ReadFully(int fd, char* buffer, size_t length, size_t& got) {
+  got = 0;
+  while (got < length) {
+    const ssize_t n = ::read(fd, buffer + got, length - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+enum class Comparison { kSame, kDifferent, kFailed };
+
+// Compares the bytes of two open files from their starts.
+Comparison SameBytes(int a, int b) {
+  struct stat sa;
+  struct stat sb;
+  if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0) return Comparison::kFailed;
+  if (sa.st_size != sb.st_size) return Comparison::kDifferent;
+  const std::unique_ptr<char[]> buffer(new (std::nothrow) char[2 * kCompareChunk]);
+  if (!buffer) {
+    errno = ENOMEM;
+    return Comparison::kFailed;
+  }
+  char* const bytesA = buffer.get();
+  char* const bytesB = buffer.get() + kCompareChunk;
+  for (;;) {
+    size_t gotA = 0;
+    size_t gotB = 0;
+    if (!ReadFully(a, bytesA, kCompareChunk, gotA) || !ReadFully(b, bytesB, kCompareChunk, gotB)) {
+      return Comparison::kFailed;
+    }
+    if (gotA != gotB || std::memcmp(bytesA, bytesB, gotA) != 0) return Comparison::kDifferent;
+    if (gotA < kCompareChunk) return Comparison::kSame;
+  }
 }
 
 }  // namespace
 
-TargetFile::~TargetFile() {
-  if (m_hFile >= 0) ::close(static_cast<int>(m_hFile));
-  if (m_hFolder >= 0) ::close(static_cast<int>(m_hFolder));
-}
+TargetFile::~TargetFile() { Abandon(); }
 
 TargetFile::OpenResult TargetFile::Open(const std::string& folder, const std::string& relativePath,
                                         const FileIdentity& mustNotBe) {
-  if (IsOpen()) Close();
-  if (m_hFolder >= 0) ::close(static_cast<int>(m_hFolder));
-  m_hFolder = -1;
-  m_bCreated = false;
+  Abandon();
+  m_bExistingReadOnly = false;
+  m_mustNotBe = mustNotBe;
   m_path = folder + relativePath;
 
   int dir = ::open(folder.empty() ? "." : folder.c_str(), kFolderOpenFlags);
@@ -96,63 +224,65 @@ TargetFile::OpenResult TargetFile::Open(const std::string& folder, const std::st
     return OpenResult::kNotRegular;
   }
 
-  int fd = -1;
-  for (int attempt = 0; attempt < kOpenAttempts && fd < 0; ++attempt) {
-    // O_EXCL first: it tells a new file from a replaced one, and it refuses
-    // a link at the path even when the link leads nowhere.
-    fd = ::openat(dir, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                  posix::kCreateMode);
-    if (fd >= 0) {
-      m_bCreated = true;
+  // Refusals that no bytes of the stored file can change come before it is
+  // written; a file at the name is compared once the new one is complete.
+  struct stat st;
+  OpenResult refusal = OpenResult::kOpened;
+  bool replacing = false;
+  mode_t replacedMode = 0;
+  switch (Look(dir, leaf, st)) {
+    case Found::kNothing:
       break;
-    }
-    if (errno != EEXIST) break;
-    // Not O_TRUNC: the file is checked before anything of it changes.
-    // O_NONBLOCK keeps a pipe without a reader from hanging the open.
-    fd = ::openat(dir, leaf.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0 && errno != ENOENT) break;
+    case Found::kLink:
+      refusal = OpenResult::kIsLink;
+      break;
+    case Found::kFolder:
+      errno = EISDIR;
+      refusal = OpenResult::kFailed;
+      break;
+    case Found::kOther:
+      refusal = OpenResult::kNotRegular;
+      break;
+    case Found::kError:
+      refusal = OpenResult::kFailed;
+      break;
+    case Found::kRegular:
+      if (posix::IdentityOf(st).SameAs(mustNotBe)) refusal = OpenResult::kIsProtected;
+      replacing = true;
+      replacedMode = st.st_mode & kKeptPermissionBits;
+      break;
   }
-  if (fd < 0) {
-    const bool link = IsLinkAt(dir, leaf);
-    const bool readOnly = errno == EACCES && IsReadOnlyFileAt(dir, leaf);
+  if (refusal != OpenResult::kOpened) {
     CloseKeepingErrno(dir);
-    if (link) return OpenResult::kIsLink;
-    return readOnly ? OpenResult::kReadOnly : OpenResult::kFailed;
+    return refusal;
   }
 
-  if (!m_bCreated) {
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-      CloseKeepingErrno(fd);
-      CloseKeepingErrno(dir);
-      return OpenResult::kFailed;
-    }
-    OpenResult refusal = OpenResult::kReplaced;
-    if (!S_ISREG(st.st_mode)) {
-      refusal = OpenResult::kNotRegular;
-    } else if (posix::IdentityOf(st).SameAs(mustNotBe)) {
-      refusal = OpenResult::kIsProtected;
-    } else if ((st.st_mode & posix::kWriteBits) == 0) {
-      // The superuser may open such a file for writing anyway; a file that
-      // nobody may write is kept as the read-only file it is meant to be.
-      refusal = OpenResult::kReadOnly;
-    }
-    if (refusal != OpenResult::kReplaced) {
-      ::close(fd);
-      ::close(dir);
-      return refusal;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || ::ftruncate(fd, 0) != 0) {
-      CloseKeepingErrno(fd);
-      CloseKeepingErrno(dir);
-      return OpenResult::kFailed;
+  const std::string armPrefix = m_path.substr(0, m_path.size() - leaf.size());
+  int fd = -1;
+  std::string tempName;
+  for (int attempt = 0; attempt < kTempAttempts && fd < 0; ++attempt) {
+    tempName = TempNameFor(leaf);
+    InterruptsHeld held;
+    fd = ::openat(dir, tempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                  posix::kCreateMode);
+    if (fd >= 0) {
+      m_armedTemp.Arm(armPrefix + tempName);
+    } else if (errno != EEXIST) {
+      break;
     }
   }
+  if (fd < 0) {
+    CloseKeepingErrno(dir);
+    return OpenResult::kFailed;
+  }
+  // A file that replaces another keeps that one's permissions; failing to
+  // give them leaves the usual ones.
+  if (replacing) ::fchmod(fd, replacedMode);
   m_hFile = fd;
   m_hFolder = dir;
   m_leafName = std::move(leaf);
-  return m_bCreated ? OpenResult::kCreated : OpenResult::kReplaced;
+  m_tempName = std::move(tempName);
+  return OpenResult::kOpened;
 }
 
 bool TargetFile::Write(const void* bytes, size_t length) {
@@ -208,25 +338,121 @@ bool TargetFile::ApplyAttributes(uint32_t attributes) {
   return ::fchmod(fd, (st.st_mode & kPermissionBits) & ~posix::kWriteBits) == 0;
 }
 
-bool TargetFile::Close() {
-  bool ok = true;
-  if (m_hFile >= 0) {
-    // EINTR from close leaves the descriptor closed on Linux; the data is
-    // not known lost.
-    ok = ::close(static_cast<int>(m_hFile)) == 0 || errno == EINTR;
-    m_hFile = -1;
+TargetFile::CommitResult TargetFile::Commit(bool replaceDiffering, RemoveOnInterrupt* armTarget) {
+  if (m_hFile < 0 || m_tempName.empty()) {
+    errno = EBADF;
+    return CommitResult::kFailed;
   }
-  if (m_hFolder >= 0) CloseKeepingErrno(static_cast<int>(m_hFolder));
-  m_hFolder = -1;
-  return ok;
+  const int dir = static_cast<int>(m_hFolder);
+  const int written = static_cast<int>(m_hFile);
+  m_hFile = -1;
+  // EINTR from close leaves the descriptor closed on Linux; the data is not
+  // known lost. Anything else: the written file cannot pass for complete.
+  if (::close(written) != 0 && errno != EINTR) {
+    Abandon();
+    return CommitResult::kFailed;
+  }
+
+  CommitResult result = CommitResult::kFailed;
+  for (int attempt = 0; attempt < kCommitAttempts; ++attempt) {
+    struct stat st;
+    const Found found = Look(dir, m_leafName, st);
+    if (found == Found::kNothing) {
+      bool moved;
+      {
+        InterruptsHeld held;
+        moved = RenameNoReplace(dir, m_tempName.c_str(), m_leafName.c_str());
+        if (moved) {
+          if (armTarget != nullptr) armTarget->Arm(m_path);
+          m_armedTemp.Disarm();
+          m_tempName.clear();
+        }
+      }
+      if (moved) {
+        result = CommitResult::kCreated;
+        break;
+      }
+      if (errno == EEXIST) continue;  // taken meanwhile: look at what took it
+      break;
+    }
+    if (found == Found::kLink) {
+      result = CommitResult::kIsLink;
+      break;
+    }
+    if (found == Found::kFolder) errno = EISDIR;
+    if (found == Found::kFolder || found == Found::kError) break;
+    if (found == Found::kOther) {
+      result = CommitResult::kNotRegular;
+      break;
+    }
+    if (posix::IdentityOf(st).SameAs(m_mustNotBe)) {
+      result = CommitResult::kIsProtected;
+      break;
+    }
+
+    // O_NONBLOCK: should the name have become a pipe meanwhile, the open
+    // must not wait for a writer (the identity check below then refuses it).
+    const int existing = ::openat(dir, m_leafName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (existing < 0) {
+      if (errno == ENOENT) continue;  // gone meanwhile: the name is free again
+      result = errno == ELOOP ? CommitResult::kIsLink : CommitResult::kCannotCompare;
+      break;
+    }
+    struct stat opened;
+    if (::fstat(existing, &opened) != 0 || !posix::IdentityOf(opened).SameAs(posix::IdentityOf(st))) {
+      // Swapped for another file between the look and the open: look again.
+      ::close(existing);
+      continue;
+    }
+    const int temp = ::openat(dir, m_tempName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (temp < 0) {
+      CloseKeepingErrno(existing);
+      break;
+    }
+    const Comparison same = SameBytes(existing, temp);
+    CloseKeepingErrno(existing);
+    if (same == Comparison::kFailed) {
+      CloseKeepingErrno(temp);
+      result = CommitResult::kCannotCompare;
+      break;
+    }
+    if (same == Comparison::kSame || !replaceDiffering) {
+      ::close(temp);
+      m_bExistingReadOnly = (opened.st_mode & posix::kWriteBits) == 0;
+      result = same == Comparison::kSame ? CommitResult::kIdentical : CommitResult::kDiffers;
+      break;
+    }
+    // The file replaced is one the user had: its successor must be on disk
+    // before its name changes hands, so a power loss cannot leave it empty.
+    const bool synced = ::fsync(temp) == 0;
+    CloseKeepingErrno(temp);
+    if (!synced) break;
+    bool moved;
+    {
+      InterruptsHeld held;
+      moved = ::renameat(dir, m_tempName.c_str(), dir, m_leafName.c_str()) == 0;
+      if (moved) {
+        m_armedTemp.Disarm();
+        m_tempName.clear();
+      }
+    }
+    if (moved) result = CommitResult::kReplaced;
+    break;
+  }
+  Abandon();
+  return result;
 }
 
 void TargetFile::Abandon() {
+  const int saved = errno;
   if (m_hFile >= 0) ::close(static_cast<int>(m_hFile));
   m_hFile = -1;
-  if (m_bCreated && m_hFolder >= 0) ::unlinkat(static_cast<int>(m_hFolder), m_leafName.c_str(), 0);
+  if (!m_tempName.empty() && m_hFolder >= 0) ::unlinkat(static_cast<int>(m_hFolder), m_tempName.c_str(), 0);
+  m_armedTemp.Disarm();
+  m_tempName.clear();
   if (m_hFolder >= 0) ::close(static_cast<int>(m_hFolder));
   m_hFolder = -1;
+  errno = saved;
 }
 
 }  // namespace platform

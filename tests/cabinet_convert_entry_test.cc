@@ -1,13 +1,19 @@
 // The cabinet branch of the batch: extract, convert the pulse record file of
 // the cabinet's base name, delete it again.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
+#include <map>
+#include <set>
 
 #include "batch/batch_driver.h"
 #include "cabinet/convert_cab_entry.h"
+#include "platform/interrupt_cleanup.h"
+#include "platform/read_only_file.h"
 #include "platform/text_file.h"
 #include "tests/cabinet_builder.h"
 #include "tests/test_support.h"
@@ -33,7 +39,23 @@ struct EntryCase {
   std::string org;         // expected bytes of w/a.org; "-" when none was written
   std::string pl1After;    // expected bytes of w/a.pl1; "-" when absent
   std::string reportHas;   // a problem or system error naming the cause; "" for none
+  bool force = false;      // -f
+  std::string reportAlsoHas = "";  // a second thing the reports must say
 };
+
+// Names of the entries of `folder` (not descending).
+std::set<std::string> NamesIn(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
+  return names;
+}
+
+bool HasTemporary(const std::string& folder) {
+  for (const std::string& name : NamesIn(folder)) {
+    if (name.find(".tessival-") != std::string::npos) return true;
+  }
+  return false;
+}
 
 bool IsRegularFile(const std::string& path) {
   struct stat st;
@@ -56,7 +78,9 @@ TEST_P(ConvertCabEntryTest, ExtractsConvertsAndDeletes) {
   const std::string cabBytes = test::ReadFile(cabPath);
 
   test::RecordingFrontEnd frontEnd;
-  CBatchDriver driver(frontEnd);
+  ConversionOptions options;
+  options.force = c.force;
+  CBatchDriver driver(frontEnd, options);
   std::string entry = cabPath;
   driver.ConvertEntry(entry);
 
@@ -82,11 +106,20 @@ TEST_P(ConvertCabEntryTest, ExtractsConvertsAndDeletes) {
   } else {
     EXPECT_NE(reports.find(c.reportHas), std::string::npos) << reports;
   }
+  EXPECT_NE(reports.find(c.reportAlsoHas), std::string::npos) << reports;
   EXPECT_EQ(test::ReadFile(cabPath), cabBytes);
+  EXPECT_FALSE(HasTemporary(dir / "w"));
 }
 
 auto Writes(const std::string& name, const std::string& bytes) {
   return [name, bytes](const test::TempDir& dir) { test::WriteFile(dir / name, bytes); };
+}
+
+// `count` small files, none of them a pulse record file.
+std::vector<test::CabEntry> ManyFiles(int count) {
+  std::vector<test::CabEntry> files;
+  for (int i = 0; i < count; ++i) files.push_back({"f" + std::to_string(i) + ".txt", "x"});
+  return files;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -101,13 +134,24 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"FailedExtractionDeletesNothing", "a.cab", {{"a.pl1", kRecords}, {"nosub\\x", "x"}}, nullptr,
                   "w/a.cab", false, "-", kRecords, "not extracted: cannot create"},
         // The cabinet holds no a.pl1: the conversion reports the missing file.
-        EntryCase{"CabinetWithoutItsPl1", "a.cab", {{"b.pl1", kRecords}}, nullptr, "w/a.pl1", false, "-", "-",
-                  "No such file or directory"},
+        // The cabinet holds no a.pl1: the conversion reports the missing
+        // file, and what the cabinet holds is named.
+        EntryCase{"CabinetWithoutItsPl1", "a.cab", {{"b.pl1", kRecords}, {"sub\\a.pl1", kRecords}},
+                  [](const test::TempDir& d) { ::mkdir((d / "w/sub").c_str(), 0755); }, "w/a.pl1", false, "-", "-",
+                  "No such file or directory", false, "w/a.cab holds no a.pl1; its files: b.pl1, sub/a.pl1"},
+        EntryCase{"ManyFilesAreNamedShort", "a.cab", ManyFiles(25), nullptr, "w/a.pl1", false, "-", "-",
+                  "its files: f0.txt, f1.txt, f2.txt", false, "f19.txt and 5 more"},
         // A pulse record file that was there before is the user's: it is
-        // converted (replaced by the stored one when the cabinet holds one),
-        // never deleted.
-        EntryCase{"PreexistingPl1IsReplacedButKept", "a.cab", {{"a.pl1", kRecords}}, Writes("w/a.pl1", kOtherRecords),
-                  "w/a.pl1", true, kOneLine, kRecords, ""},
+        // converted when the cabinet's is the same or replaced it (-f), and
+        // never deleted. One of other bytes stops the extraction.
+        EntryCase{"PreexistingIdenticalPl1IsConvertedAndKept", "a.cab", {{"a.pl1", kRecords}},
+                  Writes("w/a.pl1", kRecords), "w/a.pl1", true, kOneLine, kRecords, ""},
+        EntryCase{"PreexistingDifferentPl1StopsTheExtraction", "a.cab", {{"a.pl1", kRecords}},
+                  Writes("w/a.pl1", kOtherRecords), "w/a.cab", false, "-", kOtherRecords,
+                  "w/a.pl1 holds other bytes than the stored file of that name; it was left untouched (move it away, "
+                  "or use -f to replace it)"},
+        EntryCase{"PreexistingDifferentPl1IsReplacedWithForceButKept", "a.cab", {{"a.pl1", kRecords}},
+                  Writes("w/a.pl1", kOtherRecords), "w/a.pl1", true, kOneLine, kRecords, "", true},
         EntryCase{"PreexistingPl1NotInTheCabinetIsKept", "a.cab", {{"b.txt", "b"}}, Writes("w/a.pl1", kOtherRecords),
                   "w/a.pl1", true, kOtherLine, kOtherRecords, ""},
         // The conversion fails after the extraction: the file goes all the same.
@@ -170,6 +214,160 @@ TEST(ConvertCabEntry, RefusedWriteWhileExtractingConvertsNothing) {
   });
   EXPECT_EQ(entry, dir / "a.cab");
   EXPECT_FALSE(test::FileExists(dir / "a.org"));
+}
+
+// As on Windows, a stored name that differs from the entry's in case only
+// is the cabinet's pulse record file; an exact one wins. The entry's text
+// and the ORG name follow the entry all the same.
+TEST(ConvertCabEntry, TakesTheStoredFileWhoseNameDiffersInCaseOnly) {
+  struct Case {
+    const char* label;
+    std::string cabinet;                // in w/
+    std::vector<test::CabEntry> files;  // what the cabinet holds
+    std::map<std::string, std::string> before;  // files in w/ before the run
+    std::string entryAfter;             // in w/
+    std::string org;                    // the ORG file in w/ ("" for none) and its bytes
+    std::string orgBytes;
+    std::set<std::string> namesAfter;   // what w/ holds afterwards
+  } cases[] = {
+      {"upper-case stored name", "line.cab", {{"LINE.PL1", kRecords}}, {}, "line.pl1", "line.org", kOneLine,
+       {"line.cab", "line.org"}},
+      {"mixed-case entry", "Line.CAB", {{"lINE.pl1", kRecords}}, {}, "Line.pl1", "Line.org", kOneLine,
+       {"Line.CAB", "Line.org"}},
+      {"exact name after", "line.cab", {{"LINE.PL1", kOtherRecords}, {"line.pl1", kRecords}}, {}, "line.pl1",
+       "line.org", kOneLine, {"line.cab", "line.org", "LINE.PL1"}},
+      {"exact name before", "line.cab", {{"line.pl1", kRecords}, {"LINE.PL1", kOtherRecords}}, {}, "line.pl1",
+       "line.org", kOneLine, {"line.cab", "line.org", "LINE.PL1"}},
+      {"name under a dot part", "line.cab", {{".\\LINE.PL1", kRecords}}, {}, "line.pl1", "line.org", kOneLine,
+       {"line.cab", "line.org"}},
+      // The user's own line.pl1 beside it is another file here: left alone.
+      {"user's file of the entry's name", "line.cab", {{"LINE.PL1", kRecords}}, {{"line.pl1", kOtherRecords}},
+       "line.pl1", "line.org", kOneLine, {"line.cab", "line.org", "line.pl1"}},
+      // Only ASCII letters fold: "ÄB" is not "äb".
+      {"non-ASCII letters", "\xC3\xA4" "b.cab", {{"\xC3\x84" "B.PL1", kRecords}}, {}, "\xC3\xA4" "b.pl1", "", "",
+       {"\xC3\xA4" "b.cab", "\xC3\x84" "B.PL1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    test::TempDir dir;
+    ::mkdir((dir / "w").c_str(), 0755);
+    test::CabSpec spec;
+    spec.files = c.files;
+    test::WriteFile(dir / ("w/" + c.cabinet), test::BuildStoredCabinet(spec));
+    for (const auto& [name, bytes] : c.before) test::WriteFile(dir / ("w/" + name), bytes);
+    test::RecordingFrontEnd frontEnd;
+    CBatchDriver driver(frontEnd);
+    std::string entry = dir / ("w/" + c.cabinet);
+    const EntryOutcome outcome = driver.ConvertEntry(entry);
+    const std::string entryPath = dir / ("w/" + c.entryAfter);
+    if (c.org.empty()) {
+      EXPECT_EQ(outcome, EntryOutcome::kUnmarked);
+      EXPECT_EQ(entry, entryPath);
+    } else {
+      EXPECT_EQ(outcome, EntryOutcome::kConverted);
+      EXPECT_EQ(entry, kMark + entryPath);
+      EXPECT_EQ(test::ReadFile(dir / ("w/" + c.org)), c.orgBytes);
+    }
+    for (const auto& [name, bytes] : c.before) EXPECT_EQ(test::ReadFile(dir / ("w/" + name)), bytes) << name;
+    EXPECT_EQ(NamesIn(dir / "w"), c.namesAfter);
+  }
+}
+
+// A front end that, whenever the conversion tells its progress, tries what
+// another run on the cabinet would: hold it.
+class CabinetProber : public test::RecordingFrontEnd {
+ public:
+  explicit CabinetProber(std::string cabinet) : m_cabinet(std::move(cabinet)) {}
+  void Progress(const std::string&, uint64_t, uint64_t) override {
+    platform::ReadOnlyFile other;
+    ++probes;
+    if (other.Open(m_cabinet, platform::Sharing::kExclusive)) ++held;
+  }
+  int probes = 0;
+  int held = 0;  // how often the other run got the cabinet
+
+ private:
+  std::string m_cabinet;
+};
+
+// The cabinet is held from before the extraction until the extracted file
+// is gone: held by another run, nothing is done; while converting, no other
+// run can hold it.
+TEST(ConvertCabEntry, HoldsTheCabinetForTheWholeEntry) {
+  test::TempDir dir;
+  test::CabSpec spec;
+  spec.files = {{"a.pl1", kRecords}};
+  test::WriteFile(dir / "a.cab", test::BuildStoredCabinet(spec));
+
+  platform::ReadOnlyFile otherRun;
+  ASSERT_TRUE(otherRun.Open(dir / "a.cab", platform::Sharing::kExclusive));
+  test::RecordingFrontEnd refused;
+  std::string entry = dir / "a.cab";
+  EXPECT_EQ(CBatchDriver(refused).ConvertEntry(entry), EntryOutcome::kUnmarked);
+  EXPECT_EQ(entry, dir / "a.cab");
+  ASSERT_EQ(refused.problems.size(), 1u);
+  EXPECT_EQ(refused.problems[0], dir / "a.cab" +
+                                     ": not extracted: the cabinet is in use by another run (it is locked); try again "
+                                     "once that run has finished");
+  EXPECT_EQ(NamesIn(dir.Path()), (std::set<std::string>{"a.cab"}));
+  otherRun.Close();
+
+  CabinetProber prober(dir / "a.cab");
+  EXPECT_EQ(CBatchDriver(prober).ConvertEntry(entry), EntryOutcome::kConverted);
+  EXPECT_GT(prober.probes, 0);
+  EXPECT_EQ(prober.held, 0);
+  EXPECT_EQ(NamesIn(dir.Path()), (std::set<std::string>{"a.cab", "a.org"}));
+}
+
+// A front end that interrupts the run, as Ctrl-C would, once the conversion
+// has begun.
+class Interrupter : public test::RecordingFrontEnd {
+ public:
+  void Progress(const std::string&, uint64_t, uint64_t) override { ::raise(SIGINT); }
+};
+
+// An interrupt while converting removes the extracted file, but never one
+// that was there before the extraction, whatever its bytes were.
+TEST(ConvertCabEntry, InterruptWhileConvertingRemovesOnlyTheExtractedFile) {
+  struct Case {
+    const char* label;
+    std::string before;  // a.pl1 before; "" for none
+    bool force;
+    std::string stored = "a.pl1";
+    std::string other = "readme.txt";  // another file the cabinet holds: it stays
+  } cases[] = {
+      {"extracted", "", false},
+      {"extracted under a name in other case", "", false, "A.PL1"},
+      {"extracted beside one in other case", "", false, "a.pl1", "A.PL1"},
+      {"identical before", kRecords, false},
+      {"other bytes before, replaced", kOtherRecords, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    test::TempDir dir;
+    test::CabSpec spec;
+    spec.files = {{c.stored, kRecords}, {c.other, "r"}};
+    test::WriteFile(dir / "a.cab", test::BuildStoredCabinet(spec));
+    if (!c.before.empty()) test::WriteFile(dir / "a.pl1", c.before);
+    const std::string told = test::InChildProcess([&] {
+      if (!platform::InstallInterruptCleanup()) return std::string("no handlers");
+      Interrupter frontEnd;
+      ConversionOptions options;
+      options.force = c.force;
+      std::string entry = dir / "a.cab";
+      CBatchDriver(frontEnd, options).ConvertEntry(entry);
+      return std::string("not interrupted");
+    });
+    EXPECT_EQ(told, "\n(the child process did not end normally)");
+    std::set<std::string> names = NamesIn(dir.Path());
+    names.erase("a.org");  // an ORG output's own promises are tested with the outputs
+    if (c.before.empty()) {
+      EXPECT_EQ(names, (std::set<std::string>{"a.cab", c.other}));
+    } else {
+      EXPECT_EQ(names, (std::set<std::string>{"a.cab", "a.pl1", c.other}));
+      EXPECT_EQ(test::ReadFile(dir / "a.pl1"), kRecords);
+    }
+  }
 }
 
 }  // namespace

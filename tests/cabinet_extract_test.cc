@@ -1,7 +1,10 @@
 // CCabinet::Extract on real cabinets (made by gcab, compared with what
 // cabextract makes of them) and on cabinets built here for the failure and
 // safety cases.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,10 +12,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <regex>
+#include <set>
 
 #include "cabinet/cabinet.h"
+#include "platform/interrupt_cleanup.h"
+#include "platform/read_only_file.h"
 #include "tests/cabinet_builder.h"
 #include "tests/test_support.h"
 
@@ -40,6 +48,21 @@ mode_t CreatedMode() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return 0666 & ~mask;
+}
+
+// Names of the entries of `folder` (not descending).
+std::set<std::string> NamesIn(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
+  return names;
+}
+
+// A temporary of the extraction left in `folder`, or "".
+std::string TemporaryIn(const std::string& folder) {
+  for (const std::string& name : NamesIn(folder)) {
+    if (name.find(".tessival-") != std::string::npos) return name;
+  }
+  return "";
 }
 
 // Regular files of a folder (not descending), name -> bytes.
@@ -117,6 +140,7 @@ struct ExtractCase {
   bool ok;
   std::string whyHas;
   std::function<void(const test::TempDir&)> check;
+  bool force = false;  // -f: replace a file of other bytes
 };
 
 void PrintTo(const ExtractCase& c, std::ostream* os) { *os << c.label; }
@@ -133,11 +157,14 @@ TEST_P(CabinetExtractCase, WritesOrRefuses) {
   if (c.setup) c.setup(dir);
   const std::string cabBytes = test::ReadFile(cabPath);
   std::string why;
-  EXPECT_EQ(CCabinet().Extract(cabPath, &why), c.ok) << why;
+  ConversionOptions options;
+  options.force = c.force;
+  EXPECT_EQ(CCabinet().Extract(cabPath, options, &why), c.ok) << why;
   if (!c.ok) {
     EXPECT_NE(why.find(c.whyHas), std::string::npos) << why;
   }
   EXPECT_EQ(test::ReadFile(cabPath), cabBytes);
+  EXPECT_EQ(TemporaryIn(dir / "in"), "");
   if (c.check) c.check(dir);
 }
 
@@ -170,6 +197,26 @@ auto Writes(const std::string& name, const std::string& bytes) {
   return [name, bytes](const test::TempDir& dir) { test::WriteFile(dir / name, bytes); };
 }
 
+// A file of `bytes` with permissions `mode` and an old last-write time.
+auto WritesOld(const std::string& name, const std::string& bytes, mode_t mode) {
+  return [name, bytes, mode](const test::TempDir& dir) {
+    test::WriteFile(dir / name, bytes);
+    const struct timespec times[2] = {{kStoredTimeUtc, 0}, {kStoredTimeUtc - kHour, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir / name).c_str(), times, 0), 0);
+    ASSERT_EQ(::chmod((dir / name).c_str(), mode), 0);
+  };
+}
+
+// The file holds `bytes`, has permissions `mode`, and (`old`) the time
+// WritesOld gave it.
+auto HoldsWith(const std::string& name, const std::string& bytes, mode_t mode, bool old) {
+  return [name, bytes, mode, old](const test::TempDir& dir) {
+    Holds(name, bytes)(dir);
+    EXPECT_EQ(ModeOf(dir / name), mode) << name;
+    EXPECT_EQ(StatOf(dir / name).st_mtime == kStoredTimeUtc - kHour, old) << name;
+  };
+}
+
 auto Links(const std::string& link, const std::string& target) {
   return [link, target](const test::TempDir& dir) { ASSERT_EQ(::symlink((dir / target).c_str(), (dir / link).c_str()), 0); };
 }
@@ -183,8 +230,32 @@ INSTANTIATE_TEST_SUITE_P(
         ExtractCase{"StoredFolderThatExists", Holding({{"sub\\x.txt", "deep"}}),
                     [](const test::TempDir& d) { ::mkdir((d / "in/sub").c_str(), 0755); }, true, "",
                     Holds("in/sub/x.txt", "deep")},
-        ExtractCase{"ReplacesALongerFileEntirely", Holding({{"a.pl1", "new"}}),
-                    Writes("in/a.pl1", std::string(100000, 'o')), true, "", Holds("in/a.pl1", "new")},
+        ExtractCase{"LongestNameAFileSystemTakes", Holding({{std::string(255, 'n'), "long"}}), nullptr, true, "",
+                    Holds("in/" + std::string(255, 'n'), "long")},
+        // A file already at a stored file's name.
+        ExtractCase{"IdenticalFileIsLeftAsItIs", Holding({{"a.pl1", "records", 0x21}}),
+                    WritesOld("in/a.pl1", "records", 0640), true, "", HoldsWith("in/a.pl1", "records", 0640, true)},
+        ExtractCase{"IdenticalReadOnlyFileIsLeftAsItIs", Holding({{"a.pl1", "records"}}),
+                    WritesOld("in/a.pl1", "records", 0444), true, "", HoldsWith("in/a.pl1", "records", 0444, true)},
+        ExtractCase{"FileOfOtherBytesIsLeftUntouched", Holding({{"a.pl1", "new"}}),
+                    WritesOld("in/a.pl1", std::string(100000, 'o'), 0640), false,
+                    "in/a.pl1 holds other bytes than the stored file of that name; it was left untouched (move it "
+                    "away, or use -f to replace it)",
+                    HoldsWith("in/a.pl1", std::string(100000, 'o'), 0640, true)},
+        ExtractCase{"FileOfOtherBytesButTheSameSize", Holding({{"a.pl1", "new"}}), Writes("in/a.pl1", "old"), false,
+                    "holds other bytes", Holds("in/a.pl1", "old")},
+        ExtractCase{"ForceReplacesALongerFileEntirelyKeepingItsPermissions", Holding({{"a.pl1", "new"}}),
+                    WritesOld("in/a.pl1", std::string(100000, 'o'), 0640), true, "",
+                    HoldsWith("in/a.pl1", "new", 0640, false), true},
+        ExtractCase{"ForceReplacesAReadOnlyFile", Holding({{"a.pl1", "new"}}), WritesOld("in/a.pl1", "old", 0444),
+                    true, "", HoldsWith("in/a.pl1", "new", 0444, false), true},
+        // A hard link at the name is replaced, never written through.
+        ExtractCase{"ForceDetachesAHardLink", Holding({{"a.pl1", "new"}}),
+                    [](const test::TempDir& d) {
+                      test::WriteFile(d / "out/v", "kept");
+                      ASSERT_EQ(::link((d / "out/v").c_str(), (d / "in/a.pl1").c_str()), 0);
+                    },
+                    true, "", Both(Holds("in/a.pl1", "new"), Holds("out/v", "kept")), true},
         // Failures of the extraction.
         ExtractCase{"NotACabinet", CabSpec{}, Writes("in/a.cab", std::string(200, 'x')), false, "not a cabinet",
                     nullptr},
@@ -201,10 +272,16 @@ INSTANTIATE_TEST_SUITE_P(
                       test::WriteFile(d / "in/a.pl1", "old");
                       ::chmod((d / "in/a.pl1").c_str(), 0444);
                     },
-                    false, "read-only", Holds("in/a.pl1", "old")},
+                    false, "in/a.pl1 is read-only and holds other bytes", Holds("in/a.pl1", "old")},
         ExtractCase{"ExistingFolderAtTheTarget", Holding({{"a.pl1", "new"}}),
                     [](const test::TempDir& d) { ::mkdir((d / "in/a.pl1").c_str(), 0755); }, false,
                     "Is a directory", nullptr},
+        ExtractCase{"PipeAtTheTarget", Holding({{"a.pl1", "new"}}),
+                    [](const test::TempDir& d) { ASSERT_EQ(::mkfifo((d / "in/a.pl1").c_str(), 0644), 0); }, false,
+                    "is not a regular file", nullptr, true},
+        ExtractCase{"DifferentFileStopsTheFilesAfterIt",
+                    Holding({{"first.txt", "1"}, {"a.pl1", "new"}, {"last.txt", "3"}}), Writes("in/a.pl1", "old"),
+                    false, "a.pl1", Both(Holds("in/first.txt", "1"), Both(Holds("in/a.pl1", "old"), Absent("in/last.txt")))},
         ExtractCase{"FilesBeforeAFailureStay", Holding({{"first.txt", "1"}, {"nosub\\x", "2"}, {"last.txt", "3"}}),
                     nullptr, false, "nosub/x", Both(Holds("in/first.txt", "1"), Absent("in/last.txt"))},
         ExtractCase{"ContinuesInANextCabinet",
@@ -221,6 +298,15 @@ INSTANTIATE_TEST_SUITE_P(
         ExtractCase{"EmptyName", Holding({{"", "evil"}}), nullptr, false, "", nullptr},
         ExtractCase{"LinkAtTheTarget", Holding({{"a.pl1", "evil"}}), Both(Writes("out/v", "kept"), Links("in/a.pl1", "out/v")),
                     false, "symbolic link", Holds("out/v", "kept")},
+        ExtractCase{"LinkAtTheTargetEvenWithForce", Holding({{"a.pl1", "evil"}}),
+                    Both(Writes("out/v", "kept"), Links("in/a.pl1", "out/v")), false, "symbolic link",
+                    Holds("out/v", "kept"), true},
+        ExtractCase{"HardLinkAtTheTargetWithoutForce", Holding({{"a.pl1", "evil"}}),
+                    [](const test::TempDir& d) {
+                      test::WriteFile(d / "out/v", "kept");
+                      ASSERT_EQ(::link((d / "out/v").c_str(), (d / "in/a.pl1").c_str()), 0);
+                    },
+                    false, "holds other bytes", Holds("out/v", "kept")},
         ExtractCase{"DanglingLinkAtTheTarget", Holding({{"a.pl1", "evil"}}), Links("in/a.pl1", "out/new"), false,
                     "symbolic link", Absent("out/new")},
         ExtractCase{"LinkOnTheWay", Holding({{"sub\\x", "evil"}}), Links("in/sub", "out"), false, "symbolic link",
@@ -229,7 +315,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "the cabinet itself", nullptr},
         ExtractCase{"HardLinkToTheCabinet", Holding({{"h.txt", "evil"}}),
                     [](const test::TempDir& d) { ASSERT_EQ(::link((d / "in/a.cab").c_str(), (d / "in/h.txt").c_str()), 0); },
-                    false, "the cabinet itself", nullptr}),
+                    false, "the cabinet itself", nullptr},
+        ExtractCase{"HardLinkToTheCabinetEvenWithForce", Holding({{"h.txt", "evil"}}),
+                    [](const test::TempDir& d) { ASSERT_EQ(::link((d / "in/a.cab").c_str(), (d / "in/h.txt").c_str()), 0); },
+                    false, "the cabinet itself", nullptr, true}),
     [](const ::testing::TestParamInfo<ExtractCase>& info) { return info.param.label; });
 
 TEST(CabinetExtract, AbsoluteStoredNameIsNotWritten) {
@@ -269,6 +358,83 @@ TEST(CabinetExtract, RefusedWriteFailsTheExtraction) {
   });
   EXPECT_NE(why.find(dir / "a.pl1"), std::string::npos) << why;
   EXPECT_NE(why.find(std::strerror(EFBIG)), std::string::npos) << why;
+  EXPECT_EQ(NamesIn(dir.Path()), (std::set<std::string>{"a.cab"}));
+}
+
+// Each file is written under a hidden name that says whose it is, and takes
+// its own name only once complete.
+TEST(CabinetExtract, WritesUnderATemporaryNameAndRenames) {
+  test::TempDir dir;
+  test::WriteFile(dir / "a.cab", BuildStoredCabinet(Holding({{"a.pl1", PulseRecords(100)}})));
+  const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, dir.Path().c_str(), IN_CREATE | IN_MOVED_FROM | IN_MOVED_TO), 0);
+  std::string why;
+  ASSERT_TRUE(CCabinet().Extract(dir / "a.cab", &why)) << why;
+  std::vector<std::string> events;
+  alignas(struct inotify_event) char buffer[4096];
+  const ssize_t got = ::read(watch, buffer, sizeof buffer);
+  ::close(watch);
+  for (ssize_t at = 0; at < got;) {
+    const auto* e = reinterpret_cast<const struct inotify_event*>(buffer + at);
+    const char* what = (e->mask & IN_CREATE) ? "create " : (e->mask & IN_MOVED_FROM) ? "from " : "to ";
+    events.push_back(what + std::string(e->name));
+    at += static_cast<ssize_t>(sizeof(struct inotify_event) + e->len);
+  }
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_TRUE(std::regex_match(events[0], std::regex("create \\.a\\.pl1\\.tessival-[A-Za-z0-9]{6}"))) << events[0];
+  EXPECT_EQ(events[1], "from " + events[0].substr(sizeof "create " - 1));
+  EXPECT_EQ(events[2], "to a.pl1");
+  EXPECT_EQ(test::ReadFile(dir / "a.pl1"), PulseRecords(100));
+}
+
+// Another run holding the cabinet refuses the extraction before anything
+// is written.
+TEST(CabinetExtract, CabinetHeldByAnotherRunIsRefused) {
+  test::TempDir dir;
+  test::WriteFile(dir / "a.cab", BuildStoredCabinet(Holding({{"a.pl1", "records"}})));
+  platform::ReadOnlyFile held;
+  ASSERT_TRUE(held.Open(dir / "a.cab", platform::Sharing::kExclusive));
+  std::string why;
+  EXPECT_FALSE(CCabinet().Extract(dir / "a.cab", &why));
+  EXPECT_EQ(why, "the cabinet is in use by another run (it is locked); try again once that run has finished");
+  EXPECT_EQ(NamesIn(dir.Path()), (std::set<std::string>{"a.cab"}));
+  held.Close();
+  EXPECT_TRUE(CCabinet().Extract(dir / "a.cab", &why)) << why;
+}
+
+// The extraction tells how it left each file, and a created file the caller
+// asked for stays armed: an interrupt then removes it, and nothing else.
+TEST(CabinetExtract, TellsEachFileAndKeepsTheAskedOneArmed) {
+  test::TempDir dir;
+  test::WriteFile(dir / "a.cab", BuildStoredCabinet(Holding({{"new.pl1", "n"}, {"same.pl1", "s"}, {"other.pl1", "o"},
+                                                             {"plain.txt", "p"}})));
+  test::WriteFile(dir / "same.pl1", "s");
+  test::WriteFile(dir / "other.pl1", "before");
+  const std::string told = test::InChildProcess([&] {
+    if (!platform::InstallInterruptCleanup()) return std::string("no handlers");
+    platform::ReadOnlyFile cabinet;
+    std::string why;
+    if (!CCabinet::Hold(cabinet, dir / "a.cab", &why)) return why;
+    CabinetExtraction extraction;
+    extraction.keepArmed = [](const std::string& name) { return name.find(".pl1") != std::string::npos; };
+    ConversionOptions force;
+    force.force = true;
+    if (!CCabinet().Extract(cabinet, dir / "a.cab", force, extraction, &why)) return why;
+    std::string text;
+    for (const ExtractedFile& f : extraction.files) {
+      const char* how = f.how == ExtractedFile::How::kCreated     ? "created"
+                        : f.how == ExtractedFile::How::kIdentical ? "identical"
+                                                                  : "replaced";
+      text += f.name + " " + how + (f.armed ? " armed" : "") + "\n";
+    }
+    if (text != "new.pl1 created armed\nsame.pl1 identical\nother.pl1 replaced\nplain.txt created\n") return text;
+    ::raise(SIGTERM);
+    return std::string("not interrupted");
+  });
+  EXPECT_EQ(told, "\n(the child process did not end normally)");
+  EXPECT_EQ(NamesIn(dir.Path()), (std::set<std::string>{"a.cab", "same.pl1", "other.pl1", "plain.txt"}));
+  EXPECT_EQ(test::ReadFile(dir / "other.pl1"), "o");
 }
 
 // A path without a folder names a cabinet in the current folder.
