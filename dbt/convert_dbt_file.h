@@ -31,11 +31,15 @@ struct DbtCarryOver {
 // Returns kConverted, or the failure's outcome: a file that cannot be opened
 // or is empty kDbtCannotOpen, one that cannot be viewed kDbtCannotView, a
 // buffer that cannot be had kDbtNoReadBuffer or kDbtNoPayloadBuffer (each
-// leaves the sample lists as they were). When an output cannot be created,
-// or would be the input itself, kUnmarked with the reason told to
-// `reporter`; an L file that cannot be created leaves the H file, empty. A
-// CFileException from writing or closing an output passes on; the reader is
-// closed either way.
+// leaves the sample lists as they were). A file that fails part way, its
+// outputs made, is reported to `reporter`, its outputs are removed and the
+// sample lists put back as they came: kDbtCannotView for a window that
+// cannot be viewed (the file became shorter while it was read, say),
+// kDbtNoPayloadBuffer for sample lists that cannot grow. When an output
+// cannot be created, or would be the input itself, kUnmarked with the
+// reason told to `reporter`; an L file that cannot be created leaves the H
+// file, empty. A CFileException from writing or closing an output passes
+// on; the reader is closed either way.
 EntryOutcome ConvertDbtFile(IConversionReporter& reporter, DbtCarryOver& carry, const std::string& path,
                             const ConversionOptions& options);
 

@@ -14,8 +14,10 @@
 
 // Converts the file at `path`: kConverted, or kUnmarked when it was not
 // converted, the cause reported to `reporter` (a failed system call on the
-// input through its system error box). A CFileException from writing or
-// closing the ORG file passes on.
+// input through its system error box). A record that cannot be read (the
+// file became shorter, say) or samples that do not fit in memory stop the
+// conversion and remove the partial ORG file. A CFileException from writing
+// or closing the ORG file passes on.
 EntryOutcome ConvertPl1File(IConversionReporter& reporter, const std::string& path,
                             const ConversionOptions& options);
 

@@ -222,6 +222,49 @@ TEST(ConvertPl1File, UnreadableRecordStopsAndRemovesThePartialOrgFile) {
   EXPECT_NE(frontEnd.problems[0].find("record 512 cannot be read"), std::string::npos) << frontEnd.problems[0];
 }
 
+// Samples that do not fit in memory (the address space is limited, in a
+// child process) fail their entry and remove its partial ORG file; the batch
+// goes on with the next file.
+TEST(ConvertPl1File, SamplesThatDoNotFitFailTheEntryAndTheBatchGoesOn) {
+  if (test::kUnderAddressSanitizer) {
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: a limit cannot make the samples' "
+                    "growth fail";
+  }
+  test::TempDir dir;
+  const std::string big = dir / "a.pl1";
+  // Two million zero records (each a sample of value 0) and a last block of
+  // samples, far more than the room below holds.
+  constexpr uint64_t kZeroBytes = uint64_t{1} << 30;
+  test::MakeSparseFile(big, kZeroBytes);
+  std::string lastBlock;
+  for (int i = 0; i < 512; ++i) lastBlock += Pl1Sample(1);
+  test::WriteAt(big, kZeroBytes, lastBlock);
+  test::WriteFile(dir / "b.pl1", test::Pl1TwoSentenceFile());
+  struct stat before;
+  ASSERT_EQ(::stat(big.c_str(), &before), 0);
+  constexpr uint64_t kRoom = 4 * 1024 * 1024;  // a view, the output's buffer and some samples
+  const std::string outcome = test::InChildProcess([&] {
+    test::RecordingFrontEnd frontEnd;
+    CBatchDriver driver(frontEnd);
+    driver.ImportPaths({big, dir / "b.pl1"});
+    if (!test::LimitAddressSpace(kRoom)) return std::string("no limit");
+    driver.ConvertAll();
+    std::string text;
+    for (const std::string& entry : driver.Entries()) text += entry + "\n";
+    for (const std::string& problem : frontEnd.problems) text += problem.substr(0, problem.find(" before")) + "\n";
+    return text;
+  });
+  EXPECT_EQ(outcome, big + "\n" + kMark + (dir / "b.pl1") + "\n" + big +
+                         ": not converted: out of memory: the samples\n");
+  EXPECT_EQ(test::ReadFile(dir / "b.org"), test::kTwoSentenceOrgLine1 + test::kTwoSentenceOrgLine2);
+  EXPECT_EQ(test::FolderNames(dir.Path()), (std::vector<std::string>{"a.pl1", "b.org", "b.pl1"}));
+  struct stat after;
+  ASSERT_EQ(::stat(big.c_str(), &after), 0);
+  EXPECT_EQ(after.st_size, before.st_size);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
 TEST(ConvertAll, FileErrorEndsTheBatchAtThatEntry) {
   test::TempDir dir;
   test::WriteFile(dir / "a.pl1", Pl1Sentence("1,x,a,b,c,5,6,7,8"));

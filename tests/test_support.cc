@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -54,6 +55,13 @@ std::string ReadFile(const std::string& path) {
 bool FileExists(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> FolderNames(const std::string& path) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(path)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 void MakeSparseFile(const std::string& path, uint64_t size) {
@@ -140,6 +148,18 @@ bool LimitFileSize(uint64_t bytes) {
   if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::getrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
   limit.rlim_cur = bytes;
   return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+bool LimitAddressSpace(uint64_t room) {
+  uint64_t pages = 0;
+  {
+    std::ifstream statm("/proc/self/statm");
+    if (!(statm >> pages)) return false;
+  }
+  struct rlimit limit;
+  if (::getrlimit(RLIMIT_AS, &limit) != 0) return false;
+  limit.rlim_cur = pages * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE)) + room;
+  return ::setrlimit(RLIMIT_AS, &limit) == 0;
 }
 
 CommandResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd) {

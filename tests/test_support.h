@@ -32,6 +32,8 @@ class TempDir {
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
+// The names in the folder `path`, sorted: to show that nothing stray is left.
+std::vector<std::string> FolderNames(const std::string& path);
 // Makes a sparse file of `size` bytes (zeros), for sizes too large to write.
 void MakeSparseFile(const std::string& path, uint64_t size);
 // Writes `bytes` at `offset` of an existing file.
@@ -90,6 +92,25 @@ std::string InChildProcess(const std::function<std::string()>& work);
 // Lowers the size a file may be written to, for a child process: a write
 // past it fails with EFBIG (the signal it would raise is ignored).
 bool LimitFileSize(uint64_t bytes);
+
+// Limits the address space of the process, for a child process: what it
+// uses now plus `room` bytes. Allocations and mappings beyond it fail.
+bool LimitAddressSpace(uint64_t room);
+
+// The build runs under AddressSanitizer, which reserves terabytes of
+// address space for itself: a limit on the address space cannot be set
+// usefully there.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kUnderAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kUnderAddressSanitizer = true;
+#else
+inline constexpr bool kUnderAddressSanitizer = false;
+#endif
+#else
+inline constexpr bool kUnderAddressSanitizer = false;
+#endif
 
 struct CommandResult {
   int status = -1;  // exit status, or -1 when it did not exit normally
