@@ -162,7 +162,11 @@ bool LimitAddressSpace(uint64_t room) {
   return ::setrlimit(RLIMIT_AS, &limit) == 0;
 }
 
-CommandResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd) {
+namespace {
+
+// `out` < 0: stdout is captured.
+CommandResult Run(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                  int out) {
   TempDir capture;
   const std::string outPath = capture / "stdout";
   const std::string errPath = capture / "stderr";
@@ -175,7 +179,11 @@ CommandResult RunProgram(const std::string& program, const std::vector<std::stri
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (out < 0) {
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, out, 1);
+  }
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   pid_t pid;
@@ -186,9 +194,20 @@ CommandResult RunProgram(const std::string& program, const std::vector<std::stri
   ::waitpid(pid, &status, 0);
   CommandResult result;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.out = ReadFile(outPath);
+  if (out < 0) result.out = ReadFile(outPath);
   result.err = ReadFile(errPath);
   return result;
+}
+
+}  // namespace
+
+CommandResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd) {
+  return Run(program, args, cwd, -1);
+}
+
+CommandResult RunProgramWithStdout(const std::string& program, const std::vector<std::string>& args,
+                                   const std::string& cwd, int out) {
+  return Run(program, args, cwd, out);
 }
 
 }  // namespace test

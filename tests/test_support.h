@@ -122,10 +122,18 @@ struct CommandResult {
 // stderr captured.
 CommandResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd);
 
+// The same with the open descriptor `out` as its stdout (a full device, a
+// pipe nobody reads), which is not captured then; `out` stays open.
+CommandResult RunProgramWithStdout(const std::string& program, const std::vector<std::string>& args,
+                                   const std::string& cwd, int out);
+
 #ifdef TESSIVAL_BINARY
 // Runs the built tessival command (known to the command's tests only).
 inline CommandResult RunTessival(const std::vector<std::string>& args, const std::string& cwd) {
   return RunProgram(TESSIVAL_BINARY, args, cwd);
+}
+inline CommandResult RunTessivalWithStdout(const std::vector<std::string>& args, const std::string& cwd, int out) {
+  return RunProgramWithStdout(TESSIVAL_BINARY, args, cwd, out);
 }
 #endif
 
