@@ -111,8 +111,8 @@ bool FileView::Map(const ReadOnlyFile& file, uint64_t offset, size_t length) {
   if (length > m_nLength) {
     // Memory of its own rather than the heap's: it goes back to the system
     // with the object, and a process short of address space is refused the
-    // view here. The smaller block goes first, so that the two never stand
-    // side by side.
+    // view here. The old, smaller block is freed first, so that the two are
+    // never held at once.
     if (m_pBase != nullptr) ::munmap(m_pBase, m_nLength);
     m_pBase = nullptr;
     m_nLength = 0;
