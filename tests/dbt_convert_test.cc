@@ -329,6 +329,34 @@ TEST(DbtConvert, FileThatBecameShorterFailsAndKeepsTheCarriedSamples) {
   }
 }
 
+// Another program appends to the input while it is converted: the file is
+// converted as it was when it was opened, the appended frame (in the same
+// window, past the old end) unseen.
+TEST(DbtConvert, FileThatGrewIsConvertedAsItWasOpened) {
+  class AppendingFrontEnd : public test::RecordingFrontEnd {
+   public:
+    explicit AppendingFrontEnd(std::string path) : m_path(std::move(path)) {}
+    void Progress(const std::string&, uint64_t done, uint64_t total) override {
+      if (done == 0) test::WriteAt(m_path, total, SampleFrame(7, 7) + HeaderFrame(2));
+    }
+
+   private:
+    std::string m_path;
+  };
+  test::TempDir dir;
+  const std::string path = dir / "a.dbt";
+  const std::string file = SampleFrame(1, 2) + HeaderFrame(1);
+  test::WriteFile(path, file);
+  AppendingFrontEnd frontEnd(path);
+  CBatchDriver driver(frontEnd);
+  const Outcome o = Convert(driver, path);
+  EXPECT_EQ(o.entry, kMark + path);
+  EXPECT_EQ(o.h, Line(1, "0.010", "1.50"));
+  EXPECT_EQ(o.l, Line(1, "0.020", "-1.00"));
+  EXPECT_TRUE(driver.m_dbt.m_hSamples.empty());
+  EXPECT_EQ(test::ReadFile(path), file + SampleFrame(7, 7) + HeaderFrame(2));
+}
+
 // Sample lists that cannot grow (the address space is limited, in a child
 // process) fail their entry and leave the carried samples as they were; the
 // batch goes on with the next file.
