@@ -193,33 +193,46 @@ TEST(ConvertPl1File, MissingInputShowsTheSystemErrorAndMakesNoFile) {
 }
 
 // Another program truncates the input while it is converted; the record
-// that can no longer be read must not end as a success.
+// that can no longer be read must not end as a success, and the program must
+// not end either (a mapped page past the new end would have raised SIGBUS).
 class TruncatingFrontEnd : public test::RecordingFrontEnd {
  public:
-  explicit TruncatingFrontEnd(std::string path) : m_path(std::move(path)) {}
+  TruncatingFrontEnd(std::string path, uint64_t size) : m_path(std::move(path)), m_size(size) {}
   void Progress(const std::string&, uint64_t done, uint64_t) override {
     if (done == 0) {
-      EXPECT_EQ(::truncate(m_path.c_str(), 262144), 0);
+      EXPECT_EQ(::truncate(m_path.c_str(), static_cast<off_t>(m_size)), 0);
     }
   }
 
  private:
   std::string m_path;
+  uint64_t m_size;
 };
 
 TEST(ConvertPl1File, UnreadableRecordStopsAndRemovesThePartialOrgFile) {
-  test::TempDir dir;
-  const std::string path = dir / "shrinks.pl1";
-  std::string bytes;
-  for (int i = 0; i < 3 * 512; ++i) bytes += i % 10 == 9 ? Pl1Sentence("1,x,a,b,c,5,6,7,8") : Pl1Sample(7);
-  test::WriteFile(path, bytes);
-  TruncatingFrontEnd frontEnd(path);
-  EXPECT_EQ(ConvertOne(frontEnd, path), path);
-  EXPECT_FALSE(test::FileExists(dir / "shrinks.org"));
-  EXPECT_EQ(frontEnd.systemErrors,
-            std::vector<std::string>{path + ": the file became shorter while it was being read"});
-  ASSERT_EQ(frontEnd.problems.size(), 1u);
-  EXPECT_NE(frontEnd.problems[0].find("record 512 cannot be read"), std::string::npos) << frontEnd.problems[0];
+  struct Case {
+    const char* name;
+    uint64_t shortened;
+  };
+  const Case cases[] = {
+      {"at_the_end_of_the_block_being_read", 262144},
+      {"inside_the_block_being_read", 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const std::string path = dir / "shrinks.pl1";
+    std::string bytes;
+    for (int i = 0; i < 3 * 512; ++i) bytes += i % 10 == 9 ? Pl1Sentence("1,x,a,b,c,5,6,7,8") : Pl1Sample(7);
+    test::WriteFile(path, bytes);
+    TruncatingFrontEnd frontEnd(path, c.shortened);
+    EXPECT_EQ(ConvertOne(frontEnd, path), path);
+    EXPECT_EQ(test::FolderNames(dir.Path()), std::vector<std::string>{"shrinks.pl1"});
+    EXPECT_EQ(frontEnd.systemErrors,
+              std::vector<std::string>{path + ": the file became shorter while it was being read"});
+    ASSERT_EQ(frontEnd.problems.size(), 1u);
+    EXPECT_NE(frontEnd.problems[0].find("record 512 cannot be read"), std::string::npos) << frontEnd.problems[0];
+  }
 }
 
 // Samples that do not fit in memory (the address space is limited, in a
