@@ -29,6 +29,7 @@ void CBatchDriver::ConvertAll() {
   for (size_t i = 0; i < m_inputList.size(); ++i) {
     const EntryOutcome outcome = ConvertEntry(m_inputList[i]);
     m_frontEnd.EntryFinished(i, m_inputList[i], outcome);
+    if (m_frontEnd.StopRequested()) break;
   }
   RefreshControls(false, false);
 }

@@ -30,10 +30,11 @@ class CBatchDriver {
   void ImportPaths(const std::vector<std::string>& paths);
 
   // Converts every entry once, in list order, telling the front end of each
-  // as it finishes. A CFileException raised by a converter (an ORG file that
-  // cannot be written or closed) is not caught: it ends the batch at that
-  // entry, later entries are not visited, and the closing refresh is not
-  // made.
+  // as it finishes. A front end that requests a stop after an entry ends the
+  // batch there: later entries are not visited; the closing refresh is
+  // made. A CFileException raised by a converter (an ORG file that cannot be
+  // written or closed) is not caught: it ends the batch at that entry, later
+  // entries are not visited, and the closing refresh is not made.
   void ConvertAll();
 
   // Dispatches one entry by its last three characters, upper-cased. A

@@ -1,5 +1,9 @@
 #include "cli/cli_front_end.h"
 
+#include <cerrno>
+
+#include "platform/system_error.h"
+
 namespace {
 
 // A file shows progress once it has taken this long, and then at most this
@@ -38,8 +42,12 @@ void CCliFrontEnd::EntryFinished(size_t, const std::string& row, EntryOutcome ou
   if (!IsConverted(outcome)) m_bAllConverted = false;
   EraseProgress();
   m_progressPath.clear();
-  std::fprintf(m_out, "%s\n", row.c_str());
-  std::fflush(m_out);
+  if (m_bOutputFailed) return;
+  if (std::fprintf(m_out, "%s\n", row.c_str()) < 0 || std::fflush(m_out) != 0) {
+    const int error = errno;
+    m_bOutputFailed = true;
+    Diagnose("standard output: cannot write: " + platform::SystemErrorText(error));
+  }
 }
 
 void CCliFrontEnd::Diagnose(const std::string& text) {

@@ -9,6 +9,7 @@
 
 #include "batch/batch_driver.h"
 #include "cli/cli_front_end.h"
+#include "cli/waveform_name.h"
 #include "core/conversion_options.h"
 #include "platform/interrupt_cleanup.h"
 #include "platform/text_file.h"
@@ -32,12 +33,16 @@ constexpr const char kHelp[] =
     "             to FILE.org, and the extracted FILE.pl1 removed again\n"
     "  FILE.dbt   DBT frame stream; gives FILE_H.org and FILE_L.org\n"
     "\n"
-    "The files are sorted byte-wise; a file whose path less its last three\n"
-    "characters begins the next file's path is skipped (of a.cab, a.dbt and\n"
-    "a.pl1 only a.pl1 is converted). Each file's result is printed as it\n"
-    "finishes: the result mark and the path, or the bare path when it was not\n"
-    "converted (the reason goes to stderr).\n"
-    "Inputs are only read; existing ORG files are replaced.\n"
+    "Only names ending in .pl1, .cab or .dbt (letters in any case) are taken;\n"
+    "any other is named on stderr and skipped. The files are then sorted\n"
+    "byte-wise; a file whose path less its last three characters begins the\n"
+    "next file's path is skipped (of a.cab, a.dbt and a.pl1 only a.pl1 is\n"
+    "converted). Each file's result is printed as it finishes: the result mark\n"
+    "and the path, or the bare path when it was not converted (the reason goes\n"
+    "to stderr). When a row cannot be written to standard output, the files\n"
+    "after the one just finished are not visited.\n"
+    "Inputs are only read; existing ORG files are replaced. An input that\n"
+    "becomes shorter while it is read is not converted.\n"
     "\n"
     "  -f, --force    replace a symbolic link at an ORG file's name (the link,\n"
     "                 never what it leads to), and a file in a cabinet's folder\n"
@@ -47,7 +52,8 @@ constexpr const char kHelp[] =
     "\n"
     "Exit status:\n"
     "  0  every file was converted\n"
-    "  1  some file was not converted\n"
+    "  1  some file was not converted or was not a waveform file, or a row\n"
+    "     could not be written to standard output\n"
     "  2  usage error\n"
     "  3  an ORG file could not be written; later files were not visited\n";
 
@@ -85,15 +91,28 @@ int main(int argc, char** argv) {
   if (paths.empty()) return UsageError("missing file operand");
 
   CCliFrontEnd frontEnd(stdout, stderr, isatty(STDERR_FILENO) != 0);
+  // Other names are set aside before the list is sorted, named in the order
+  // given.
+  std::vector<std::string> waveforms;
+  bool someSkipped = false;
+  for (const std::string& path : paths) {
+    if (IsWaveformFileName(path)) {
+      waveforms.push_back(path);
+    } else {
+      frontEnd.Diagnose(path + ": skipped: not a waveform file (.pl1, .cab or .dbt)");
+      someSkipped = true;
+    }
+  }
   // Before anything is written: an interrupt must find every temporary.
   platform::InstallInterruptCleanup();
   CBatchDriver driver(frontEnd, options);
-  driver.ImportPaths(paths);
+  driver.ImportPaths(waveforms);
   try {
     driver.ConvertAll();
   } catch (const platform::CFileException& e) {
     frontEnd.Diagnose(std::string(e.what()) + " (the remaining files were not converted)");
     return kExitFileError;
   }
-  return frontEnd.AllConverted() ? kExitAllConverted : kExitSomeNotConverted;
+  const bool allDone = frontEnd.AllConverted() && !someSkipped && !frontEnd.OutputFailed();
+  return allDone ? kExitAllConverted : kExitSomeNotConverted;
 }

@@ -37,6 +37,11 @@ class IFrontEnd : public IConversionReporter {
     (void)row;
     (void)outcome;
   }
+
+  // Asked after each EntryFinished: true ends the batch there, with the
+  // entry just finished complete and the later ones not visited (the
+  // command's rows can no longer be written, say).
+  virtual bool StopRequested() const { return false; }
 };
 
 #endif  // TESSIVAL_CORE_FRONT_END_H_

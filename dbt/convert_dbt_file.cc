@@ -160,8 +160,11 @@ void ScanRest(const uint8_t* bytes, int32_t total, Scan scan) {
 // Streams the reader's chunks through the passes. Passes run on the bytes
 // where they lie in the view; only bytes carried over a window's end (whose
 // view is about to go) are gathered in the accumulation buffer. The frames
-// found are those of gathering every chunk in that buffer.
-void ConvertFrames(IConversionReporter& reporter, CDbtReader& reader, const std::string& path, uint8_t* accumulation,
+// found are those of gathering every chunk in that buffer. True when the
+// data ended; false when the reader failed first (then the bytes carried
+// are left alone: the frames of a file that was not read whole are lost
+// anyway).
+bool ConvertFrames(IConversionReporter& reporter, CDbtReader& reader, const std::string& path, uint8_t* accumulation,
                    FrameSink& sink) {
   auto inPlace = [&sink](const uint8_t* b, int32_t n) { return sink.ScanInPlace(b, n); };
   auto copying = [&sink](const uint8_t* b, int32_t n) { return sink.ScanCopying(b, n); };
@@ -197,9 +200,11 @@ void ConvertFrames(IConversionReporter& reporter, CDbtReader& reader, const std:
     carriedInView = left <= n && reader.ViewPos() < CDbtReader::kWindowSize;
     if (!carriedInView) std::memmove(accumulation, bytes + total - left, static_cast<size_t>(left));
   }
+  if (reader.Failed()) return false;
   // Reading ends only on a read after a used-up window, so what is carried
   // then was moved to the buffer.
   if (carried != 0 && !carriedInView) ScanRest(accumulation, carried, copying);
+  return true;
 }
 
 }  // namespace
@@ -244,17 +249,42 @@ EntryOutcome ConvertDbtFile(IConversionReporter& reporter, DbtCarryOver& carry, 
   const std::unique_ptr<uint8_t[]> payload(new (std::nothrow) uint8_t[kPayloadBufferSize]);
   if (!payload) return EntryOutcome::kDbtNoPayloadBuffer;
 
-  FrameSink sink(carry, hFile, lFile, payload.get());
-  ConvertFrames(reporter, reader, path, accumulation.get(), sink);
-
-  // The two are one result: both complete before either takes its name.
-  hFile.Finish();
-  lFile.Finish();
-  hFile.MoveIntoPlace();
+  // A file that fails part way puts back the samples it was handed, as one
+  // that fails before its first frame leaves them.
+  std::vector<uint32_t> hCarried;
+  std::vector<uint32_t> lCarried;
+  bool carriedKept = false;
+  std::string failure;
+  EntryOutcome outcome;
   try {
-    lFile.MoveIntoPlace();
-  } catch (const platform::CFileException& e) {
-    throw platform::CFileException(e.Path(), e.Operation(), e.Reason() + "; " + hPath + " was already replaced");
+    hCarried = carry.m_hSamples;
+    lCarried = carry.m_lSamples;
+    carriedKept = true;
+    FrameSink sink(carry, hFile, lFile, payload.get());
+    if (ConvertFrames(reporter, reader, path, accumulation.get(), sink)) {
+      // The two are one result: both complete before either takes its name.
+      hFile.Finish();
+      lFile.Finish();
+      hFile.MoveIntoPlace();
+      try {
+        lFile.MoveIntoPlace();
+      } catch (const platform::CFileException& e) {
+        throw platform::CFileException(e.Path(), e.Operation(), e.Reason() + "; " + hPath + " was already replaced");
+      }
+      return EntryOutcome::kConverted;
+    }
+    failure = "cannot view: " + platform::SystemErrorText(reader.FailureCode());
+    outcome = EntryOutcome::kDbtCannotView;
+  } catch (const std::bad_alloc&) {
+    failure = "out of memory: the samples since the last header frame do not fit";
+    outcome = EntryOutcome::kDbtNoPayloadBuffer;
   }
-  return EntryOutcome::kConverted;
+  hFile.Abandon();
+  lFile.Abandon();
+  if (carriedKept) {
+    carry.m_hSamples = std::move(hCarried);
+    carry.m_lSamples = std::move(lCarried);
+  }
+  reporter.ReportProblem(path, "not converted: " + failure + "; " + hPath + " and " + lPath + " were not changed");
+  return outcome;
 }

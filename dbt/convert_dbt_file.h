@@ -31,10 +31,14 @@ struct DbtCarryOver {
 // Returns kConverted, or the failure's outcome: a file that cannot be opened
 // or is empty kDbtCannotOpen, one that cannot be viewed kDbtCannotView, a
 // buffer that cannot be had kDbtNoReadBuffer or kDbtNoPayloadBuffer (each
-// leaves the sample lists as they were). When an output cannot be created,
-// or is refused (a name that leads to the input, a symbolic link unless
-// `options.force`, a read-only file), kUnmarked with the reason told to
-// `reporter`.
+// leaves the sample lists as they were). A file that fails part way, its
+// outputs begun, is reported to `reporter`, its temporaries are removed and
+// the sample lists put back as they came: kDbtCannotView for a window that
+// cannot be viewed (the file became shorter while it was read, say),
+// kDbtNoPayloadBuffer for sample lists that cannot grow. When an output
+// cannot be created, or is refused (a name that leads to the input, a
+// symbolic link unless `options.force`, a read-only file), kUnmarked with
+// the reason told to `reporter`.
 //
 // The two outputs are one result: both are written to temporaries and
 // closed before either takes its name, so that on every failure before

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/system_error.h"
+
 bool CDbtReader::Open(const std::string& path) {
   Close();
   if (!m_file.Open(path, platform::Sharing::kShared)) return false;
@@ -59,8 +61,13 @@ const uint8_t* CDbtReader::Take(uint32_t requested, uint32_t& delivered) {
 
 void CDbtReader::MoveOn() {
   const uint64_t next = m_nViewBase + kWindowSize;
-  // A window that cannot be viewed ends the reading like the data end.
-  if (next < m_nDataEnd) MapView(next);
+  // A window that cannot be viewed ends the reading like the data end, but
+  // is no end of the data: the reason is kept, before anything else can
+  // overwrite it.
+  if (next < m_nDataEnd && !MapView(next)) {
+    m_bFailed = true;
+    m_nFailureCode = platform::LastErrorCode();
+  }
 }
 
 bool CDbtReader::Read(uint8_t* destination, uint32_t requested, uint32_t& delivered) {
@@ -91,4 +98,6 @@ void CDbtReader::Close() {
   m_nViewPos = 0;
   m_pView = nullptr;
   m_bMoveOnPending = false;
+  m_bFailed = false;
+  m_nFailureCode = 0;
 }

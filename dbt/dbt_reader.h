@@ -48,7 +48,7 @@ class CDbtReader {
   // before the data end) becomes the view. True when this call copied at
   // least one byte: the end of the data, or a window that could not be
   // viewed, shows as the following call delivering nothing and returning
-  // false.
+  // false; Failed() tells the two apart.
   bool Read(uint8_t* destination, uint32_t requested, uint32_t& delivered);
 
   // Read without the copy: `data` points at the delivered bytes in the view.
@@ -65,6 +65,11 @@ class CDbtReader {
   uint64_t ViewBase() const { return m_nViewBase; }
   uint32_t ViewPos() const { return m_nViewPos; }
   bool HasView() const { return m_pView != nullptr; }
+  // Reading stopped because a window before the data end could not be
+  // viewed (the file became shorter, say), not because the data ended; the
+  // system's reason is FailureCode(). Cleared by Open and Close.
+  bool Failed() const { return m_bFailed; }
+  int FailureCode() const { return m_nFailureCode; }
   // After a failed Open: the file was opened (and found empty, unreadable
   // or unmappable) rather than missing or refused.
   bool HoldsFile() const { return m_file.IsOpen(); }
@@ -85,6 +90,8 @@ class CDbtReader {
   uint32_t m_nViewPos = 0;
   const uint8_t* m_pView = nullptr;
   bool m_bMoveOnPending = false;  // ReadInPlace used up the view
+  bool m_bFailed = false;
+  int m_nFailureCode = 0;
 };
 
 #endif  // TESSIVAL_DBT_DBT_READER_H_

@@ -1,6 +1,7 @@
 #include "pl1/convert_pl1_file.h"
 
 #include <cstring>
+#include <new>
 
 #include "core/entry_text.h"
 #include "org/org_line.h"
@@ -80,28 +81,39 @@ EntryOutcome ConvertPl1FileAs(IConversionReporter& reporter, const std::string& 
   std::vector<uint16_t> samples;
   bool firstSentence = true;
   const int32_t count = input.GetCount();
-  for (int32_t i = 0; i < count; ++i) {
-    const CESPulse* record = input.GetRecord(i);
-    if (record == nullptr) {
-      // The system error box has told why; a half-written ORG file must not
-      // pass for a conversion.
-      output.Abandon();
-      reporter.ReportProblem(path, "not converted: record " + std::to_string(i) + " cannot be read; " + orgPath +
-                                       " was not changed");
-      return EntryOutcome::kUnmarked;
+  int32_t i = 0;
+  try {
+    for (; i < count; ++i) {
+      const CESPulse* record = input.GetRecord(i);
+      if (record == nullptr) {
+        // The system error box has told why; a half-written ORG file must not
+        // pass for a conversion.
+        output.Abandon();
+        reporter.ReportProblem(path, "not converted: record " + std::to_string(i) + " cannot be read; " + orgPath +
+                                         " was not changed");
+        return EntryOutcome::kUnmarked;
+      }
+      switch (record->Tag()) {
+        case CESPulse::kTagSentence:
+          if (FormatSentence(line, SentenceText(*record), samples, firstSentence)) output.WriteString(line);
+          break;
+        case CESPulse::kTagSkipped1:
+        case CESPulse::kTagSkipped2:
+        case CESPulse::kTagSkipped3:
+          break;
+        default:
+          samples.push_back(record->RawSample());
+          break;
+      }
     }
-    switch (record->Tag()) {
-      case CESPulse::kTagSentence:
-        if (FormatSentence(line, SentenceText(*record), samples, firstSentence)) output.WriteString(line);
-        break;
-      case CESPulse::kTagSkipped1:
-      case CESPulse::kTagSkipped2:
-      case CESPulse::kTagSkipped3:
-        break;
-      default:
-        samples.push_back(record->RawSample());
-        break;
-    }
+  } catch (const std::bad_alloc&) {
+    // The samples gathered for one line, or that line's text, do not fit:
+    // this entry fails, the batch goes on.
+    output.Abandon();
+    samples = {};
+    reporter.ReportProblem(path, "not converted: out of memory: the samples before record " + std::to_string(i) +
+                                      " do not fit; " + orgPath + " was not changed");
+    return EntryOutcome::kUnmarked;
   }
   output.Close();
   return EntryOutcome::kConverted;

@@ -19,7 +19,9 @@
 // writing, closing or renaming it included (which passes on), an ORG file
 // already there is left as it was. Refused, and left untouched: an ORG name
 // that leads to the input, a symbolic link there (unless `options.force`:
-// then the link itself is replaced), a read-only file there.
+// then the link itself is replaced), a read-only file there. A record that
+// cannot be read (the file became shorter, say) or samples that do not fit
+// in memory fail the conversion the same way.
 EntryOutcome ConvertPl1File(IConversionReporter& reporter, const std::string& path,
                             const ConversionOptions& options);
 

@@ -20,6 +20,7 @@
 #include "core/conversion_reporter.h"
 #include "pl1/system_error_box.h"
 #include "platform/read_only_file.h"
+#include "platform/system_error.h"
 
 template <class TRecord>
 class CLargeFileMapping {
@@ -37,6 +38,8 @@ class CLargeFileMapping {
 
   // Opens the file for reading only, held against other openers, and counts
   // its records. False: the failure has been reported and nothing is held.
+  // A file that became shorter while it was counted fails too: its count
+  // would be a guess.
   bool Open(const std::string& path);
 
   int32_t GetCount() const { return m_nCount; }
@@ -72,6 +75,7 @@ class CLargeFileMapping {
   int32_t m_nCount = 0;
   int32_t m_nPerView = kRecordsPerView;
   uint64_t m_nSize = 0;  // padded to whole blocks
+  bool m_bShrank = false;  // a view failed because the file became shorter
   std::function<void(int32_t)> m_onProbe;
 };
 
@@ -101,6 +105,10 @@ bool CLargeFileMapping<TRecord>::Open(const std::string& path) {
   }
   m_nCount = static_cast<int32_t>(m_nSize / kRecordSize);
   CountRecords();
+  if (m_bShrank) {
+    Close();
+    return false;
+  }
   return true;
 }
 
@@ -159,6 +167,7 @@ const uint8_t* CLargeFileMapping<TRecord>::MapView(int32_t block) {
   }
   const uint64_t offset = kViewSize * static_cast<uint64_t>(block);
   if (!m_view.Map(m_hFile, offset, kViewSize)) {
+    if (platform::LastErrorCode() == platform::FileShrankErrorCode()) m_bShrank = true;
     ShowLastError(m_reporter, m_path);
     m_nCurrent = -1;
     return nullptr;
@@ -175,6 +184,7 @@ void CLargeFileMapping<TRecord>::Close() {
   m_pView = nullptr;
   m_hFile.Close();
   m_nCurrent = -1;
+  m_bShrank = false;
 }
 
 template <class TRecord>

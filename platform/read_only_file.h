@@ -40,7 +40,9 @@ class ReadOnlyFile {
   // Who the file is, to refuse an output that would overwrite it.
   const FileIdentity& Identity() const { return m_identity; }
 
-  // Reads exactly `length` bytes at `offset` (which must lie inside the file).
+  // Reads exactly `length` bytes at `offset` (which must lie inside the file
+  // as Open found it). A file that has become shorter since fails with
+  // FileShrankErrorCode() (platform/system_error.h).
   bool ReadAt(uint64_t offset, void* destination, size_t length) const;
 
   // The mapping through which views are made. Needed once before FileView::Map;
@@ -61,9 +63,20 @@ class ReadOnlyFile {
 };
 
 // One read-only view of `length` bytes of a file at `offset`. Bytes past the
-// end of the file read as zero, so a view may reach past the file's end (and
-// a view of an empty file is all zeros). `offset` must be a multiple of
-// kViewAlignment. At most one view per object; Map releases the previous one.
+// end of the file as Open measured it read as zero, so a view may reach past
+// the file's end (and a view of an empty file is all zeros); what the file
+// gained since Open is never seen. `offset` must be a multiple of
+// kViewAlignment. At most one view per object; Data() stays valid until the
+// next Map or Release.
+//
+// A view of a file that has become shorter than Open measured fails with
+// FileShrankErrorCode() wherever it needs the bytes that are gone, instead of
+// ever reading a page past the file's end (a mapped page there would end the
+// process with SIGBUS). On POSIX, where no open keeps other programs from
+// truncating the file, a view is therefore a copy read into memory the
+// object keeps from one Map to the next (as fast as mapping, measured with
+// the benchmarks); on Windows it is a view of the file's mapping, which the
+// system keeps the file from shrinking under.
 class FileView {
  public:
   // Views start on multiples of this (the Windows allocation granularity is
@@ -71,7 +84,8 @@ class FileView {
   static constexpr uint64_t kViewAlignment = 65536;
 
   FileView() = default;
-  ~FileView() { Release(); }
+  // Releases the view and frees the memory kept for views.
+  ~FileView();
   FileView(const FileView&) = delete;
   FileView& operator=(const FileView&) = delete;
 
@@ -81,7 +95,10 @@ class FileView {
 
  private:
   const uint8_t* m_pData = nullptr;
-  void* m_pBase = nullptr;  // what the system handed out, to release it
+  // What the system handed out, and its length. Windows: the view, released
+  // with it. POSIX: the memory views are read into, which Release keeps for
+  // the next Map and the destructor frees.
+  void* m_pBase = nullptr;
   size_t m_nLength = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/posix_file.h"
 #include "platform/read_only_file.h"
@@ -13,6 +14,30 @@
 namespace platform {
 
 using posix::CloseKeepingErrno;
+
+namespace {
+
+// Reads `length` bytes at `offset` of `fd`. The end of the file before them
+// means the file is shorter now than when it was measured.
+bool ReadFully(int fd, uint64_t offset, uint8_t* out, size_t length) {
+  while (length > 0) {
+    const ssize_t got = ::pread(fd, out, length, static_cast<off_t>(offset));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (got == 0) {
+      SetLastErrorCode(FileShrankErrorCode());
+      return false;
+    }
+    out += got;
+    offset += static_cast<uint64_t>(got);
+    length -= static_cast<size_t>(got);
+  }
+  return true;
+}
+
+}  // namespace
 
 bool ReadOnlyFile::Open(const std::string& path, Sharing sharing) {
   Close();
@@ -50,25 +75,10 @@ bool ReadOnlyFile::Open(const std::string& path, Sharing sharing) {
 bool ReadOnlyFile::IsOpen() const { return m_hFile >= 0; }
 
 bool ReadOnlyFile::ReadAt(uint64_t offset, void* destination, size_t length) const {
-  auto* out = static_cast<char*>(destination);
-  while (length > 0) {
-    const ssize_t got = ::pread(static_cast<int>(m_hFile), out, length, static_cast<off_t>(offset));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (got == 0) {  // the file shrank under us
-      errno = EIO;
-      return false;
-    }
-    out += got;
-    offset += static_cast<uint64_t>(got);
-    length -= static_cast<size_t>(got);
-  }
-  return true;
+  return ReadFully(static_cast<int>(m_hFile), offset, static_cast<uint8_t*>(destination), length);
 }
 
-// Views are made straight from the file descriptor; there is no separate
+// Views are read straight from the file descriptor; there is no separate
 // mapping object on POSIX.
 bool ReadOnlyFile::CreateMapping() {
   if (!IsOpen()) {
@@ -87,61 +97,45 @@ void ReadOnlyFile::Close() {
   m_identity = FileIdentity{};
 }
 
+FileView::~FileView() {
+  Release();
+  if (m_pBase != nullptr) ::munmap(m_pBase, m_nLength);
+}
+
 bool FileView::Map(const ReadOnlyFile& file, uint64_t offset, size_t length) {
   Release();
   if (offset % kViewAlignment != 0 || length == 0) {
     errno = EINVAL;
     return false;
   }
-  // Touching a mapped page past the end of the file raises SIGBUS, so a file
-  // that another program truncated since Open is refused here. This narrows
-  // the window; it cannot close it (a truncation between this check and the
-  // reads still ends the process), since no POSIX open keeps writers out.
-  struct stat st;
-  if (::fstat(static_cast<int>(file.NativeFile()), &st) != 0) return false;
-  if (static_cast<uint64_t>(st.st_size) < file.Size()) {
-    SetLastErrorCode(FileShrankErrorCode());
-    return false;
+  if (length > m_nLength) {
+    // Memory of its own rather than the heap's: it goes back to the system
+    // with the object, and a process short of address space is refused the
+    // view here. The old, smaller block is freed first, so that the two are
+    // never held at once.
+    if (m_pBase != nullptr) ::munmap(m_pBase, m_nLength);
+    m_pBase = nullptr;
+    m_nLength = 0;
+    void* base = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) return false;
+    m_pBase = base;
+    m_nLength = length;
   }
+  auto* buffer = static_cast<uint8_t*>(m_pBase);
   const uint64_t size = file.Size();
   const uint64_t inFile = offset < size ? size - offset : 0;
   const size_t fileBytes = inFile < length ? static_cast<size_t>(inFile) : length;
-
-  // The whole view lies in the file: map it directly. (No MAP_POPULATE:
-  // the kernel's fault-around maps cached pages in batches, which measured
-  // faster than populating every page up front.)
-  // Otherwise reserve zero pages for the whole view and lay the file's part
-  // over its front: the kernel zero-fills the partial last page, and the
-  // pages past it stay anonymous zeros (touching a file page past the end of
-  // the file would raise SIGBUS instead).
-  void* base = nullptr;
-  if (fileBytes == length) {
-    base = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE,
-                  static_cast<int>(file.NativeMapping()), static_cast<off_t>(offset));
-    if (base == MAP_FAILED) return false;
-  } else {
-    base = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (base == MAP_FAILED) return false;
-    if (fileBytes > 0 &&
-        ::mmap(base, fileBytes, PROT_READ, MAP_PRIVATE | MAP_FIXED,
-               static_cast<int>(file.NativeMapping()), static_cast<off_t>(offset)) == MAP_FAILED) {
-      const int saved = errno;
-      ::munmap(base, length);
-      errno = saved;
-      return false;
-    }
+  // Only the bytes the file had at Open are read: a file that grew since is
+  // seen as it was. (An empty file has no mapping and needs no read.)
+  if (fileBytes > 0 && !ReadFully(static_cast<int>(file.NativeMapping()), offset, buffer, fileBytes)) {
+    return false;
   }
-  m_pBase = base;
-  m_nLength = length;
-  m_pData = static_cast<const uint8_t*>(base);
+  std::memset(buffer + fileBytes, 0, length - fileBytes);
+  m_pData = buffer;
   return true;
 }
 
-void FileView::Release() {
-  if (m_pBase != nullptr) ::munmap(m_pBase, m_nLength);
-  m_pBase = nullptr;
-  m_pData = nullptr;
-  m_nLength = 0;
-}
+// The memory stays for the next view.
+void FileView::Release() { m_pData = nullptr; }
 
 }  // namespace platform

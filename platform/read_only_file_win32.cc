@@ -85,6 +85,8 @@ void ReadOnlyFile::Close() {
   m_identity = FileIdentity{};
 }
 
+FileView::~FileView() { Release(); }
+
 bool FileView::Map(const ReadOnlyFile& file, uint64_t offset, size_t length) {
   Release();
   if (offset % kViewAlignment != 0 || length == 0) {

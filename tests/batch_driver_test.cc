@@ -52,6 +52,28 @@ TEST(BatchDriver, BatchDisablesButtonsAndEndsWithImportOnly) {
   EXPECT_EQ(frontEnd.outcomes, (std::vector<EntryOutcome>{EntryOutcome::kConverted, EntryOutcome::kUnmarked}));
 }
 
+// A front end that asks to stop after an entry ends the batch there: the
+// entry is finished, later ones are not visited, the closing refresh is made.
+TEST(BatchDriver, StopRequestedAfterAnEntryEndsTheBatchThere) {
+  class StoppingFrontEnd : public test::RecordingFrontEnd {
+   public:
+    bool StopRequested() const override { return !finished.empty(); }
+  };
+  test::TempDir dir;
+  test::WriteFile(dir / "a.pl1", "");
+  test::WriteFile(dir / "b.pl1", "");
+  StoppingFrontEnd frontEnd;
+  CBatchDriver driver(frontEnd);
+  driver.ImportPaths({dir / "b.pl1", dir / "a.pl1"});
+  driver.ConvertAll();
+  const InputList expected{"成功转换：" + (dir / "a.pl1"), dir / "b.pl1"};
+  EXPECT_EQ(frontEnd.finished, InputList{expected[0]});
+  EXPECT_EQ(frontEnd.refreshes.back().rows, expected);
+  EXPECT_EQ(ButtonsOf(frontEnd), (std::vector<Buttons>{{true, true}, {false, false}, {false, false}, {true, false}}));
+  EXPECT_TRUE(test::FileExists(dir / "a.org"));
+  EXPECT_FALSE(test::FileExists(dir / "b.org"));
+}
+
 // The marks are texts users and their scripts read: each outcome's, exactly.
 TEST(EntryOutcome, MarkTexts) {
   struct Case {

@@ -75,15 +75,76 @@ TEST(Cli, AllConvertedExitsZeroAndSaysWhyAnEntryWasSkipped) {
   EXPECT_EQ(r.err, "tessival: a.cab: skipped: a.pl1 has the same base name and is converted instead\n");
 }
 
-TEST(Cli, RefusesAnOrgFileThatIsTheInput) {
-  test::TempDir dir;
-  test::WriteFile(dir / "x.org", TwoSentences());
-  const test::CommandResult r = RunTessival({"x.org"}, dir.Path());
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "x.org\n");
-  EXPECT_EQ(r.err, "tessival: x.org: not converted: the ORG file x.org would be the input file itself; it was left "
-                   "untouched\n");
-  EXPECT_EQ(test::ReadFile(dir / "x.org"), TwoSentences());
+// Only names the dialog's filter offers are taken; the others are named in
+// the order given, before the list is sorted and its duplicates dropped, and
+// are neither read nor given an ORG file.
+TEST(Cli, TakesWaveformFilesOnly) {
+  const std::string skip = ": skipped: not a waveform file (.pl1, .cab or .dbt)\n";
+  const std::string records = TwoSentences();
+  struct Case {
+    const char* name;
+    std::vector<std::string> files;  // each holds `records`
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+    std::vector<std::string> after;  // the folder's names afterwards, and those in its dir/
+    std::vector<std::string> afterInDir = {};
+  };
+  const Case cases[] = {
+      {"others_named_in_the_order_given_before_duplicates",
+       {"readme.txt", "photo.jpg", "x.org", "b.pl1"},
+       {"readme.txt", "b.cab", "b.pl1", "photo.jpg", "x.org"},
+       1,
+       kMark + "b.pl1\n",
+       "tessival: readme.txt" + skip + "tessival: photo.jpg" + skip + "tessival: x.org" + skip +
+           "tessival: b.cab: skipped: b.pl1 has the same base name and is converted instead\n",
+       {"b.org", "b.pl1", "dir", "photo.jpg", "readme.txt", "x.org"}},
+      // Its ORG file would have been ./dirorg, outside its folder.
+      {"short_name_in_a_folder", {"dir/ab"}, {"dir/ab"}, 1, "", "tessival: dir/ab" + skip, {"dir"}, {"ab"}},
+      {"near_misses",
+       {"a.pl", "apl1", "a.pl1.bak", "a.dbt~", "a.cab.txt"},
+       {"a.pl", "apl1", "a.pl1.bak", "a.dbt~", "a.cab.txt"},
+       1,
+       "",
+       "tessival: a.pl" + skip + "tessival: apl1" + skip + "tessival: a.pl1.bak" + skip + "tessival: a.dbt~" + skip +
+           "tessival: a.cab.txt" + skip,
+       {"a.cab.txt", "a.dbt~", "a.pl", "a.pl1.bak", "apl1", "dir"}},
+      {"extension_letters_in_any_case",
+       {"A.PL1", "b.pL1"},
+       {"b.pL1", "A.PL1"},
+       0,
+       kMark + "A.PL1\n" + kMark + "b.pL1\n",
+       "",
+       {"A.PL1", "A.org", "b.org", "b.pL1", "dir"}},
+      // The filter's "*" matches nothing too; the ORG file stays beside it.
+      {"name_that_is_only_the_extension",
+       {"dir/.pl1"},
+       {"dir/.pl1"},
+       0,
+       kMark + "dir/.pl1\n",
+       "",
+       {"dir"},
+       {".org", ".pl1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    ::mkdir((dir / "dir").c_str(), 0755);
+    for (const std::string& name : c.files) test::WriteFile(dir / name, records);
+    const test::CommandResult r = RunTessival(c.args, dir.Path());
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(test::NamesIn(dir.Path()), c.after);
+    EXPECT_EQ(test::NamesIn(dir / "dir"), c.afterInDir);
+    for (const std::string& name : c.files) EXPECT_EQ(test::ReadFile(dir / name), records) << name;
+    if (c.status == 0) {
+      for (const std::string& name : c.files) {
+        EXPECT_EQ(test::ReadFile(dir / (name.substr(0, name.size() - 3) + "org")), kLine1 + kLine2) << name;
+      }
+    }
+  }
 }
 
 // What stands at an ORG file's name, through the command: a symbolic link

@@ -196,33 +196,89 @@ TEST(ConvertPl1File, MissingInputShowsTheSystemErrorAndMakesNoFile) {
 }
 
 // Another program truncates the input while it is converted; the record
-// that can no longer be read must not end as a success.
+// that can no longer be read must not end as a success, and the program must
+// not end either (a mapped page past the new end would have raised SIGBUS).
 class TruncatingFrontEnd : public test::RecordingFrontEnd {
  public:
-  explicit TruncatingFrontEnd(std::string path) : m_path(std::move(path)) {}
+  TruncatingFrontEnd(std::string path, uint64_t size) : m_path(std::move(path)), m_size(size) {}
   void Progress(const std::string&, uint64_t done, uint64_t) override {
     if (done == 0) {
-      EXPECT_EQ(::truncate(m_path.c_str(), 262144), 0);
+      EXPECT_EQ(::truncate(m_path.c_str(), static_cast<off_t>(m_size)), 0);
     }
   }
 
  private:
   std::string m_path;
+  uint64_t m_size;
 };
 
 TEST(ConvertPl1File, UnreadableRecordStopsAndRemovesThePartialOrgFile) {
+  struct Case {
+    const char* name;
+    uint64_t shortened;
+  };
+  const Case cases[] = {
+      {"at_the_end_of_the_block_being_read", 262144},
+      {"inside_the_block_being_read", 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const std::string path = dir / "shrinks.pl1";
+    std::string bytes;
+    for (int i = 0; i < 3 * 512; ++i) bytes += i % 10 == 9 ? Pl1Sentence("1,x,a,b,c,5,6,7,8") : Pl1Sample(7);
+    test::WriteFile(path, bytes);
+    TruncatingFrontEnd frontEnd(path, c.shortened);
+    EXPECT_EQ(ConvertOne(frontEnd, path), path);
+    EXPECT_EQ(test::NamesIn(dir.Path()), std::vector<std::string>{"shrinks.pl1"});
+    EXPECT_EQ(frontEnd.systemErrors,
+              std::vector<std::string>{path + ": the file became shorter while it was being read"});
+    ASSERT_EQ(frontEnd.problems.size(), 1u);
+    EXPECT_NE(frontEnd.problems[0].find("record 512 cannot be read"), std::string::npos) << frontEnd.problems[0];
+  }
+}
+
+// Samples that do not fit in memory (the address space is limited, in a
+// child process) fail their entry and leave no ORG file; the batch
+// goes on with the next file.
+TEST(ConvertPl1File, SamplesThatDoNotFitFailTheEntryAndTheBatchGoesOn) {
+  if (test::kUnderAddressSanitizer) {
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: a limit cannot make the samples' "
+                    "growth fail";
+  }
   test::TempDir dir;
-  const std::string path = dir / "shrinks.pl1";
-  std::string bytes;
-  for (int i = 0; i < 3 * 512; ++i) bytes += i % 10 == 9 ? Pl1Sentence("1,x,a,b,c,5,6,7,8") : Pl1Sample(7);
-  test::WriteFile(path, bytes);
-  TruncatingFrontEnd frontEnd(path);
-  EXPECT_EQ(ConvertOne(frontEnd, path), path);
-  EXPECT_FALSE(test::FileExists(dir / "shrinks.org"));
-  EXPECT_EQ(frontEnd.systemErrors,
-            std::vector<std::string>{path + ": the file became shorter while it was being read"});
-  ASSERT_EQ(frontEnd.problems.size(), 1u);
-  EXPECT_NE(frontEnd.problems[0].find("record 512 cannot be read"), std::string::npos) << frontEnd.problems[0];
+  const std::string big = dir / "a.pl1";
+  // Two million zero records (each a sample of value 0) and a last block of
+  // samples, far more than the room below holds.
+  constexpr uint64_t kZeroBytes = uint64_t{1} << 30;
+  test::MakeSparseFile(big, kZeroBytes);
+  std::string lastBlock;
+  for (int i = 0; i < 512; ++i) lastBlock += Pl1Sample(1);
+  test::WriteAt(big, kZeroBytes, lastBlock);
+  test::WriteFile(dir / "b.pl1", test::Pl1TwoSentenceFile());
+  struct stat before;
+  ASSERT_EQ(::stat(big.c_str(), &before), 0);
+  constexpr uint64_t kRoom = 4 * 1024 * 1024;  // a view, the output's buffer and some samples
+  const std::string outcome = test::InChildProcess([&] {
+    test::RecordingFrontEnd frontEnd;
+    CBatchDriver driver(frontEnd);
+    driver.ImportPaths({big, dir / "b.pl1"});
+    if (!test::LimitAddressSpace(kRoom)) return std::string("no limit");
+    driver.ConvertAll();
+    std::string text;
+    for (const std::string& entry : driver.Entries()) text += entry + "\n";
+    for (const std::string& problem : frontEnd.problems) text += problem.substr(0, problem.find(" before")) + "\n";
+    return text;
+  });
+  EXPECT_EQ(outcome, big + "\n" + kMark + (dir / "b.pl1") + "\n" + big +
+                         ": not converted: out of memory: the samples\n");
+  EXPECT_EQ(test::ReadFile(dir / "b.org"), test::kTwoSentenceOrgLine1 + test::kTwoSentenceOrgLine2);
+  EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.pl1", "b.org", "b.pl1"}));
+  struct stat after;
+  ASSERT_EQ(::stat(big.c_str(), &after), 0);
+  EXPECT_EQ(after.st_size, before.st_size);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 }
 
 // A pulse record file of `sentences` sentences: some 75 bytes of ORG lines

@@ -39,6 +39,7 @@ using dbt_test::SampleFrame;
 const std::string kMark = "成功转换：";
 const std::string kCannotOpen = "转换失败_getFileAtrribute：";
 const std::string kCannotView = "转换失败_createMapViewOfFile：";
+const std::string kNoPayloadBuffer = "转换失败orderRead申请内存出错：";
 
 constexpr size_t kChunk = 8192;
 constexpr size_t kWindow = 512 * 1024;  // the reader's window
@@ -223,19 +224,10 @@ TEST(DbtConvert, InputsWithoutData) {
 // reader's 64 KiB block and the heap's growth for it, not for a 512 KiB
 // view.
 constexpr uint64_t kRoomWithoutAView = 256 * 1024;
-
-// Limits the process's address space to what it uses now plus `room`.
-bool LimitAddressSpace(uint64_t room) {
-  uint64_t pages = 0;
-  {
-    std::ifstream statm("/proc/self/statm");
-    if (!(statm >> pages)) return false;
-  }
-  struct rlimit limit;
-  if (::getrlimit(RLIMIT_AS, &limit) != 0) return false;
-  limit.rlim_cur = pages * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE)) + room;
-  return ::setrlimit(RLIMIT_AS, &limit) == 0;
-}
+// Address space left to a process whose sample lists must fail to grow:
+// room for the view, buffers and output files of a conversion, and for
+// lists of a few hundred thousand samples.
+constexpr uint64_t kRoomForLists = 8 * 1024 * 1024;
 
 std::string Joined(const std::vector<uint32_t>& samples) {
   std::string text;
@@ -272,7 +264,7 @@ TEST(DbtConvert, FailuresKeepTheCarriedSamples) {
       std::string entry = path;
       struct rlimit unlimited;
       ::getrlimit(RLIMIT_AS, &unlimited);
-      if (c.limitAddressSpace && !LimitAddressSpace(kRoomWithoutAView)) return std::string("no limit");
+      if (c.limitAddressSpace && !test::LimitAddressSpace(kRoomWithoutAView)) return std::string("no limit");
       driver.ConvertEntry(entry);
       ::setrlimit(RLIMIT_AS, &unlimited);
       return entry + "\n" + Joined(driver.m_dbt.m_hSamples) + "| " + Joined(driver.m_dbt.m_lSamples) + "\n" +
@@ -283,6 +275,127 @@ TEST(DbtConvert, FailuresKeepTheCarriedSamples) {
     EXPECT_NE(outcome.find(c.problem, expected.size()), std::string::npos) << outcome;
     EXPECT_FALSE(test::FileExists(dir / "a_H.org") || test::FileExists(dir / "a_L.org"));
   }
+}
+
+// Truncates one input to `size` bytes when its first window has been read.
+class TruncatingFrontEnd : public test::RecordingFrontEnd {
+ public:
+  TruncatingFrontEnd(std::string path, uint64_t size) : m_path(std::move(path)), m_size(size) {}
+  void Progress(const std::string& path, uint64_t done, uint64_t) override {
+    if (path == m_path && done == 0) {
+      EXPECT_EQ(::truncate(m_path.c_str(), static_cast<off_t>(m_size)), 0);
+    }
+  }
+
+ private:
+  std::string m_path;
+  uint64_t m_size;
+};
+
+// Another program truncates the input while it is converted: the entry
+// fails as a file whose first window cannot be viewed does, its outputs go,
+// and the samples carried into it go on to the next file as if it had never
+// been read.
+TEST(DbtConvert, FileThatBecameShorterFailsAndKeepsTheCarriedSamples) {
+  const std::string frames = SampleFrame(1, 2) + HeaderFrame(1) + SampleFrame(3, 4);
+  const std::string file = Place(3 * kWindow, {{0, frames}, {kWindow + 10, frames}, {2 * kWindow + 10, frames}});
+  struct Case {
+    const char* name;
+    uint64_t shortened;
+  };
+  const Case cases[] = {
+      {"inside_the_window_being_read", kWindow / 2},
+      {"at_the_end_of_the_window_being_read", kWindow},
+      {"inside_the_last_window", 2 * kWindow + 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    test::WriteFile(dir / "a.dbt", file);
+    test::WriteFile(dir / "b.dbt", HeaderFrame(2));
+    TruncatingFrontEnd frontEnd(dir / "a.dbt", c.shortened);
+    CBatchDriver driver(frontEnd);
+    driver.m_dbt.m_hSamples = {42, 7};
+    driver.m_dbt.m_lSamples = {43, 8};
+    driver.ImportPaths({dir / "a.dbt", dir / "b.dbt"});
+    driver.ConvertAll();
+    EXPECT_EQ(driver.Entries(), (InputList{kCannotView + (dir / "a.dbt"), kMark + (dir / "b.dbt")}));
+    EXPECT_EQ(frontEnd.problems,
+              std::vector<std::string>{dir / "a.dbt" + ": not converted: cannot view: the file became shorter while "
+                                                       "it was being read; " +
+                                       (dir / "a_H.org") + " and " + (dir / "a_L.org") + " were not changed"});
+    EXPECT_EQ(test::ReadFile(dir / "b_H.org"), Line(2, "0.420*0.070", "2.50"));
+    EXPECT_EQ(test::ReadFile(dir / "b_L.org"), Line(2, "0.430*0.080", "-2.00"));
+    EXPECT_EQ(test::ReadFile(dir / "a.dbt"), file.substr(0, c.shortened));  // as the other program left it
+    EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.dbt", "b.dbt", "b_H.org", "b_L.org"}));
+  }
+}
+
+// Another program appends to the input while it is converted: the file is
+// converted as it was when it was opened, the appended frame (in the same
+// window, past the old end) unseen.
+TEST(DbtConvert, FileThatGrewIsConvertedAsItWasOpened) {
+  class AppendingFrontEnd : public test::RecordingFrontEnd {
+   public:
+    explicit AppendingFrontEnd(std::string path) : m_path(std::move(path)) {}
+    void Progress(const std::string&, uint64_t done, uint64_t total) override {
+      if (done == 0) test::WriteAt(m_path, total, SampleFrame(7, 7) + HeaderFrame(2));
+    }
+
+   private:
+    std::string m_path;
+  };
+  test::TempDir dir;
+  const std::string path = dir / "a.dbt";
+  const std::string file = SampleFrame(1, 2) + HeaderFrame(1);
+  test::WriteFile(path, file);
+  AppendingFrontEnd frontEnd(path);
+  CBatchDriver driver(frontEnd);
+  const Outcome o = Convert(driver, path);
+  EXPECT_EQ(o.entry, kMark + path);
+  EXPECT_EQ(o.h, Line(1, "0.010", "1.50"));
+  EXPECT_EQ(o.l, Line(1, "0.020", "-1.00"));
+  EXPECT_TRUE(driver.m_dbt.m_hSamples.empty());
+  EXPECT_EQ(test::ReadFile(path), file + SampleFrame(7, 7) + HeaderFrame(2));
+}
+
+// Sample lists that cannot grow (the address space is limited, in a child
+// process) fail their entry and leave the carried samples as they were; the
+// batch goes on with the next file.
+TEST(DbtConvert, SamplesThatDoNotFitFailTheEntryAndTheBatchGoesOn) {
+  if (test::kUnderAddressSanitizer) {
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: a limit cannot make the lists' "
+                    "growth fail";
+  }
+  test::TempDir dir;
+  // 1.5 million samples per list, far more than the room below holds.
+  const std::string sample = SampleFrame(1, 2);
+  std::string big;
+  big.reserve(1500000 * sample.size() + kHeaderFrameSize);
+  for (int i = 0; i < 1500000; ++i) big += sample;
+  big += HeaderFrame(1);
+  test::WriteFile(dir / "a.dbt", big);
+  test::WriteFile(dir / "b.dbt", SampleFrame(5, 6) + HeaderFrame(2));
+  const std::string outcome = test::InChildProcess([&] {
+    test::RecordingFrontEnd frontEnd;
+    CBatchDriver driver(frontEnd);
+    driver.m_dbt.m_hSamples = {42, 7};
+    driver.m_dbt.m_lSamples = {43, 8};
+    driver.ImportPaths({dir / "a.dbt", dir / "b.dbt"});
+    if (!test::LimitAddressSpace(kRoomForLists)) return std::string("no limit");
+    driver.ConvertAll();
+    std::string text;
+    for (const std::string& entry : driver.Entries()) text += entry + "\n";
+    for (const std::string& problem : frontEnd.problems) text += problem + "\n";
+    return text;
+  });
+  EXPECT_EQ(outcome, kNoPayloadBuffer + (dir / "a.dbt") + "\n" + kMark + (dir / "b.dbt") + "\n" + (dir / "a.dbt") +
+                         ": not converted: out of memory: the samples since the last header frame do not fit; " +
+                         (dir / "a_H.org") + " and " + (dir / "a_L.org") + " were not changed\n");
+  EXPECT_EQ(test::ReadFile(dir / "b_H.org"), Line(2, "0.420*0.070*0.050", "2.50"));
+  EXPECT_EQ(test::ReadFile(dir / "b_L.org"), Line(2, "0.430*0.080*0.060", "-2.00"));
+  EXPECT_TRUE(test::ReadFile(dir / "a.dbt") == big);
+  EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.dbt", "b.dbt", "b_H.org", "b_L.org"}));
 }
 
 // An output that is refused or cannot be made changes neither output: the

@@ -2,12 +2,14 @@
 #include "dbt/dbt_reader.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/system_error.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -113,6 +115,7 @@ TEST_P(DbtReaderWindows, DataEndAndWindowsRead) {
     EXPECT_EQ(d.sizes, std::vector<uint32_t>(static_cast<size_t>(c.windowsRead * kWindow / kChunk), kChunk));
     EXPECT_EQ(d.lastDelivered, 0u);
     EXPECT_TRUE(d.bytes == expected);
+    EXPECT_FALSE(reader.Failed());  // the data ended
     reader.Close();
   }
   EXPECT_EQ(test::ReadFile(path), c.content);  // never written
@@ -170,6 +173,47 @@ TEST(DbtReader, MapViewInsideAWindow) {
   EXPECT_FALSE(reader.MapView(3 * kWindow));
   EXPECT_EQ(reader.ViewBase(), 2 * kWindow);
   EXPECT_TRUE(reader.MapView(3 * kWindow - 1));
+}
+
+// Another program truncates the file while it is read: reading stops at the
+// first window whose bytes are gone, and says that it failed rather than
+// that the data ended. A window still wholly in the file is read.
+TEST(DbtReader, FileThatBecameShorterFailsTheReading) {
+  struct Case {
+    const char* name;
+    uint64_t shortened;
+    uint64_t windowsRead;  // before the failure
+  };
+  const Case cases[] = {
+      {"first_window_gone", kWindow / 2, 0},
+      {"second_window_gone", kWindow, 1},
+      {"third_window_cut", 2 * kWindow + 10, 2},
+  };
+  for (const Case& c : cases) {
+    for (bool inPlace : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (inPlace ? " ReadInPlace" : " Read"));
+      test::TempDir dir;
+      const std::string path = dir / "in.dbt";
+      const std::string content(3 * kWindow, 'w');
+      test::WriteFile(path, content);
+      CDbtReader reader;
+      ASSERT_TRUE(reader.Open(path));
+      ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(c.shortened)), 0);
+      if (c.windowsRead == 0) {
+        EXPECT_FALSE(reader.MapView(0));
+        EXPECT_EQ(platform::LastErrorCode(), platform::FileShrankErrorCode());
+        continue;
+      }
+      ASSERT_TRUE(reader.MapView(0));
+      const Delivery d = inPlace ? ReadAllInPlace(reader) : ReadAll(reader);
+      EXPECT_EQ(d.bytes.size(), c.windowsRead * kWindow);
+      EXPECT_EQ(d.lastDelivered, 0u);
+      EXPECT_TRUE(reader.Failed());
+      EXPECT_EQ(reader.FailureCode(), platform::FileShrankErrorCode());
+      reader.Close();
+      EXPECT_FALSE(reader.Failed());
+    }
+  }
 }
 
 // Offsets past 4 GiB: a sparse file with a little data beyond them.

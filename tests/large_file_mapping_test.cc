@@ -1,6 +1,7 @@
 #include "pl1/large_file_mapping.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -172,6 +173,26 @@ TEST(Open, ReportsTheSystemsReason) {
     EXPECT_EQ(frontEnd.systemErrors, std::vector<std::string>{c.path + ": " + c.reason});
     EXPECT_FALSE(test::FileExists(dir / "missing.pl1"));
   }
+}
+
+// Another program truncates the file while its records are counted: the
+// count would be a guess, so the file is refused, the reason shown, and
+// nothing is held.
+TEST(Open, FileThatBecameShorterWhileCountedIsRefused) {
+  test::TempDir dir;
+  const std::string path = dir / "in.pl1";
+  std::string bytes;
+  for (int b = 0; b < 3; ++b) bytes += Block([](int) { return false; });
+  test::WriteFile(path, bytes);
+  test::RecordingFrontEnd frontEnd;
+  CLargeFileMapping<CESPulse> input(frontEnd);
+  input.SetProbeObserver([&](int32_t) { ::truncate(path.c_str(), static_cast<off_t>(kBlock)); });
+  EXPECT_FALSE(input.Open(path));
+  EXPECT_EQ(frontEnd.systemErrors,
+            std::vector<std::string>{path + ": the file became shorter while it was being read"});
+  CLargeFileMapping<CESPulse> again(frontEnd);
+  EXPECT_TRUE(again.Open(path));  // the first let go of it
+  EXPECT_EQ(again.GetCount(), kPerBlock);
 }
 
 TEST(Open, HoldsTheFileAgainstASecondOpener) {

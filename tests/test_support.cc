@@ -160,7 +160,8 @@ bool LimitFileSize(uint64_t bytes) {
 }
 
 StartedProgram::StartedProgram(const std::string& program, const std::vector<std::string>& args,
-                               const std::string& cwd) {
+                               const std::string& cwd, int out)
+    : m_bOutCaptured(out < 0) {
   std::vector<std::string> argv{program};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> cargv;
@@ -170,7 +171,11 @@ StartedProgram::StartedProgram(const std::string& program, const std::vector<std
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, (m_capture / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (out < 0) {
+    posix_spawn_file_actions_addopen(&actions, 1, (m_capture / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, out, 1);
+  }
   posix_spawn_file_actions_addopen(&actions, 2, (m_capture / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   posix_spawnattr_t attributes;
@@ -210,7 +215,7 @@ int StartedProgram::Wait() {
   return m_status;
 }
 
-std::string StartedProgram::Out() const { return ReadFile(m_capture / "stdout"); }
+std::string StartedProgram::Out() const { return m_bOutCaptured ? ReadFile(m_capture / "stdout") : std::string(); }
 
 std::string StartedProgram::Err() const { return ReadFile(m_capture / "stderr"); }
 
@@ -238,14 +243,31 @@ bool WaitForTemporaries(StartedProgram& program, const std::string& folder,
   return false;
 }
 
-CommandResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd) {
-  StartedProgram started(program, args, cwd);
+bool LimitAddressSpace(uint64_t room) {
+  uint64_t pages = 0;
+  {
+    std::ifstream statm("/proc/self/statm");
+    if (!(statm >> pages)) return false;
+  }
+  struct rlimit limit;
+  if (::getrlimit(RLIMIT_AS, &limit) != 0) return false;
+  limit.rlim_cur = pages * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE)) + room;
+  return ::setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+CommandResult RunProgramWithStdout(const std::string& program, const std::vector<std::string>& args,
+                                   const std::string& cwd, int out) {
+  StartedProgram started(program, args, cwd, out);
   const int status = started.Wait();
   CommandResult result;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   result.out = started.Out();
   result.err = started.Err();
   return result;
+}
+
+CommandResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd) {
+  return RunProgramWithStdout(program, args, cwd, -1);
 }
 
 }  // namespace test

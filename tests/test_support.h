@@ -95,6 +95,25 @@ std::string InChildProcess(const std::function<std::string()>& work);
 // past it fails with EFBIG (the signal it would raise is ignored).
 bool LimitFileSize(uint64_t bytes);
 
+// Limits the address space of the process, for a child process: what it
+// uses now plus `room` bytes. Allocations and mappings beyond it fail.
+bool LimitAddressSpace(uint64_t room);
+
+// The build runs under AddressSanitizer, which reserves terabytes of
+// address space for itself: a limit on the address space cannot be set
+// usefully there.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kUnderAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kUnderAddressSanitizer = true;
+#else
+inline constexpr bool kUnderAddressSanitizer = false;
+#endif
+#else
+inline constexpr bool kUnderAddressSanitizer = false;
+#endif
+
 struct CommandResult {
   int status = -1;  // exit status, or -1 when it did not exit normally
   std::string out;
@@ -107,7 +126,10 @@ struct CommandResult {
 // the object goes.
 class StartedProgram {
  public:
-  StartedProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd);
+  // `out` >= 0: an open descriptor to be the program's stdout, which is not
+  // captured then (Out() is empty).
+  StartedProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                 int out = -1);
   ~StartedProgram();
   StartedProgram(const StartedProgram&) = delete;
   StartedProgram& operator=(const StartedProgram&) = delete;
@@ -126,6 +148,7 @@ class StartedProgram {
   int m_pid = -1;
   bool m_ended = false;
   int m_status = 0;
+  bool m_bOutCaptured;
 };
 
 // True when `name` is that of a temporary of the output `outputName`:
@@ -141,6 +164,11 @@ bool WaitForTemporaries(StartedProgram& program, const std::string& folder,
 // Runs `program` with `args` in the folder `cwd` to its end.
 CommandResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd);
 
+// The same with the open descriptor `out` as its stdout (a full device, a
+// pipe nobody reads), which is not captured then; `out` stays open.
+CommandResult RunProgramWithStdout(const std::string& program, const std::vector<std::string>& args,
+                                   const std::string& cwd, int out);
+
 #ifdef TESSIVAL_BINARY
 // Runs the built tessival command (known to the command's tests only).
 inline CommandResult RunTessival(const std::vector<std::string>& args, const std::string& cwd) {
@@ -155,6 +183,10 @@ inline CommandResult RunTessivalWithFileSizeLimit(uint64_t kibibytes, const std:
                                      TESSIVAL_BINARY};
   shellArgs.insert(shellArgs.end(), args.begin(), args.end());
   return RunProgram("/bin/bash", shellArgs, cwd);
+}
+
+inline CommandResult RunTessivalWithStdout(const std::vector<std::string>& args, const std::string& cwd, int out) {
+  return RunProgramWithStdout(TESSIVAL_BINARY, args, cwd, out);
 }
 #endif
 

@@ -1,0 +1,54 @@
+// End-to-end: inputs that turn out shorter than they were when opened.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/test_support.h"
+
+namespace {
+
+// A kernel attribute file claims a whole page (4096 bytes) when opened, but
+// reading it ends after its few bytes of text: to the command, a file that
+// became shorter while it was read, every time and at no chosen moment.
+// Null when this system shows none of them.
+const char* FileShorterThanItsSize() {
+  static const char* const kCandidates[] = {
+      "/sys/devices/system/cpu/online",
+      "/sys/devices/system/cpu/possible",
+      "/sys/kernel/mm/transparent_hugepage/enabled",
+  };
+  for (const char* path : kCandidates) {
+    struct stat st;
+    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    try {
+      const std::string bytes = test::ReadFile(path);
+      if (!bytes.empty() && bytes.size() < static_cast<size_t>(st.st_size)) return path;
+    } catch (const std::exception&) {
+    }
+  }
+  return nullptr;
+}
+
+TEST(CliChangingInput, FileThatReadsShorterThanItsSizeIsNotConverted) {
+  const char* shorter = FileShorterThanItsSize();
+  if (shorter == nullptr) GTEST_SKIP() << "no kernel attribute file that reads shorter than its size";
+  test::TempDir dir;
+  ASSERT_EQ(::symlink(shorter, (dir / "a.pl1").c_str()), 0);
+  ASSERT_EQ(::symlink(shorter, (dir / "d.dbt").c_str()), 0);
+  test::WriteFile(dir / "b.pl1", test::Pl1TwoSentenceFile());
+  const test::CommandResult r = test::RunTessival({"d.dbt", "b.pl1", "a.pl1"}, dir.Path());
+  EXPECT_EQ(r.status, 1);
+  // The pulse record file is found shorter by its first view; the DBT file
+  // by the search for its data end, when it is opened.
+  EXPECT_EQ(r.out, "a.pl1\n成功转换：b.pl1\n转换失败_getFileAtrribute：d.dbt\n");
+  EXPECT_EQ(r.err,
+            "tessival: a.pl1: the file became shorter while it was being read\n"
+            "tessival: d.dbt: not converted: cannot read: the file became shorter while it was being read\n");
+  EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.pl1", "b.org", "b.pl1", "d.dbt"}));
+  EXPECT_EQ(test::ReadFile(dir / "b.org"), test::kTwoSentenceOrgLine1 + test::kTwoSentenceOrgLine2);
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+// Input files and their views: bytes as the file had them at Open, zeros
+// past its end, and a file that becomes shorter or longer meanwhile.
+#include "platform/read_only_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/system_error.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using platform::FileView;
+using platform::ReadOnlyFile;
+using platform::Sharing;
+
+constexpr uint64_t kAlign = FileView::kViewAlignment;
+
+// Bytes that differ from one position to the next, none of them zero, so
+// that a misplaced or stale stretch shows.
+std::string Pattern(size_t n) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(1 + (i * 7 + i / 251) % 250);
+  return s;
+}
+
+// What a view of `length` bytes at `offset` must hold for `content`.
+std::string Expected(const std::string& content, uint64_t offset, size_t length) {
+  std::string bytes = offset < content.size() ? content.substr(static_cast<size_t>(offset), length) : "";
+  bytes.resize(length, '\0');
+  return bytes;
+}
+
+std::string ViewBytes(const FileView& view, size_t length) {
+  return std::string(reinterpret_cast<const char*>(view.Data()), length);
+}
+
+struct ViewCall {
+  uint64_t offset;
+  size_t length;
+};
+
+// One view object serves every call in turn, as the readers use it: each
+// view holds the file's bytes and zeros past its end, whatever the view
+// before it held.
+TEST(FileView, EachViewHoldsTheFilesBytesAndZerosPastItsEnd) {
+  struct Case {
+    const char* name;
+    size_t size;
+    std::vector<ViewCall> calls;
+  };
+  const Case cases[] = {
+      {"inside_then_tail_then_past_the_end",
+       3 * kAlign + 100,
+       {{0, 2 * kAlign}, {2 * kAlign, 2 * kAlign}, {4 * kAlign, kAlign}, {kAlign, kAlign}}},
+      // A larger view after a smaller one, then a smaller tail again.
+      {"growing_then_shrinking_views", 5 * kAlign + 1, {{0, kAlign}, {kAlign, 4 * kAlign}, {5 * kAlign, kAlign}}},
+      {"file_smaller_than_a_view", 10, {{0, 4 * kAlign}, {0, kAlign}}},
+      {"empty_file", 0, {{0, 4 * kAlign}, {kAlign, kAlign}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const std::string path = dir / "in";
+    const std::string content = Pattern(c.size);
+    test::WriteFile(path, content);
+    ReadOnlyFile file;
+    ASSERT_TRUE(file.Open(path, Sharing::kShared));
+    // An empty file needs no mapping.
+    if (c.size != 0) {
+      ASSERT_TRUE(file.CreateMapping());
+    }
+    FileView view;
+    for (const ViewCall& call : c.calls) {
+      SCOPED_TRACE(std::to_string(call.offset) + "+" + std::to_string(call.length));
+      ASSERT_TRUE(view.Map(file, call.offset, call.length)) << platform::LastErrorText();
+      EXPECT_TRUE(ViewBytes(view, call.length) == Expected(content, call.offset, call.length));
+    }
+    view.Release();
+    EXPECT_EQ(view.Data(), nullptr);
+    EXPECT_EQ(test::ReadFile(path), content);
+  }
+}
+
+// Another program truncates the file after it was opened: a view or read
+// that needs the bytes that are gone fails and says why; one that lies in
+// what is left still reads it.
+TEST(FileView, FileThatBecameShorterFailsWhereItsBytesAreGone) {
+  const uint64_t size = 4 * kAlign + 300;
+  const uint64_t shortened = 2 * kAlign + 5;
+  struct Case {
+    const char* name;
+    uint64_t offset;
+    size_t length;
+    bool succeeds;
+  };
+  const Case cases[] = {
+      {"view_in_what_is_left", kAlign, kAlign, true},
+      {"view_across_the_new_end", 2 * kAlign, kAlign, false},
+      {"view_past_the_new_end", 3 * kAlign, 2 * kAlign, false},
+      // Zeros past the old end are no bytes of the file: still, the file's
+      // part of this view is gone.
+      {"tail_view_past_the_old_end", 4 * kAlign, 4 * kAlign, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const std::string path = dir / "in";
+    const std::string content = Pattern(size);
+    test::WriteFile(path, content);
+    ReadOnlyFile file;
+    ASSERT_TRUE(file.Open(path, Sharing::kExclusive));
+    ASSERT_TRUE(file.CreateMapping());
+    FileView view;
+    ASSERT_TRUE(view.Map(file, 0, kAlign));  // memory for views is at hand
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(shortened)), 0);
+
+    const bool mapped = view.Map(file, c.offset, c.length);
+    const int mapError = platform::LastErrorCode();
+    std::string bytes(std::min<uint64_t>(c.length, size - c.offset), '\0');
+    const bool read = file.ReadAt(c.offset, bytes.data(), bytes.size());
+    const int readError = platform::LastErrorCode();
+    EXPECT_EQ(mapped, c.succeeds);
+    EXPECT_EQ(read, c.succeeds);
+    if (c.succeeds) {
+      EXPECT_TRUE(ViewBytes(view, c.length) == Expected(content, c.offset, c.length));
+      EXPECT_TRUE(bytes == content.substr(c.offset, bytes.size()));
+    } else {
+      EXPECT_EQ(view.Data(), nullptr);
+      EXPECT_EQ(mapError, platform::FileShrankErrorCode());
+      EXPECT_EQ(readError, platform::FileShrankErrorCode());
+      EXPECT_EQ(platform::SystemErrorText(mapError), "the file became shorter while it was being read");
+    }
+    EXPECT_EQ(file.Size(), size);
+  }
+}
+
+// A file that grows after it was opened is read as it was then.
+TEST(FileView, FileThatGrewIsSeenAsItWasAtOpen) {
+  test::TempDir dir;
+  const std::string path = dir / "in";
+  const std::string content = Pattern(kAlign + 10);
+  test::WriteFile(path, content);
+  ReadOnlyFile file;
+  ASSERT_TRUE(file.Open(path, Sharing::kShared));
+  ASSERT_TRUE(file.CreateMapping());
+  test::WriteAt(path, content.size(), Pattern(3 * kAlign));
+  FileView view;
+  ASSERT_TRUE(view.Map(file, 0, 2 * kAlign));
+  EXPECT_TRUE(ViewBytes(view, 2 * kAlign) == Expected(content, 0, 2 * kAlign));
+  ASSERT_TRUE(view.Map(file, 2 * kAlign, kAlign));
+  EXPECT_TRUE(ViewBytes(view, kAlign) == std::string(kAlign, '\0'));
+}
+
+}  // namespace
