@@ -227,6 +227,12 @@ bool IsTemporaryOf(const std::string& name, const std::string& outputName) {
                      [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
 }
 
+std::vector<std::string> TemporariesIn(const std::string& path) {
+  std::vector<std::string> temporaries = NamesIn(path);
+  std::erase_if(temporaries, [](const std::string& name) { return name.find(".tessival-") == std::string::npos; });
+  return temporaries;
+}
+
 bool WaitForTemporaries(StartedProgram& program, const std::string& folder,
                         const std::vector<std::string>& outputNames) {
   constexpr auto kPoll = std::chrono::milliseconds(1);
@@ -241,6 +247,23 @@ bool WaitForTemporaries(StartedProgram& program, const std::string& folder,
     std::this_thread::sleep_for(kPoll);
   }
   return false;
+}
+
+::testing::AssertionResult InterruptAtTemporaries(StartedProgram& program, const std::string& folder,
+                                                  const std::vector<std::string>& outputNames, int signal) {
+  if (!WaitForTemporaries(program, folder, outputNames)) {
+    return ::testing::AssertionFailure() << "the run ended before its temporaries were seen: " << program.Err();
+  }
+  program.Signal(signal);
+  const int status = program.Wait();
+  if (!WIFSIGNALED(status)) {
+    return ::testing::AssertionFailure() << "the run ended before it was interrupted: " << status << " "
+                                         << program.Err();
+  }
+  if (WTERMSIG(status) != signal) {
+    return ::testing::AssertionFailure() << "the run ended by signal " << WTERMSIG(status) << ", not " << signal;
+  }
+  return ::testing::AssertionSuccess();
 }
 
 bool LimitAddressSpace(uint64_t room) {
