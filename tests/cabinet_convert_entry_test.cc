@@ -312,7 +312,7 @@ class Interrupter : public test::RecordingFrontEnd {
 
 // An interrupt while converting removes the extracted file, but never one
 // that was there before the extraction, whatever its bytes were; the ORG
-// file of an earlier run stays as it was, without a temporary beside it.
+// file of an earlier run stays as it was.
 TEST(ConvertCabEntry, InterruptWhileConvertingRemovesOnlyTheExtractedFile) {
   struct Case {
     const char* label;
