@@ -5,10 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
+#include <algorithm>
 #include <functional>
 #include <map>
-#include <set>
 
 #include "batch/batch_driver.h"
 #include "cabinet/convert_cab_entry.h"
@@ -42,20 +41,6 @@ struct EntryCase {
   bool force = false;      // -f
   std::string reportAlsoHas = "";  // a second thing the reports must say
 };
-
-// Names of the entries of `folder` (not descending).
-std::set<std::string> NamesIn(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
-  return names;
-}
-
-bool HasTemporary(const std::string& folder) {
-  for (const std::string& name : NamesIn(folder)) {
-    if (name.find(".tessival-") != std::string::npos) return true;
-  }
-  return false;
-}
 
 bool IsRegularFile(const std::string& path) {
   struct stat st;
@@ -108,7 +93,7 @@ TEST_P(ConvertCabEntryTest, ExtractsConvertsAndDeletes) {
   }
   EXPECT_NE(reports.find(c.reportAlsoHas), std::string::npos) << reports;
   EXPECT_EQ(test::ReadFile(cabPath), cabBytes);
-  EXPECT_FALSE(HasTemporary(dir / "w"));
+  EXPECT_EQ(test::TemporariesIn(dir / "w"), std::vector<std::string>{});
 }
 
 auto Writes(const std::string& name, const std::string& bytes) {
@@ -133,7 +118,6 @@ INSTANTIATE_TEST_SUITE_P(
                   "w/a.cab", false, "-", "-", "not extracted: not a cabinet"},
         EntryCase{"FailedExtractionDeletesNothing", "a.cab", {{"a.pl1", kRecords}, {"nosub\\x", "x"}}, nullptr,
                   "w/a.cab", false, "-", kRecords, "not extracted: cannot create"},
-        // The cabinet holds no a.pl1: the conversion reports the missing file.
         // The cabinet holds no a.pl1: the conversion reports the missing
         // file, and what the cabinet holds is named.
         EntryCase{"CabinetWithoutItsPl1", "a.cab", {{"b.pl1", kRecords}, {"sub\\a.pl1", kRecords}},
@@ -228,16 +212,16 @@ TEST(ConvertCabEntry, TakesTheStoredFileWhoseNameDiffersInCaseOnly) {
     std::string entryAfter;             // in w/
     std::string org;                    // the ORG file in w/ ("" for none) and its bytes
     std::string orgBytes;
-    std::set<std::string> namesAfter;   // what w/ holds afterwards
+    std::vector<std::string> namesAfter;  // what w/ holds afterwards, sorted
   } cases[] = {
       {"upper-case stored name", "line.cab", {{"LINE.PL1", kRecords}}, {}, "line.pl1", "line.org", kOneLine,
        {"line.cab", "line.org"}},
       {"mixed-case entry", "Line.CAB", {{"lINE.pl1", kRecords}}, {}, "Line.pl1", "Line.org", kOneLine,
        {"Line.CAB", "Line.org"}},
       {"exact name after", "line.cab", {{"LINE.PL1", kOtherRecords}, {"line.pl1", kRecords}}, {}, "line.pl1",
-       "line.org", kOneLine, {"line.cab", "line.org", "LINE.PL1"}},
+       "line.org", kOneLine, {"LINE.PL1", "line.cab", "line.org"}},
       {"exact name before", "line.cab", {{"line.pl1", kRecords}, {"LINE.PL1", kOtherRecords}}, {}, "line.pl1",
-       "line.org", kOneLine, {"line.cab", "line.org", "LINE.PL1"}},
+       "line.org", kOneLine, {"LINE.PL1", "line.cab", "line.org"}},
       {"name under a dot part", "line.cab", {{".\\LINE.PL1", kRecords}}, {}, "line.pl1", "line.org", kOneLine,
        {"line.cab", "line.org"}},
       // The user's own line.pl1 beside it is another file here: left alone.
@@ -245,7 +229,7 @@ TEST(ConvertCabEntry, TakesTheStoredFileWhoseNameDiffersInCaseOnly) {
        "line.pl1", "line.org", kOneLine, {"line.cab", "line.org", "line.pl1"}},
       // Only ASCII letters fold: "ÄB" is not "äb".
       {"non-ASCII letters", "\xC3\xA4" "b.cab", {{"\xC3\x84" "B.PL1", kRecords}}, {}, "\xC3\xA4" "b.pl1", "", "",
-       {"\xC3\xA4" "b.cab", "\xC3\x84" "B.PL1"}},
+       {"\xC3\x84" "B.PL1", "\xC3\xA4" "b.cab"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -269,7 +253,7 @@ TEST(ConvertCabEntry, TakesTheStoredFileWhoseNameDiffersInCaseOnly) {
       EXPECT_EQ(test::ReadFile(dir / ("w/" + c.org)), c.orgBytes);
     }
     for (const auto& [name, bytes] : c.before) EXPECT_EQ(test::ReadFile(dir / ("w/" + name)), bytes) << name;
-    EXPECT_EQ(NamesIn(dir / "w"), c.namesAfter);
+    EXPECT_EQ(test::NamesIn(dir / "w"), c.namesAfter);
   }
 }
 
@@ -309,14 +293,14 @@ TEST(ConvertCabEntry, HoldsTheCabinetForTheWholeEntry) {
   EXPECT_EQ(refused.problems[0], dir / "a.cab" +
                                      ": not extracted: the cabinet is in use by another run (it is locked); try again "
                                      "once that run has finished");
-  EXPECT_EQ(NamesIn(dir.Path()), (std::set<std::string>{"a.cab"}));
+  EXPECT_EQ(test::NamesIn(dir.Path()), std::vector<std::string>{"a.cab"});
   otherRun.Close();
 
   CabinetProber prober(dir / "a.cab");
   EXPECT_EQ(CBatchDriver(prober).ConvertEntry(entry), EntryOutcome::kConverted);
   EXPECT_GT(prober.probes, 0);
   EXPECT_EQ(prober.held, 0);
-  EXPECT_EQ(NamesIn(dir.Path()), (std::set<std::string>{"a.cab", "a.org"}));
+  EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.cab", "a.org"}));
 }
 
 // A front end that interrupts the run, as Ctrl-C would, once the conversion
@@ -327,7 +311,8 @@ class Interrupter : public test::RecordingFrontEnd {
 };
 
 // An interrupt while converting removes the extracted file, but never one
-// that was there before the extraction, whatever its bytes were.
+// that was there before the extraction, whatever its bytes were; the ORG
+// file of an earlier run stays as it was.
 TEST(ConvertCabEntry, InterruptWhileConvertingRemovesOnlyTheExtractedFile) {
   struct Case {
     const char* label;
@@ -349,6 +334,7 @@ TEST(ConvertCabEntry, InterruptWhileConvertingRemovesOnlyTheExtractedFile) {
     spec.files = {{c.stored, kRecords}, {c.other, "r"}};
     test::WriteFile(dir / "a.cab", test::BuildStoredCabinet(spec));
     if (!c.before.empty()) test::WriteFile(dir / "a.pl1", c.before);
+    test::WriteFile(dir / "a.org", "an earlier ORG file\r\n");
     const std::string told = test::InChildProcess([&] {
       if (!platform::InstallInterruptCleanup()) return std::string("no handlers");
       Interrupter frontEnd;
@@ -359,14 +345,14 @@ TEST(ConvertCabEntry, InterruptWhileConvertingRemovesOnlyTheExtractedFile) {
       return std::string("not interrupted");
     });
     EXPECT_EQ(told, "\n(the child process did not end normally)");
-    std::set<std::string> names = NamesIn(dir.Path());
-    names.erase("a.org");  // an ORG output's own promises are tested with the outputs
-    if (c.before.empty()) {
-      EXPECT_EQ(names, (std::set<std::string>{"a.cab", c.other}));
-    } else {
-      EXPECT_EQ(names, (std::set<std::string>{"a.cab", "a.pl1", c.other}));
+    std::vector<std::string> names = {"a.cab", "a.org", c.other};
+    if (!c.before.empty()) {
+      names.push_back("a.pl1");
       EXPECT_EQ(test::ReadFile(dir / "a.pl1"), kRecords);
     }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(test::NamesIn(dir.Path()), names);
+    EXPECT_EQ(test::ReadFile(dir / "a.org"), "an earlier ORG file\r\n");
   }
 }
 

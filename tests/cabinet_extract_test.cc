@@ -12,11 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <functional>
 #include <map>
-#include <regex>
-#include <set>
 
 #include "cabinet/cabinet.h"
 #include "platform/interrupt_cleanup.h"
@@ -48,21 +45,6 @@ mode_t CreatedMode() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return 0666 & ~mask;
-}
-
-// Names of the entries of `folder` (not descending).
-std::set<std::string> NamesIn(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
-  return names;
-}
-
-// A temporary of the extraction left in `folder`, or "".
-std::string TemporaryIn(const std::string& folder) {
-  for (const std::string& name : NamesIn(folder)) {
-    if (name.find(".tessival-") != std::string::npos) return name;
-  }
-  return "";
 }
 
 // Regular files of a folder (not descending), name -> bytes.
@@ -164,7 +146,7 @@ TEST_P(CabinetExtractCase, WritesOrRefuses) {
     EXPECT_NE(why.find(c.whyHas), std::string::npos) << why;
   }
   EXPECT_EQ(test::ReadFile(cabPath), cabBytes);
-  EXPECT_EQ(TemporaryIn(dir / "in"), "");
+  EXPECT_EQ(test::TemporariesIn(dir / "in"), std::vector<std::string>{});
   if (c.check) c.check(dir);
 }
 
@@ -358,7 +340,7 @@ TEST(CabinetExtract, RefusedWriteFailsTheExtraction) {
   });
   EXPECT_NE(why.find(dir / "a.pl1"), std::string::npos) << why;
   EXPECT_NE(why.find(std::strerror(EFBIG)), std::string::npos) << why;
-  EXPECT_EQ(NamesIn(dir.Path()), (std::set<std::string>{"a.cab"}));
+  EXPECT_EQ(test::NamesIn(dir.Path()), std::vector<std::string>{"a.cab"});
 }
 
 // Each file is written under a hidden name that says whose it is, and takes
@@ -382,8 +364,10 @@ TEST(CabinetExtract, WritesUnderATemporaryNameAndRenames) {
     at += static_cast<ssize_t>(sizeof(struct inotify_event) + e->len);
   }
   ASSERT_EQ(events.size(), 3u);
-  EXPECT_TRUE(std::regex_match(events[0], std::regex("create \\.a\\.pl1\\.tessival-[A-Za-z0-9]{6}"))) << events[0];
-  EXPECT_EQ(events[1], "from " + events[0].substr(sizeof "create " - 1));
+  ASSERT_TRUE(events[0].starts_with("create ")) << events[0];
+  const std::string created = events[0].substr(sizeof "create " - 1);
+  EXPECT_TRUE(test::IsTemporaryOf(created, "a.pl1")) << events[0];
+  EXPECT_EQ(events[1], "from " + created);
   EXPECT_EQ(events[2], "to a.pl1");
   EXPECT_EQ(test::ReadFile(dir / "a.pl1"), PulseRecords(100));
 }
@@ -398,7 +382,7 @@ TEST(CabinetExtract, CabinetHeldByAnotherRunIsRefused) {
   std::string why;
   EXPECT_FALSE(CCabinet().Extract(dir / "a.cab", &why));
   EXPECT_EQ(why, "the cabinet is in use by another run (it is locked); try again once that run has finished");
-  EXPECT_EQ(NamesIn(dir.Path()), (std::set<std::string>{"a.cab"}));
+  EXPECT_EQ(test::NamesIn(dir.Path()), std::vector<std::string>{"a.cab"});
   held.Close();
   EXPECT_TRUE(CCabinet().Extract(dir / "a.cab", &why)) << why;
 }
@@ -433,7 +417,7 @@ TEST(CabinetExtract, TellsEachFileAndKeepsTheAskedOneArmed) {
     return std::string("not interrupted");
   });
   EXPECT_EQ(told, "\n(the child process did not end normally)");
-  EXPECT_EQ(NamesIn(dir.Path()), (std::set<std::string>{"a.cab", "same.pl1", "other.pl1", "plain.txt"}));
+  EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.cab", "other.pl1", "plain.txt", "same.pl1"}));
   EXPECT_EQ(test::ReadFile(dir / "other.pl1"), "o");
 }
 

@@ -1,25 +1,18 @@
 // End-to-end: the tessival command on cabinets.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <set>
 
 #include "tests/cabinet_builder.h"
 #include "tests/test_support.h"
-
-extern char** environ;
 
 namespace {
 
@@ -144,13 +137,6 @@ TEST(CliCab, OrgFileHardLinkedToTheCabinetIsDetached) {
 
 // --- What an extraction may and may not do to the files beside the cabinet.
 
-// Names of the entries of `folder` (not descending), sorted.
-std::set<std::string> NamesIn(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
-  return names;
-}
-
 // The user's own b.pl1 or c.dbt beside a cabinet that holds a different file
 // of that name: the extraction stops before it, and the batch's other inputs
 // are converted from the user's bytes, as a run without the cabinet does.
@@ -186,12 +172,13 @@ TEST(CliCab, DifferentFileBesideTheCabinetIsNeverReplaced) {
     EXPECT_NE(r.err.find("-f"), std::string::npos) << r.err;
     EXPECT_TRUE(test::ReadFile(dir / "w/a.cab") == cab);
     EXPECT_TRUE(test::ReadFile(dir / ("w/" + c.name)) == c.userBytes);
-    std::set<std::string> expected = {"a.cab", c.name};
+    std::vector<std::string> expected = {"a.cab", c.name};
     for (const std::string& out : c.outputs) {
-      expected.insert(out);
+      expected.push_back(out);
       EXPECT_EQ(test::ReadFile(dir / ("w/" + out)), test::ReadFile(dir / ("ref/" + out))) << out;
     }
-    EXPECT_EQ(NamesIn(dir / "w"), expected);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(test::NamesIn(dir / "w"), expected);
   }
 }
 
@@ -208,7 +195,7 @@ TEST(CliCab, ForceReplacesADifferentFileBesideTheCabinet) {
   EXPECT_TRUE(test::ReadFile(dir / "b.pl1") == TwoSentences());
   EXPECT_EQ(test::ReadFile(dir / "a.org"), kLine1 + kLine2);
   EXPECT_EQ(test::ReadFile(dir / "b.org"), kLine1 + kLine2);
-  EXPECT_EQ(NamesIn(dir.Path()), (std::set<std::string>{"a.cab", "a.org", "b.pl1", "b.org"}));
+  EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.cab", "a.org", "b.org", "b.pl1"}));
 }
 
 // Running the same cabinet again finds its files as they were extracted,
@@ -225,7 +212,7 @@ TEST(CliCab, SameCabinetRunsAgain) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(test::ReadFile(dir / "a.org"), kLine1 + kLine2);
     EXPECT_EQ(test::ReadFile(dir / "notes.txt"), "kept\r\n");
-    EXPECT_EQ(NamesIn(dir.Path()), (std::set<std::string>{"a.cab", "a.org", "notes.txt"}));
+    EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.cab", "a.org", "notes.txt"}));
   }
   EXPECT_TRUE(test::ReadFile(dir / "a.cab") == cab);
 }
@@ -235,14 +222,14 @@ TEST(CliCab, SameCabinetRunsAgain) {
 
 // The pulse record file in the large cabinet: large enough, and with
 // sentences dense enough, that extracting and converting it each take far
-// longer (most of a second) than the test needs to react to the file that
-// shows where the run is.
+// longer (most of a second) than the test needs to react to the temporary
+// that shows where the run is.
 constexpr uint64_t kLargePl1Bytes = 256u << 20;
 constexpr size_t kRecordBytes = 512;
 // The file is written in pieces of about this size.
 constexpr size_t kWriteBytes = 1 << 20;
-// How long a run may take to reach the point the test waits for.
-constexpr int kReachTimeoutMs = 60000;
+
+const std::string kEarlierOrg = "the ORG file of an earlier run\r\n";
 
 // A large pulse record file: samples and sentences by turns.
 void WriteLargePl1(const std::string& path) {
@@ -252,96 +239,8 @@ void WriteLargePl1(const std::string& path) {
                           : Pl1Sample(static_cast<uint32_t>(i * 7919 % 65536));
   }
   block.resize(block.size() / kRecordBytes * kRecordBytes);
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(out, nullptr);
-  for (uint64_t written = 0; written < kLargePl1Bytes; written += block.size()) {
-    ASSERT_EQ(std::fwrite(block.data(), 1, block.size(), out), block.size());
-  }
-  ASSERT_EQ(std::fclose(out), 0);
+  test::WriteRepeated(path, block, (kLargePl1Bytes + block.size() - 1) / block.size());
 }
-
-bool SameBytes(const std::string& a, const std::string& b) {
-  return std::system(("cmp -s '" + a + "' '" + b + "'").c_str()) == 0;
-}
-
-// Tells when a name appears in a folder (created, or renamed into it).
-class FolderWatch {
- public:
-  explicit FolderWatch(const std::string& folder) : m_fd(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
-    if (m_fd >= 0) ::inotify_add_watch(m_fd, folder.c_str(), IN_CREATE | IN_MOVED_TO);
-  }
-  ~FolderWatch() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  FolderWatch(const FolderWatch&) = delete;
-  FolderWatch& operator=(const FolderWatch&) = delete;
-
-  // Waits for a name that holds `part`; false when none came in time.
-  bool WaitFor(const std::string& part, int timeoutMs) {
-    alignas(struct inotify_event) char buffer[4096];
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (m_fd >= 0) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      struct pollfd p {m_fd, POLLIN, 0};
-      if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-      const ssize_t got = ::read(m_fd, buffer, sizeof buffer);
-      for (ssize_t at = 0; at < got;) {
-        const auto* e = reinterpret_cast<const struct inotify_event*>(buffer + at);
-        if (e->len > 0 && std::string(e->name).find(part) != std::string::npos) return true;
-        at += static_cast<ssize_t>(sizeof(struct inotify_event) + e->len);
-      }
-    }
-    return false;
-  }
-
- private:
-  int m_fd;
-};
-
-// The tessival command running in the background, to be stopped or
-// signalled mid-way. A run still going at the end is killed.
-class BackgroundRun {
- public:
-  BackgroundRun(const std::vector<std::string>& args, const std::string& cwd) {
-    std::vector<std::string> argv{TESSIVAL_BINARY};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargv;
-    for (std::string& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, (m_capture / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, (m_capture / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-    if (::posix_spawn(&m_pid, cargv[0], &actions, nullptr, cargv.data(), environ) != 0) m_pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~BackgroundRun() {
-    if (m_pid > 0) {
-      ::kill(m_pid, SIGKILL);
-      Wait();
-    }
-  }
-  BackgroundRun(const BackgroundRun&) = delete;
-  BackgroundRun& operator=(const BackgroundRun&) = delete;
-
-  void Signal(int signal) const { ::kill(m_pid, signal); }
-  // The wait status.
-  int Wait() {
-    int status = -1;
-    if (m_pid > 0) ::waitpid(m_pid, &status, 0);
-    m_pid = -1;
-    return status;
-  }
-  std::string Out() const { return test::ReadFile(m_capture / "out"); }
-  std::string Err() const { return test::ReadFile(m_capture / "err"); }
-
- private:
-  test::TempDir m_capture;
-  pid_t m_pid = -1;
-};
 
 // `D/a.cab` holding a large `a.pl1`, and `ref/a.cab`, a copy to compare with.
 class CliCabLarge : public ::testing::Test {
@@ -352,41 +251,47 @@ class CliCabLarge : public ::testing::Test {
     ::mkdir((m_dir / "ref").c_str(), 0755);
     WriteLargePl1(m_dir / "src/a.pl1");
     ASSERT_EQ(std::system(("cd " + m_dir.Path() + "/src && gcab -c ../ref/a.cab a.pl1").c_str()), 0);
-    ASSERT_EQ(std::system(("cp " + m_dir.Path() + "/ref/a.cab " + m_dir.Path() + "/D/a.cab").c_str()), 0);
+    std::filesystem::copy_file(m_dir / "ref/a.cab", m_dir / "D/a.cab");
   }
 
   // The cabinet is as it was.
-  bool CabinetKept() const { return SameBytes(m_dir / "D/a.cab", m_dir / "ref/a.cab"); }
+  bool CabinetKept() const { return test::ReadFile(m_dir / "D/a.cab") == test::ReadFile(m_dir / "ref/a.cab"); }
+
+  // src/a.org: the ORG file of the pulse record file converted alone.
+  std::string ReferenceOrg() const {
+    EXPECT_EQ(RunTessival({"a.pl1"}, m_dir / "src").status, 0);
+    return m_dir / "src/a.org";
+  }
 
   test::TempDir m_dir;
 };
 
 // An interrupt while the pulse record file is extracted removes what was
-// written of it; the next run extracts, converts and removes it as usual.
+// written of it, and leaves the ORG file of an earlier run as it was; the
+// next run extracts, converts and removes it as usual.
 TEST_F(CliCabLarge, InterruptWhileExtractingLeavesNothingAndTheNextRunConverts) {
+  test::WriteFile(m_dir / "D/a.org", kEarlierOrg);
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal);
-    FolderWatch watch(m_dir / "D");
-    BackgroundRun run({"D/a.cab"}, m_dir.Path());
-    ASSERT_TRUE(watch.WaitFor("a.pl1", kReachTimeoutMs));
-    run.Signal(signal);
-    const int status = run.Wait();
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it was interrupted: " << status;
-    EXPECT_EQ(WTERMSIG(status), signal);
-    EXPECT_EQ(NamesIn(m_dir / "D"), (std::set<std::string>{"a.cab"}));
+    test::StartedProgram run(TESSIVAL_BINARY, {"D/a.cab"}, m_dir.Path());
+    ASSERT_TRUE(test::InterruptAtTemporaries(run, m_dir / "D", {"a.pl1"}, signal));
+    EXPECT_EQ(test::NamesIn(m_dir / "D"), (std::vector<std::string>{"a.cab", "a.org"}));
+    EXPECT_EQ(test::ReadFile(m_dir / "D/a.org"), kEarlierOrg);
   }
   EXPECT_TRUE(CabinetKept());
 
   const test::CommandResult r = RunTessival({"D/a.cab"}, m_dir.Path());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, kMark + "D/a.pl1\n");
-  EXPECT_EQ(NamesIn(m_dir / "D"), (std::set<std::string>{"a.cab", "a.org"}));
+  EXPECT_EQ(test::NamesIn(m_dir / "D"), (std::vector<std::string>{"a.cab", "a.org"}));
+  EXPECT_TRUE(test::ReadFile(m_dir / "D/a.org") == test::ReadFile(ReferenceOrg()));
   EXPECT_TRUE(CabinetKept());
 }
 
 // An interrupt while the extracted file is converted removes it, but never a
 // pulse record file that was there before the extraction (identical, or
-// replaced by -f).
+// replaced by -f); it removes the ORG file's temporary, and the ORG file of
+// an earlier run stays as it was.
 TEST_F(CliCabLarge, InterruptWhileConvertingRemovesOnlyTheExtractedFile) {
   struct Case {
     const char* label;
@@ -401,49 +306,46 @@ TEST_F(CliCabLarge, InterruptWhileConvertingRemovesOnlyTheExtractedFile) {
     SCOPED_TRACE(c.label);
     const std::string pl1 = m_dir / "D/a.pl1";
     if (c.before == "same") {
-      ASSERT_EQ(std::system(("cp " + m_dir.Path() + "/src/a.pl1 " + pl1).c_str()), 0);
+      std::filesystem::copy_file(m_dir / "src/a.pl1", pl1);
     } else if (!c.before.empty()) {
       test::WriteFile(pl1, c.before);
     }
-    FolderWatch watch(m_dir / "D");
+    test::WriteFile(m_dir / "D/a.org", kEarlierOrg);
     std::vector<std::string> args = c.options;
     args.push_back("D/a.cab");
-    BackgroundRun run(args, m_dir.Path());
-    // The ORG output (or its temporary) is made once the conversion starts.
-    ASSERT_TRUE(watch.WaitFor("org", kReachTimeoutMs));
-    run.Signal(SIGTERM);
-    const int status = run.Wait();
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it was interrupted: " << status;
-    EXPECT_EQ(WTERMSIG(status), SIGTERM);
-    std::set<std::string> names = NamesIn(m_dir / "D");
-    names.erase("a.org");  // an ORG output's own promises are tested with the outputs
+    test::StartedProgram run(TESSIVAL_BINARY, args, m_dir.Path());
+    // The ORG file's temporary is made once the conversion starts.
+    ASSERT_TRUE(test::InterruptAtTemporaries(run, m_dir / "D", {"a.org"}, SIGTERM));
     if (c.before.empty()) {
-      EXPECT_EQ(names, (std::set<std::string>{"a.cab"}));
+      EXPECT_EQ(test::NamesIn(m_dir / "D"), (std::vector<std::string>{"a.cab", "a.org"}));
     } else {
-      EXPECT_EQ(names, (std::set<std::string>{"a.cab", "a.pl1"}));
-      EXPECT_TRUE(SameBytes(pl1, m_dir / "src/a.pl1"));
+      EXPECT_EQ(test::NamesIn(m_dir / "D"), (std::vector<std::string>{"a.cab", "a.org", "a.pl1"}));
+      EXPECT_TRUE(test::ReadFile(pl1) == test::ReadFile(m_dir / "src/a.pl1"));
     }
+    EXPECT_EQ(test::ReadFile(m_dir / "D/a.org"), kEarlierOrg);
     EXPECT_TRUE(CabinetKept());
     std::remove(pl1.c_str());
-    std::remove((m_dir / "D/a.org").c_str());
   }
 }
 
 // A second run on a cabinet that a first run is extracting or converting is
-// refused, and the first run completes as if it had been alone.
+// refused and leaves the ORG file of an earlier run alone, and the first run
+// completes as if it had been alone.
 TEST_F(CliCabLarge, SecondRunOnTheSameCabinetIsRefused) {
-  ASSERT_EQ(RunTessival({"a.pl1"}, m_dir / "src").status, 0);
+  const std::string referenceOrg = ReferenceOrg();
   struct Case {
     const char* label;
-    std::string reached;  // a name that shows the first run got there
-  } cases[] = {{"while extracting", "a.pl1"}, {"while converting", "org"}};
+    std::string reached;  // the file whose temporary shows the first run got there
+  } cases[] = {{"while extracting", "a.pl1"}, {"while converting", "a.org"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    FolderWatch watch(m_dir / "D");
-    BackgroundRun first({"D/a.cab"}, m_dir.Path());
-    ASSERT_TRUE(watch.WaitFor(c.reached, kReachTimeoutMs));
+    test::WriteFile(m_dir / "D/a.org", kEarlierOrg);
+    test::StartedProgram first(TESSIVAL_BINARY, {"D/a.cab"}, m_dir.Path());
+    ASSERT_TRUE(test::WaitForTemporaries(first, m_dir / "D", {c.reached}))
+        << "the run ended before its temporary was seen: " << first.Err();
     first.Signal(SIGSTOP);
     const test::CommandResult second = RunTessival({"D/a.cab"}, m_dir.Path());
+    EXPECT_EQ(test::ReadFile(m_dir / "D/a.org"), kEarlierOrg);
     first.Signal(SIGCONT);
     EXPECT_EQ(second.status, 1);
     EXPECT_EQ(second.out, "D/a.cab\n");
@@ -454,10 +356,9 @@ TEST_F(CliCabLarge, SecondRunOnTheSameCabinetIsRefused) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(first.Out(), kMark + "D/a.pl1\n");
     EXPECT_EQ(first.Err(), "");
-    EXPECT_TRUE(SameBytes(m_dir / "D/a.org", m_dir / "src/a.org"));
-    EXPECT_EQ(NamesIn(m_dir / "D"), (std::set<std::string>{"a.cab", "a.org"}));
+    EXPECT_TRUE(test::ReadFile(m_dir / "D/a.org") == test::ReadFile(referenceOrg));
+    EXPECT_EQ(test::NamesIn(m_dir / "D"), (std::vector<std::string>{"a.cab", "a.org"}));
     EXPECT_TRUE(CabinetKept());
-    std::remove((m_dir / "D/a.org").c_str());
   }
 }
 

@@ -1,7 +1,6 @@
 // End-to-end: the built tessival command on DBT files in a temporary folder.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -132,7 +131,7 @@ TEST_P(CliDbt, StatusRowsDiagnosticsAndFiles) {
       EXPECT_EQ(test::ReadFile(dir / name), *content);
     }
   }
-  for (const std::string& name : test::NamesIn(dir.Path())) EXPECT_EQ(name.find(".tessival-"), std::string::npos);
+  EXPECT_EQ(test::TemporariesIn(dir.Path()), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Dbt, CliDbt, ::testing::ValuesIn(Cases()),
@@ -199,12 +198,7 @@ TEST(CliDbtInterrupt, SignalLeavesTheEarlierOrgFilesAndNoTemporary) {
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal);
     test::StartedProgram run(TESSIVAL_BINARY, {"big.dbt"}, dir.Path());
-    ASSERT_TRUE(test::WaitForTemporaries(run, dir.Path(), {"big_H.org", "big_L.org"}))
-        << "the run ended before its temporaries were seen: " << run.Err();
-    run.Signal(signal);
-    const int status = run.Wait();
-    ASSERT_TRUE(WIFSIGNALED(status)) << status;
-    EXPECT_EQ(WTERMSIG(status), signal);
+    ASSERT_TRUE(test::InterruptAtTemporaries(run, dir.Path(), {"big_H.org", "big_L.org"}, signal));
     EXPECT_EQ(run.Out(), "");
     EXPECT_EQ(test::ReadFile(dir / "big_H.org"), "an earlier H\r\n");
     EXPECT_EQ(test::ReadFile(dir / "big_L.org"), "an earlier L\r\n");

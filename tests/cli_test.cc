@@ -1,7 +1,6 @@
 // End-to-end: the built tessival command on files in a temporary folder.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -252,12 +251,7 @@ TEST(CliInterrupt, SignalLeavesTheEarlierOrgFileAndNoTemporary) {
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal);
     test::StartedProgram run(TESSIVAL_BINARY, {"big.pl1"}, dir.Path());
-    ASSERT_TRUE(test::WaitForTemporaries(run, dir.Path(), {"big.org"}))
-        << "the run ended before its temporary was seen: " << run.Err();
-    run.Signal(signal);
-    const int status = run.Wait();
-    ASSERT_TRUE(WIFSIGNALED(status)) << status;
-    EXPECT_EQ(WTERMSIG(status), signal);
+    ASSERT_TRUE(test::InterruptAtTemporaries(run, dir.Path(), {"big.org"}, signal));
     EXPECT_EQ(run.Out(), "");
     EXPECT_EQ(test::ReadFile(dir / "big.org"), "the ORG file of an earlier run\r\n");
     EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"big.org", "big.pl1"}));

@@ -198,20 +198,6 @@ TEST(ConvertPl1File, MissingInputShowsTheSystemErrorAndMakesNoFile) {
 // Another program truncates the input while it is converted; the record
 // that can no longer be read must not end as a success, and the program must
 // not end either (a mapped page past the new end would have raised SIGBUS).
-class TruncatingFrontEnd : public test::RecordingFrontEnd {
- public:
-  TruncatingFrontEnd(std::string path, uint64_t size) : m_path(std::move(path)), m_size(size) {}
-  void Progress(const std::string&, uint64_t done, uint64_t) override {
-    if (done == 0) {
-      EXPECT_EQ(::truncate(m_path.c_str(), static_cast<off_t>(m_size)), 0);
-    }
-  }
-
- private:
-  std::string m_path;
-  uint64_t m_size;
-};
-
 TEST(ConvertPl1File, UnreadableRecordStopsAndRemovesThePartialOrgFile) {
   struct Case {
     const char* name;
@@ -228,7 +214,8 @@ TEST(ConvertPl1File, UnreadableRecordStopsAndRemovesThePartialOrgFile) {
     std::string bytes;
     for (int i = 0; i < 3 * 512; ++i) bytes += i % 10 == 9 ? Pl1Sentence("1,x,a,b,c,5,6,7,8") : Pl1Sample(7);
     test::WriteFile(path, bytes);
-    TruncatingFrontEnd frontEnd(path, c.shortened);
+    test::ActingFrontEnd frontEnd(
+        [&](const std::string&) { EXPECT_EQ(::truncate(path.c_str(), static_cast<off_t>(c.shortened)), 0); });
     EXPECT_EQ(ConvertOne(frontEnd, path), path);
     EXPECT_EQ(test::NamesIn(dir.Path()), std::vector<std::string>{"shrinks.pl1"});
     EXPECT_EQ(frontEnd.systemErrors,
@@ -398,19 +385,12 @@ TEST(ConvertPl1File, WhatIsAtTheOrgName) {
 // leaves the ORG file that was there, and no temporary. The file's first
 // view is made only once the ORG file is open: the record count looks at
 // the last one alone.
-class ThrowingFrontEnd : public test::RecordingFrontEnd {
- public:
-  void Progress(const std::string&, uint64_t done, uint64_t) override {
-    if (done == 0) throw std::runtime_error("from the front end");
-  }
-};
-
 TEST(ConvertPl1File, ExceptionPassingThroughLeavesTheEarlierOrgFile) {
   constexpr int kRecordsPerView = 512;
   test::TempDir dir;
   test::WriteFile(dir / "a.pl1", ManySentences(3 * kRecordsPerView / 2));
   test::WriteFile(dir / "a.org", "an earlier ORG file\r\n");
-  ThrowingFrontEnd frontEnd;
+  test::ActingFrontEnd frontEnd([](const std::string&) { throw std::runtime_error("from the front end"); });
   CBatchDriver driver(frontEnd);
   std::string entry = dir / "a.pl1";
   EXPECT_THROW(driver.ConvertEntry(entry), std::runtime_error);

@@ -277,21 +277,6 @@ TEST(DbtConvert, FailuresKeepTheCarriedSamples) {
   }
 }
 
-// Truncates one input to `size` bytes when its first window has been read.
-class TruncatingFrontEnd : public test::RecordingFrontEnd {
- public:
-  TruncatingFrontEnd(std::string path, uint64_t size) : m_path(std::move(path)), m_size(size) {}
-  void Progress(const std::string& path, uint64_t done, uint64_t) override {
-    if (path == m_path && done == 0) {
-      EXPECT_EQ(::truncate(m_path.c_str(), static_cast<off_t>(m_size)), 0);
-    }
-  }
-
- private:
-  std::string m_path;
-  uint64_t m_size;
-};
-
 // Another program truncates the input while it is converted: the entry
 // fails as a file whose first window cannot be viewed does, its outputs go,
 // and the samples carried into it go on to the next file as if it had never
@@ -313,7 +298,12 @@ TEST(DbtConvert, FileThatBecameShorterFailsAndKeepsTheCarriedSamples) {
     test::TempDir dir;
     test::WriteFile(dir / "a.dbt", file);
     test::WriteFile(dir / "b.dbt", HeaderFrame(2));
-    TruncatingFrontEnd frontEnd(dir / "a.dbt", c.shortened);
+    // Truncated when its first window has been read.
+    test::ActingFrontEnd frontEnd([&](const std::string& path) {
+      if (path == dir / "a.dbt") {
+        EXPECT_EQ(::truncate(path.c_str(), static_cast<off_t>(c.shortened)), 0);
+      }
+    });
     CBatchDriver driver(frontEnd);
     driver.m_dbt.m_hSamples = {42, 7};
     driver.m_dbt.m_lSamples = {43, 8};
@@ -509,19 +499,6 @@ TEST(DbtConvert, WriteFailurePassesOn) {
   EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.dbt", "a_H.org", "a_L.org"}));
 }
 
-// Runs `action` at the first progress report, while the outputs are
-// written.
-class ActingFrontEnd : public test::RecordingFrontEnd {
- public:
-  explicit ActingFrontEnd(std::function<void()> action) : m_action(std::move(action)) {}
-  void Progress(const std::string&, uint64_t done, uint64_t) override {
-    if (done == 0) m_action();
-  }
-
- private:
-  std::function<void()> m_action;
-};
-
 // When the L file cannot take its name after the H file took its own, the
 // file error says so; no temporary is left.
 TEST(DbtConvert, FailedSecondRenameNamesTheReplacedFirst) {
@@ -529,7 +506,7 @@ TEST(DbtConvert, FailedSecondRenameNamesTheReplacedFirst) {
   test::WriteFile(dir / "a.dbt", SampleFrame(1, 2) + HeaderFrame(1));
   test::WriteFile(dir / "a_H.org", "an earlier H\r\n");
   // A folder takes the L file's name while the conversion runs.
-  ActingFrontEnd frontEnd([&] { ASSERT_EQ(::mkdir((dir / "a_L.org").c_str(), 0755), 0); });
+  test::ActingFrontEnd frontEnd([&](const std::string&) { ASSERT_EQ(::mkdir((dir / "a_L.org").c_str(), 0755), 0); });
   CBatchDriver driver(frontEnd);
   std::string entry = dir / "a.dbt";
   try {

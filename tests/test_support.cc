@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -50,9 +49,17 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  std::string bytes;
+  // Room for the whole file at once: the large inputs are read back too.
+  // The file is read to its end all the same, whatever its size said.
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(path, ec);
+  if (!ec) bytes.reserve(size);
+  constexpr size_t kPieceBytes = 1 << 16;
+  char piece[kPieceBytes];
+  while (in.read(piece, sizeof piece) || in.gcount() > 0) bytes.append(piece, static_cast<size_t>(in.gcount()));
+  if (in.bad()) throw std::runtime_error("cannot read " + path);
+  return bytes;
 }
 
 bool FileExists(const std::string& path) {
@@ -227,6 +234,12 @@ bool IsTemporaryOf(const std::string& name, const std::string& outputName) {
                      [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
 }
 
+std::vector<std::string> TemporariesIn(const std::string& path) {
+  std::vector<std::string> temporaries = NamesIn(path);
+  std::erase_if(temporaries, [](const std::string& name) { return name.find(".tessival-") == std::string::npos; });
+  return temporaries;
+}
+
 bool WaitForTemporaries(StartedProgram& program, const std::string& folder,
                         const std::vector<std::string>& outputNames) {
   constexpr auto kPoll = std::chrono::milliseconds(1);
@@ -241,6 +254,23 @@ bool WaitForTemporaries(StartedProgram& program, const std::string& folder,
     std::this_thread::sleep_for(kPoll);
   }
   return false;
+}
+
+::testing::AssertionResult InterruptAtTemporaries(StartedProgram& program, const std::string& folder,
+                                                  const std::vector<std::string>& outputNames, int signal) {
+  if (!WaitForTemporaries(program, folder, outputNames)) {
+    return ::testing::AssertionFailure() << "the run ended before its temporaries were seen: " << program.Err();
+  }
+  program.Signal(signal);
+  const int status = program.Wait();
+  if (!WIFSIGNALED(status)) {
+    return ::testing::AssertionFailure() << "the run ended before it was interrupted: " << status << " "
+                                         << program.Err();
+  }
+  if (WTERMSIG(status) != signal) {
+    return ::testing::AssertionFailure() << "the run ended by signal " << WTERMSIG(status) << ", not " << signal;
+  }
+  return ::testing::AssertionSuccess();
 }
 
 bool LimitAddressSpace(uint64_t room) {

@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "core/front_end.h"
 
@@ -84,6 +87,20 @@ class RecordingFrontEnd : public IFrontEnd {
   std::vector<EntryOutcome> outcomes;
 };
 
+// Calls `action` with the input's path at the first progress report of each
+// input (nothing done yet, its outputs open): the moment another program, or
+// a failing front end, gets in the conversion's way.
+class ActingFrontEnd : public RecordingFrontEnd {
+ public:
+  explicit ActingFrontEnd(std::function<void(const std::string& path)> action) : m_action(std::move(action)) {}
+  void Progress(const std::string& path, uint64_t done, uint64_t) override {
+    if (done == 0) m_action(path);
+  }
+
+ private:
+  std::function<void(const std::string&)> m_action;
+};
+
 // Runs `work` in a forked child process and returns the text it returned,
 // so that limits it sets on the process stay in the child. The child's
 // test assertions are not seen: `work` returns what is to be checked. An
@@ -155,11 +172,21 @@ class StartedProgram {
 // "." + outputName + ".tessival-" + six letters or digits.
 bool IsTemporaryOf(const std::string& name, const std::string& outputName);
 
+// The names in the folder `path` that hold ".tessival-", sorted: the
+// temporaries of any output, and whatever else merely looks like one.
+std::vector<std::string> TemporariesIn(const std::string& path);
+
 // Waits until a temporary of each of `outputNames` is in the folder
 // `folder` while `program` runs. False when the program ended (or a minute
 // went by) first.
 bool WaitForTemporaries(StartedProgram& program, const std::string& folder,
                         const std::vector<std::string>& outputNames);
+
+// Sends `signal` to `program` once a temporary of each of `outputNames` is
+// in the folder `folder`, and waits for the program's end. Fails, saying
+// why, when the program ended before that, or did not end by that signal.
+::testing::AssertionResult InterruptAtTemporaries(StartedProgram& program, const std::string& folder,
+                                                  const std::vector<std::string>& outputNames, int signal);
 
 // Runs `program` with `args` in the folder `cwd` to its end.
 CommandResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd);
