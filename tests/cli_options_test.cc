@@ -19,6 +19,7 @@
 namespace {
 
 using Json = nlohmann::json;
+using namespace std::string_literals;
 using test::Pl1Sample;
 using test::Pl1Sentence;
 using test::RunTessival;
@@ -540,7 +541,7 @@ TEST(CliFilesFrom, TakesTheNamesOfAList) {
   } cases[] = {
       {"lines_from_a_file", "with space.pl1\n\n第一 记录.pl1\n", {"--files-from=list.txt"}, false, 0,
        {"with space.pl1", "第一 记录.pl1"}, ""},
-      {"nul_separated_from_stdin", std::string("with space.pl1\0line\nbreak.pl1\0第一 记录.pl1\0", 53),
+      {"nul_separated_from_stdin", "with space.pl1\0line\nbreak.pl1\0第一 记录.pl1\0"s,
        {"--files-from", "-", "-0"}, true, 0, {"line\nbreak.pl1", "with space.pl1", "第一 记录.pl1"}, ""},
       {"after_the_operands", "第一 记录.pl1", {"with space.pl1", "--files-from=list.txt"}, false, 0,
        {"with space.pl1", "第一 记录.pl1"}, ""},
