@@ -1,5 +1,7 @@
 #include "batch/batch_driver.h"
 
+#include <map>
+
 #include "cabinet/convert_cab_entry.h"
 #include "core/entry_text.h"
 #include "pl1/convert_pl1_file.h"
@@ -14,7 +16,43 @@ std::string KindOf(const std::string& entry) {
   return kind;
 }
 
+// The ORG files the entry would write.
+std::vector<std::string> OrgPathsOf(const std::string& entry, const ConversionOptions& options) {
+  if (KindOf(entry) == "DBT") {
+    auto [h, l] = DbtOrgPaths(entry, options);
+    return {h, l};
+  }
+  // A cabinet's ORG file is that of its pulse record file, named as it is.
+  return {Pl1OrgPath(entry, options)};
+}
+
 }  // namespace
+
+std::vector<std::string> CBatchDriver::MeetingOutputs() const {
+  std::vector<std::string> refusals(m_inputList.size());
+  // Only an output folder brings files of different folders together.
+  if (m_options.outputFolder.empty()) return refusals;
+  std::map<std::string, std::vector<size_t>> writers;
+  for (size_t i = 0; i < m_inputList.size(); ++i) {
+    for (const std::string& org : OrgPathsOf(m_inputList[i], m_options)) {
+      std::vector<size_t>& those = writers[org];
+      if (those.empty() || those.back() != i) those.push_back(i);
+    }
+  }
+  for (const auto& [org, those] : writers) {
+    if (those.size() < 2) continue;
+    for (size_t i : those) {
+      std::string others;
+      for (size_t j : those) {
+        if (j != i) others += (others.empty() ? "" : " and ") + m_inputList[j];
+      }
+      if (!refusals[i].empty()) continue;  // named for its first meeting only
+      refusals[i] = "not converted: " + others + " would write the same ORG file " + org + "; " +
+                    (those.size() == 2 ? "neither is" : "none of them is") + " converted";
+    }
+  }
+  return refusals;
+}
 
 void CBatchDriver::ImportPaths(const std::vector<std::string>& paths) {
   m_inputList.assign(paths.begin(), paths.end());
@@ -26,8 +64,16 @@ void CBatchDriver::ImportPaths(const std::vector<std::string>& paths) {
 
 void CBatchDriver::ConvertAll() {
   RefreshControls(true, false);
+  // Refused before anything is written.
+  const std::vector<std::string> refusals = MeetingOutputs();
   for (size_t i = 0; i < m_inputList.size(); ++i) {
-    const EntryOutcome outcome = ConvertEntry(m_inputList[i]);
+    m_frontEnd.EntryStarted(i, m_inputList.size(), m_inputList[i]);
+    EntryOutcome outcome = EntryOutcome::kUnmarked;
+    if (refusals[i].empty()) {
+      outcome = ConvertEntry(m_inputList[i]);
+    } else {
+      m_frontEnd.ReportProblem(m_inputList[i], refusals[i]);
+    }
     m_frontEnd.EntryFinished(i, m_inputList[i], outcome);
     if (m_frontEnd.StopRequested()) break;
   }

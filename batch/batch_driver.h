@@ -30,7 +30,9 @@ class CBatchDriver {
   void ImportPaths(const std::vector<std::string>& paths);
 
   // Converts every entry once, in list order, telling the front end of each
-  // as it finishes. A front end that requests a stop after an entry ends the
+  // as it starts and as it finishes. With an output folder, entries whose
+  // ORG files would bear the same name there are all refused first (not
+  // converted, kUnmarked, each named with the others), and the rest go on. A front end that requests a stop after an entry ends the
   // batch there: later entries are not visited; the closing refresh is
   // made. A CFileException raised by a converter (an ORG file that cannot be
   // written or closed) is not caught: it ends the batch at that entry, later
@@ -47,6 +49,10 @@ class CBatchDriver {
   void RefreshControls(bool busy, bool offerExport);
 
   const InputList& Entries() const { return m_inputList; }
+
+  // For each entry, why it is refused because another entry's ORG file
+  // would bear the same name in the output folder; empty when it is not.
+  std::vector<std::string> MeetingOutputs() const;
 
   // Owned for the dialog's whole life: the DBT reader and the two channel
   // sample lists, carried from one DBT file to the next.

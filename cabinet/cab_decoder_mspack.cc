@@ -96,6 +96,8 @@ int GlueRead(mspack_file* handle, void* buffer, int bytes) {
     return -1;
   }
   file->position += want;
+  const CabinetExtraction* extraction = file->system->context->m_pExtraction;
+  if (extraction != nullptr && extraction->progress) extraction->progress(file->position, size);
   return static_cast<int>(want);
 }
 

@@ -38,7 +38,11 @@ bool CCabinet::Extract(const platform::ReadOnlyFile& cabinet, const std::string&
                        const ConversionOptions& options, CabinetExtraction& extraction, std::string* why) {
   const size_t slash = path.rfind(kSeparator);
   CabinetContext context;
-  context.m_destFolder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  if (!options.outputFolder.empty()) {
+    context.m_destFolder = options.outputFolder;
+  } else {
+    context.m_destFolder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  }
   context.m_cabinetIdentity = cabinet.Identity();
   context.m_bReplaceDiffering = options.force;
   context.m_pExtraction = &extraction;

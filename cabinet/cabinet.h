@@ -1,4 +1,5 @@
-// Extraction of a cabinet's files into the folder the cabinet lies in.
+// Extraction of a cabinet's files into the folder the cabinet lies in, or
+// into the options' output folder.
 #ifndef TESSIVAL_CABINET_CABINET_H_
 #define TESSIVAL_CABINET_CABINET_H_
 
@@ -36,6 +37,9 @@ struct CabinetExtraction {
   // The files written or found in place, in the cabinet's order; after a
   // failure, those before it.
   std::vector<ExtractedFile> files;
+  // Told how far the cabinet has been read: `done` of `total` bytes. Called
+  // on every read, so it must be cheap. Empty: nobody is told.
+  std::function<void(uint64_t done, uint64_t total)> progress;
 };
 
 class CCabinet {
@@ -51,7 +55,7 @@ class CCabinet {
 
   // Writes every file of the cabinet at `path` into the cabinet's folder
   // (`path` up to and including its last '/'; the current folder when there
-  // is none), each under its stored name, with its stored date and time and
+  // is none) or, when `options` names one, into the output folder, each under its stored name, with its stored date and time and
   // its read-only attribute. No folder is created. True when `path` is a
   // cabinet and all its files are in place. False otherwise, with the reason
   // in `*why` when given; files put in place before the failure stay, and

@@ -69,11 +69,12 @@ std::string FilesNamed(const CabinetExtraction& extraction) {
 }  // namespace
 
 EntryOutcome ConvertCabEntry(std::string& entry, IConversionReporter& reporter, const ConversionOptions& options) {
-  // The entry's kind characters give way to the pulse record suffix.
-  const std::string pl1Path = std::string(WithoutLast(entry, kKindLength)) + kPl1Suffix;
-  const size_t slash = entry.rfind(kSeparator);
-  const std::string folder = slash == std::string::npos ? std::string() : entry.substr(0, slash + 1);
-  const std::string pl1Name = pl1Path.substr(pl1Path.size() < folder.size() ? pl1Path.size() : folder.size());
+  // The entry's kind characters give way to the pulse record suffix, in the
+  // folder the cabinet is extracted into.
+  const std::string pl1Path = options.Placed(std::string(WithoutLast(entry, kKindLength)) + kPl1Suffix);
+  const size_t slash = pl1Path.rfind(kSeparator);
+  const std::string folder = slash == std::string::npos ? std::string() : pl1Path.substr(0, slash + 1);
+  const std::string pl1Name = pl1Path.substr(folder.size());
 
   // Held until the extracted file is gone, so that another run on the same
   // cabinet cannot extract over it or remove it meanwhile.
@@ -82,15 +83,29 @@ EntryOutcome ConvertCabEntry(std::string& entry, IConversionReporter& reporter, 
   extraction.keepArmed = [&pl1Name](const std::string& name) {
     return EqualIgnoringAsciiCase(NameInTheFolder(name), pl1Name);
   };
+  extraction.progress = [&reporter, &entry](uint64_t done, uint64_t total) {
+    reporter.ExtractionProgress(entry, done, total);
+  };
   std::string why;
   if (!CCabinet::Hold(cabinet, entry, &why) || !CCabinet().Extract(cabinet, entry, options, extraction, &why)) {
     reporter.ReportProblem(entry, "not extracted: " + why);
     return EntryOutcome::kUnmarked;
   }
+  extraction.progress = nullptr;
   ExtractedFile* pl1 = PulseRecordFileOf(extraction, pl1Name);
   // Only the file that is read goes again, so only it stays armed.
+  std::string others;
+  size_t otherCount = 0;
   for (ExtractedFile& file : extraction.files) {
-    if (&file != pl1 && file.armed) file.armed->Disarm();
+    if (&file == pl1) continue;
+    if (file.armed) file.armed->Disarm();
+    if (++otherCount <= kMaxFilesNamed) others += (others.empty() ? "" : ", ") + file.name;
+  }
+  if (otherCount > kMaxFilesNamed) others += " and " + std::to_string(otherCount - kMaxFilesNamed) + " more";
+  // (A cabinet without the file is named with its files as it fails.)
+  if (pl1 != nullptr && !others.empty()) {
+    reporter.Warning(entry, "its other files stay in " + (folder.empty() ? std::string("./") : folder) + ": " +
+                                others);
   }
   const std::string cabinetPath = entry;
   entry = pl1Path;

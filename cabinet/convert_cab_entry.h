@@ -9,12 +9,15 @@
 #include "core/conversion_reporter.h"
 #include "core/entry_outcome.h"
 
-// Extracts the cabinet named by `entry` into its folder (CCabinet::Extract,
-// with `options`), holding the cabinet locked against other runs until the
+// Extracts the cabinet named by `entry` into its folder, or the options'
+// output folder (CCabinet::Extract, with `options`), holding the cabinet locked against other runs until the
 // entry is done. When that fails the entry keeps its text, the reason goes
 // to `reporter` and the outcome is kUnmarked. Otherwise `entry` becomes the
 // path of the cabinet's pulse record file (its last three characters
-// "pl1"), which is converted; the outcome is the conversion's.
+// "pl1"), in the folder it was extracted into, which is converted; the
+// outcome is the conversion's. The cabinet's other files, which stay, are
+// warned of, and how far it is read goes to `reporter`
+// (ExtractionProgress).
 //
 // The file read is the cabinet's file of that name; as on Windows, whose
 // file names ignore case, a stored name that differs from it in the case of

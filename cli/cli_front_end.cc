@@ -1,6 +1,7 @@
 #include "cli/cli_front_end.h"
 
 #include <cerrno>
+#include <filesystem>
 
 #include "platform/system_error.h"
 
@@ -11,43 +12,109 @@ namespace {
 constexpr auto kProgressDelay = std::chrono::seconds(1);
 constexpr auto kProgressInterval = std::chrono::milliseconds(200);
 constexpr double kBytesPerMegabyte = 1e6;
+constexpr int kSecondsPerMinute = 60;
 
 std::string BaseName(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+const char* const kNotAWaveformFile = "skipped: not a waveform file (.pl1, .cab or .dbt)";
+
 }  // namespace
 
-CCliFrontEnd::CCliFrontEnd(std::FILE* out, std::FILE* err, bool showProgress)
-    : m_out(out), m_err(err), m_showProgress(showProgress) {}
+CCliFrontEnd::CCliFrontEnd(std::FILE* out, std::FILE* err, CliSettings settings, CBatchReport* report)
+    : m_out(out), m_err(err), m_settings(settings), m_report(report) {
+  if (m_settings.quiet) m_settings.showProgress = false;
+}
 
 // Buttons and list rows have no counterpart on a command line: each row is
 // printed once, when its entry is finished.
 void CCliFrontEnd::RefreshControls(const ControlState&) {}
 
 void CCliFrontEnd::ShowSystemError(const std::string& path, const std::string& text) {
-  Diagnose(path + ": " + text);
+  DiagnoseReason(path + ": " + text);
 }
 
 void CCliFrontEnd::ReportProblem(const std::string& path, const std::string& message) {
-  Diagnose(path + ": " + message);
+  DiagnoseReason(path + ": " + message);
+}
+
+void CCliFrontEnd::Warning(const std::string& path, const std::string& message) {
+  const std::string text = path + ": warning: " + message;
+  if (m_report != nullptr) m_report->Warning(text);
+  if (m_settings.verbose && !m_settings.quiet) Diagnose(text);
+}
+
+void CCliFrontEnd::OutputWritten(const std::string& path, uint64_t bytes, uint64_t lines, uint64_t samples) {
+  m_outputBytes += bytes;
+  m_lines += lines;
+  m_samples += samples;
+  if (m_report != nullptr) m_report->Output(path, bytes, lines, samples);
 }
 
 void CCliFrontEnd::EntryDropped(const std::string& dropped, const std::string& kept) {
-  Diagnose(dropped + ": skipped: " + kept + " has the same base name and is converted instead");
+  const std::string reason = "skipped: " + kept + " has the same base name and is converted instead";
+  Diagnose(dropped + ": " + reason);
+  if (m_report != nullptr) m_report->Dropped(dropped, kept, dropped + ": " + reason);
 }
 
-void CCliFrontEnd::EntryFinished(size_t, const std::string& row, EntryOutcome outcome) {
+void CCliFrontEnd::NotAWaveformFile(const std::string& path) {
+  Diagnose(path + ": " + kNotAWaveformFile);
+  if (m_report != nullptr) m_report->NotAWaveformFile(path, path + ": " + kNotAWaveformFile);
+}
+
+void CCliFrontEnd::EntryStarted(size_t index, size_t count, const std::string& entry) {
+  m_index = index;
+  m_count = count;
+  m_entry = entry;
+  m_outputBytes = m_lines = m_samples = 0;
+  std::error_code error;
+  const uintmax_t size = std::filesystem::file_size(entry, error);
+  m_inputBytes = error ? 0 : static_cast<uint64_t>(size);
+  m_entryStart = Clock::now();
+  m_progressPath.clear();
+  if (m_report != nullptr) m_report->Started(index);
+}
+
+double CCliFrontEnd::EntrySeconds() const {
+  return std::chrono::duration<double>(Clock::now() - m_entryStart).count();
+}
+
+void CCliFrontEnd::EntryFinished(size_t index, const std::string& row, EntryOutcome outcome) {
   if (!IsConverted(outcome)) m_bAllConverted = false;
   EraseProgress();
   m_progressPath.clear();
-  if (m_bOutputFailed) return;
-  if (std::fprintf(m_out, "%s\n", row.c_str()) < 0 || std::fflush(m_out) != 0) {
-    const int error = errno;
-    m_bOutputFailed = true;
-    Diagnose("standard output: cannot write: " + platform::SystemErrorText(error));
+  const double seconds = EntrySeconds();
+  if (m_report != nullptr) m_report->Finished(index, row, outcome, seconds);
+  // Statistics of what was converted; an entry that was not has its reason.
+  if (m_settings.verbose && !m_settings.quiet && IsConverted(outcome)) {
+    char rate[64];
+    std::snprintf(rate, sizeof rate, "%.3f s, %.1f MB/s", seconds,
+                  seconds > 0 ? static_cast<double>(m_inputBytes) / kBytesPerMegabyte / seconds : 0.0);
+    Diagnose(m_entry + ": " + std::to_string(m_lines) + " lines, " + std::to_string(m_samples) + " samples, " +
+             std::to_string(m_inputBytes) + " bytes read, " + std::to_string(m_outputBytes) + " bytes written, " +
+             rate);
   }
+  if (m_bOutputFailed || !m_settings.printRows || m_settings.quiet) return;
+  if (std::fprintf(m_out, "%s\n", row.c_str()) < 0 || std::fflush(m_out) != 0) StandardOutputFailed(errno);
+}
+
+void CCliFrontEnd::StandardOutputFailed(int error) {
+  m_bOutputFailed = true;
+  const std::string text = "standard output: cannot write: " + platform::SystemErrorText(error);
+  Diagnose(text);
+  if (m_report != nullptr) m_report->Error(text);
+}
+
+void CCliFrontEnd::FileError(const std::string& text) {
+  Diagnose(text);
+  if (m_report != nullptr) m_report->FileError(text, EntrySeconds());
+}
+
+void CCliFrontEnd::DiagnoseReason(const std::string& text) {
+  Diagnose(text);
+  if (m_report != nullptr) m_report->Reason(text);
 }
 
 void CCliFrontEnd::Diagnose(const std::string& text) {
@@ -57,19 +124,30 @@ void CCliFrontEnd::Diagnose(const std::string& text) {
 }
 
 void CCliFrontEnd::Progress(const std::string& path, uint64_t done, uint64_t total) {
-  if (!m_showProgress) return;
+  if (!m_settings.showProgress) return;
   const Clock::time_point now = Clock::now();
   if (path != m_progressPath) {
-    EraseProgress();
+    // A cabinet's pulse record file follows its extraction: the rate starts
+    // again, the delay does not.
     m_progressPath = path;
-    m_fileStart = now;
+    m_phaseStart = now;
+    m_phaseStartDone = done;
     return;
   }
-  if (now - m_fileStart < kProgressDelay || (m_progressShown && now - m_lastShown < kProgressInterval)) return;
-  const double seconds = std::chrono::duration<double>(now - m_fileStart).count();
+  if (now - m_entryStart < kProgressDelay || (m_progressShown && now - m_lastShown < kProgressInterval)) return;
+  const double seconds = std::chrono::duration<double>(now - m_phaseStart).count();
   const double percent = total == 0 ? 100.0 : 100.0 * static_cast<double>(done) / static_cast<double>(total);
-  std::fprintf(m_err, "\r\033[K%s %3.0f%% %.1f MB/s", BaseName(path).c_str(), percent,
-               static_cast<double>(done) / kBytesPerMegabyte / seconds);
+  const double rate = seconds > 0 ? static_cast<double>(done - m_phaseStartDone) / seconds : 0.0;
+  std::string left = "--:--";
+  if (rate > 0 && total >= done) {
+    const auto secondsLeft = static_cast<uint64_t>(static_cast<double>(total - done) / rate);
+    char text[32];
+    std::snprintf(text, sizeof text, "%llu:%02llu", static_cast<unsigned long long>(secondsLeft / kSecondsPerMinute),
+                  static_cast<unsigned long long>(secondsLeft % kSecondsPerMinute));
+    left = text;
+  }
+  std::fprintf(m_err, "\r\033[K%zu/%zu %s %3.0f%% %.1f MB/s %s left", m_index + 1, m_count, BaseName(path).c_str(),
+               percent, rate / kBytesPerMegabyte, left.c_str());
   std::fflush(m_err);
   m_progressShown = true;
   m_lastShown = now;

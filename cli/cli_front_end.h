@@ -1,7 +1,8 @@
 // The tessival command's front end: row texts on stdout as entries finish,
 // diagnostics on stderr, and a progress line for slow files on a terminal.
 // Rows that cannot be written (a full disk, a closed pipe) are reported once
-// and end the batch after the entry that was finished.
+// and end the batch after the entry that was finished. Everything it is
+// told also goes into the batch's report when one is kept.
 #ifndef TESSIVAL_CLI_CLI_FRONT_END_H_
 #define TESSIVAL_CLI_CLI_FRONT_END_H_
 
@@ -9,41 +10,78 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/batch_report.h"
 #include "core/front_end.h"
+
+struct CliSettings {
+  bool showProgress = false;  // stderr is a terminal
+  bool printRows = true;      // false: the report is the standard output
+  bool quiet = false;         // no rows, warnings, progress or statistics
+  bool verbose = false;       // warnings, and each file's statistics
+};
 
 class CCliFrontEnd : public IFrontEnd {
  public:
-  // `showProgress`: stderr is a terminal.
-  CCliFrontEnd(std::FILE* out, std::FILE* err, bool showProgress);
+  // `report` (may be null) is told of every entry.
+  CCliFrontEnd(std::FILE* out, std::FILE* err, CliSettings settings, CBatchReport* report = nullptr);
 
   void RefreshControls(const ControlState& state) override;
   void ShowSystemError(const std::string& path, const std::string& text) override;
   void ReportProblem(const std::string& path, const std::string& message) override;
+  void Warning(const std::string& path, const std::string& message) override;
+  void OutputWritten(const std::string& path, uint64_t bytes, uint64_t lines, uint64_t samples) override;
   void EntryDropped(const std::string& dropped, const std::string& kept) override;
+  void EntryStarted(size_t index, size_t count, const std::string& entry) override;
   void EntryFinished(size_t index, const std::string& row, EntryOutcome outcome) override;
   void Progress(const std::string& path, uint64_t done, uint64_t total) override;
+  // Shown as the progress of the cabinet's entry.
+  void ExtractionProgress(const std::string& path, uint64_t done, uint64_t total) override {
+    Progress(path, done, total);
+  }
   bool StopRequested() const override { return m_bOutputFailed; }
 
   // Prints "tessival: TEXT" on stderr, clearing a progress line first.
   void Diagnose(const std::string& text);
+  // A name set aside as not a waveform file.
+  void NotAWaveformFile(const std::string& path);
+  // The entry in progress ended the batch with the file error `text`.
+  void FileError(const std::string& text);
 
   // Every entry finished so far was converted.
   bool AllConverted() const { return m_bAllConverted; }
   // A row could not be written to the standard output.
   bool OutputFailed() const { return m_bOutputFailed; }
+  // Tells of a standard output that cannot be written (errno `error`).
+  void StandardOutputFailed(int error);
 
  private:
   using Clock = std::chrono::steady_clock;
   void EraseProgress();
+  // Diagnose, and keep `text` as a reason in the report.
+  void DiagnoseReason(const std::string& text);
+  double EntrySeconds() const;
 
   std::FILE* m_out;
   std::FILE* m_err;
-  bool m_showProgress;
+  CliSettings m_settings;
+  CBatchReport* m_report;
   bool m_progressShown = false;
   bool m_bAllConverted = true;
   bool m_bOutputFailed = false;
+  // The entry in progress: its place, its input's size and what it wrote.
+  size_t m_index = 0;
+  size_t m_count = 0;
+  std::string m_entry;
+  uint64_t m_inputBytes = 0;
+  uint64_t m_outputBytes = 0;
+  uint64_t m_lines = 0;
+  uint64_t m_samples = 0;
+  Clock::time_point m_entryStart;
+  // The file whose progress is shown (a cabinet, then its pulse record
+  // file), since when, and from how far.
   std::string m_progressPath;
-  Clock::time_point m_fileStart;
+  Clock::time_point m_phaseStart;
+  uint64_t m_phaseStartDone = 0;
   Clock::time_point m_lastShown;
 };
 

@@ -1,17 +1,24 @@
 // tessival: converts pulse record (.pl1), cabinet (.cab) and DBT (.dbt)
 // files into ORG files written beside them.
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "batch/batch_driver.h"
+#include "cli/batch_report.h"
 #include "cli/cli_front_end.h"
+#include "cli/name_list.h"
+#include "cli/option_parser.h"
 #include "cli/waveform_name.h"
 #include "core/conversion_options.h"
 #include "platform/interrupt_cleanup.h"
+#include "platform/system_error.h"
 #include "platform/text_file.h"
 
 namespace {
@@ -23,6 +30,9 @@ constexpr int kExitUsage = 2;
 constexpr int kExitFileError = 3;
 
 constexpr const char kVersion[] = "tessival " TESSIVAL_VERSION "\n";
+
+// The name that stands for standard input or output.
+constexpr const char kStandardStream[] = "-";
 
 constexpr const char kHelp[] =
     "Usage: tessival [OPTION]... FILE...\n"
@@ -44,53 +54,168 @@ constexpr const char kHelp[] =
     "Inputs are only read; existing ORG files are replaced. An input that\n"
     "becomes shorter while it is read is not converted.\n"
     "\n"
-    "  -f, --force    replace a symbolic link at an ORG file's name (the link,\n"
-    "                 never what it leads to), and a file in a cabinet's folder\n"
-    "                 that bears a stored file's name but holds other bytes\n"
-    "      --help     display this help and exit\n"
-    "      --version  output version information and exit\n"
+    "  -d, --output-dir=DIR  write the ORG files into DIR (which must exist), and\n"
+    "                        extract cabinets there; inputs whose ORG files would\n"
+    "                        meet in DIR are all refused\n"
+    "  -f, --force           replace a symbolic link at an ORG file's name (the link,\n"
+    "                        never what it leads to), and a file in a cabinet's folder\n"
+    "                        that bears a stored file's name but holds other bytes\n"
+    "      --files-from=FILE also convert the files named in FILE, one per line\n"
+    "                        ('-': standard input)\n"
+    "  -0, --null            names in --files-from end with a NUL byte, not a line end\n"
+    "      --report=FILE     write a JSON report of the batch to FILE ('-': standard\n"
+    "                        output, which then holds no rows)\n"
+    "  -q, --quiet           print no rows; only errors\n"
+    "  -v, --verbose         after each file, print its lines, samples, bytes and\n"
+    "                        speed on stderr, and warnings that change no result\n"
+    "  -h, --help            display this help and exit\n"
+    "      --version         output version information and exit\n"
     "\n"
     "Exit status:\n"
     "  0  every file was converted\n"
     "  1  some file was not converted or was not a waveform file, or a row\n"
     "     could not be written to standard output\n"
-    "  2  usage error\n"
-    "  3  an ORG file could not be written; later files were not visited\n";
+    "  2  usage error (also an output folder or name list that cannot be used)\n"
+    "  3  an ORG file or the report could not be written; later files were not\n"
+    "     visited\n";
+
+enum OptionId { kOutputDir, kForce, kFilesFrom, kNull, kReport, kQuiet, kVerbose, kHelpOption, kVersionOption };
+
+const std::vector<OptionSpec> kOptions = {
+    {kOutputDir, "output-dir", 'd', true}, {kForce, "force", 'f', false},     {kFilesFrom, "files-from", 0, true},
+    {kNull, "null", '0', false},           {kReport, "report", 0, true},      {kQuiet, "quiet", 'q', false},
+    {kVerbose, "verbose", 'v', false},     {kHelpOption, "help", 'h', false}, {kVersionOption, "version", 0, false},
+};
 
 int UsageError(const std::string& message) {
   std::fprintf(stderr, "tessival: %s\nTry 'tessival --help' for more information.\n", message.c_str());
   return kExitUsage;
 }
 
+// A name or folder the batch cannot start without: said, and status 2.
+int CannotStart(const std::string& text) {
+  std::fprintf(stderr, "tessival: %s\n", text.c_str());
+  return kExitUsage;
+}
+
+bool ReadAll(const std::string& path, std::string& bytes) {
+  const bool standard = path == kStandardStream;
+  std::FILE* file = standard ? stdin : std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  char buffer[1 << 16];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+  const bool ok = std::ferror(file) == 0;
+  const int error = errno;
+  if (!standard) std::fclose(file);
+  errno = error;
+  return ok;
+}
+
+std::string ReportRefusal(platform::CStdioFile::OpenResult result) {
+  using Result = platform::CStdioFile::OpenResult;
+  switch (result) {
+    case Result::kIsLink:
+      return "is a symbolic link; it was left untouched (-f replaces the link itself)";
+    case Result::kReadOnly:
+      return "is read-only; it was left untouched";
+    case Result::kNotRegular:
+      return "is not a regular file; it was left untouched";
+    default:
+      return platform::LastErrorText();
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> paths;
+  const ParsedArguments parsed = ParseArguments(std::vector<std::string>(argv + 1, argv + argc), kOptions);
   ConversionOptions options;
-  bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-      paths.push_back(arg);
-    } else if (arg == "--") {
-      optionsEnded = true;
-    } else if (arg == "-f" || arg == "--force") {
-      options.force = true;
-    } else if (arg == "--help") {
-      std::fputs(kHelp, stdout);
-      return kExitAllConverted;
-    } else if (arg == "--version") {
-      std::fputs(kVersion, stdout);
-      return kExitAllConverted;
-    } else if (arg.rfind("--", 0) == 0) {
-      return UsageError("unrecognized option '" + arg + "'");
-    } else {
-      return UsageError("invalid option -- '" + arg.substr(1, 1) + "'");
+  CliSettings settings;
+  std::vector<std::string> lists;
+  bool nulSeparated = false;
+  bool outputDirGiven = false;
+  std::optional<std::string> reportPath;
+  for (const ParsedOption& option : parsed.options) {
+    switch (option.id) {
+      case kOptionError:
+        return UsageError(option.value);
+      case kOutputDir:
+        outputDirGiven = true;
+        options.outputFolder = option.value;
+        break;
+      case kForce:
+        options.force = true;
+        break;
+      case kFilesFrom:
+        lists.push_back(option.value);
+        break;
+      case kNull:
+        nulSeparated = true;
+        break;
+      case kReport:
+        reportPath = option.value;
+        break;
+      case kQuiet:
+        settings.quiet = true;
+        settings.verbose = false;
+        break;
+      case kVerbose:
+        settings.verbose = true;
+        settings.quiet = false;
+        break;
+      case kHelpOption:
+        std::fputs(kHelp, stdout);
+        return kExitAllConverted;
+      case kVersionOption:
+        std::fputs(kVersion, stdout);
+        return kExitAllConverted;
     }
   }
-  if (paths.empty()) return UsageError("missing file operand");
+  std::vector<std::string> paths = parsed.operands;
+  if (paths.empty() && lists.empty()) return UsageError("missing file operand");
+  for (const std::string& list : lists) {
+    std::string bytes;
+    if (!ReadAll(list, bytes)) {
+      return CannotStart((list == kStandardStream ? "standard input" : list) +
+                         ": cannot read the list of files: " + platform::LastErrorText());
+    }
+    SplitNameList(bytes, nulSeparated, paths);
+  }
+  if (outputDirGiven && options.outputFolder.empty()) {
+    return CannotStart(": cannot use as the output folder: " + std::string(std::strerror(ENOENT)));
+  }
+  if (outputDirGiven) {
+    struct stat st;
+    if (::stat(options.outputFolder.c_str(), &st) != 0) {
+      return CannotStart(options.outputFolder + ": cannot use as the output folder: " + platform::LastErrorText());
+    }
+    if (!S_ISDIR(st.st_mode)) {
+      return CannotStart(options.outputFolder + ": cannot use as the output folder: " + std::strerror(ENOTDIR));
+    }
+    if (options.outputFolder.back() != '/') options.outputFolder += '/';
+  }
 
-  CCliFrontEnd frontEnd(stdout, stderr, isatty(STDERR_FILENO) != 0);
+  // Before anything is written: an interrupt must find every temporary.
+  platform::InstallInterruptCleanup();
+  CBatchReport report;
+  platform::CStdioFile reportFile;
+  const bool reportToStdout = reportPath && *reportPath == kStandardStream;
+  if (reportPath && !reportToStdout) {
+    if (IsWaveformFileName(*reportPath)) {
+      return CannotStart(*reportPath + ": cannot use as the report: it is a waveform file's name");
+    }
+    // Opened now, so that a report that cannot be made stops the batch
+    // before it starts; it takes its name once it is complete.
+    const auto links = options.force ? platform::CStdioFile::Links::kReplace : platform::CStdioFile::Links::kRefuse;
+    const platform::CStdioFile::OpenResult opened = reportFile.Open(*reportPath, platform::FileIdentity{}, links);
+    if (opened != platform::CStdioFile::OpenResult::kOpened) {
+      return CannotStart(*reportPath + ": cannot write the report: " + ReportRefusal(opened));
+    }
+  }
+  settings.showProgress = isatty(STDERR_FILENO) != 0;
+  settings.printRows = !reportToStdout;
+  CCliFrontEnd frontEnd(stdout, stderr, settings, reportPath ? &report : nullptr);
   // Other names are set aside before the list is sorted, named in the order
   // given.
   std::vector<std::string> waveforms;
@@ -99,20 +224,38 @@ int main(int argc, char** argv) {
     if (IsWaveformFileName(path)) {
       waveforms.push_back(path);
     } else {
-      frontEnd.Diagnose(path + ": skipped: not a waveform file (.pl1, .cab or .dbt)");
+      frontEnd.NotAWaveformFile(path);
       someSkipped = true;
     }
   }
-  // Before anything is written: an interrupt must find every temporary.
-  platform::InstallInterruptCleanup();
   CBatchDriver driver(frontEnd, options);
   driver.ImportPaths(waveforms);
+  report.SetList(driver.Entries());
+  int status;
   try {
     driver.ConvertAll();
+    const bool allDone = frontEnd.AllConverted() && !someSkipped && !frontEnd.OutputFailed();
+    status = allDone ? kExitAllConverted : kExitSomeNotConverted;
   } catch (const platform::CFileException& e) {
-    frontEnd.Diagnose(std::string(e.what()) + " (the remaining files were not converted)");
+    frontEnd.FileError(std::string(e.what()) + " (the remaining files were not converted)");
+    status = kExitFileError;
+  }
+  if (!reportPath) return status;
+
+  const std::string json = report.Json(status);
+  if (reportToStdout) {
+    if (std::fwrite(json.data(), 1, json.size(), stdout) != json.size() || std::fflush(stdout) != 0) {
+      frontEnd.StandardOutputFailed(errno);
+      return status == kExitAllConverted ? kExitSomeNotConverted : status;
+    }
+    return status;
+  }
+  try {
+    reportFile.WriteString(json);
+    reportFile.Close();
+  } catch (const platform::CFileException& e) {
+    frontEnd.Diagnose(std::string(e.what()) + " (the report was not written)");
     return kExitFileError;
   }
-  const bool allDone = frontEnd.AllConverted() && !someSkipped && !frontEnd.OutputFailed();
-  return allDone ? kExitAllConverted : kExitSomeNotConverted;
+  return status;
 }

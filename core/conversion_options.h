@@ -2,12 +2,26 @@
 #ifndef TESSIVAL_CORE_CONVERSION_OPTIONS_H_
 #define TESSIVAL_CORE_CONVERSION_OPTIONS_H_
 
+#include <string>
+#include <string_view>
+
 struct ConversionOptions {
   // Replace what a careful run refuses to replace: a symbolic link at an
   // output's name (the link itself, never what it leads to), and a file in
   // a cabinet's folder that bears a stored file's name but holds other
   // bytes.
   bool force = false;
+  // The folder that ORG files and a cabinet's extracted files go into,
+  // ending in '/'; empty: each input's own folder.
+  std::string outputFolder;
+
+  // Where a file named like `path` (a path or a bare name) is written: the
+  // same path without an output folder, else its last part in that folder.
+  std::string Placed(std::string_view path) const {
+    if (outputFolder.empty()) return std::string(path);
+    const size_t slash = path.rfind('/');
+    return outputFolder + std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+  }
 };
 
 #endif  // TESSIVAL_CORE_CONVERSION_OPTIONS_H_

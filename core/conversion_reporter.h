@@ -28,6 +28,31 @@ class IConversionReporter {
     (void)done;
     (void)total;
   }
+
+  // Progress in extracting the cabinet `path`: `done` of `total` bytes
+  // read. Called on every read, so it must be cheap or ignored.
+  virtual void ExtractionProgress(const std::string& path, uint64_t done, uint64_t total) {
+    (void)path;
+    (void)done;
+    (void)total;
+  }
+
+  // Something the user may want to know about the input `path` that changes
+  // no result (a pulse record file cut inside a record, a file that gave no
+  // ORG line). The dialog may ignore it.
+  virtual void Warning(const std::string& path, const std::string& message) {
+    (void)path;
+    (void)message;
+  }
+
+  // The output `path` took its name, complete: `bytes` long, `lines` ORG
+  // lines carrying `samples` sample values in all.
+  virtual void OutputWritten(const std::string& path, uint64_t bytes, uint64_t lines, uint64_t samples) {
+    (void)path;
+    (void)bytes;
+    (void)lines;
+    (void)samples;
+  }
 };
 
 #endif  // TESSIVAL_CORE_CONVERSION_REPORTER_H_

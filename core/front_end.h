@@ -30,6 +30,14 @@ class IFrontEnd : public IConversionReporter {
     (void)kept;
   }
 
+  // `ConvertAll` is about to convert the entry at `index` of `count`, whose
+  // text is `entry`.
+  virtual void EntryStarted(size_t index, size_t count, const std::string& entry) {
+    (void)index;
+    (void)count;
+    (void)entry;
+  }
+
   // `ConvertAll` finished with the entry at `index`; `row` is its text now
   // and `outcome` what its converter returned.
   virtual void EntryFinished(size_t index, const std::string& row, EntryOutcome outcome) {

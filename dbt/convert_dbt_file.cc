@@ -72,6 +72,12 @@ class FrameSink {
     return resume;
   }
 
+  // The lines of each file (a header frame gives one to each), and the
+  // samples the H and the L file carry.
+  uint64_t LinesPerFile() const { return m_lines / 2; }
+  uint64_t HSamples() const { return m_samples[0]; }
+  uint64_t LSamples() const { return m_samples[1]; }
+
  private:
   void Decode(const uint8_t* payload, int32_t length) {
     // Nearly every frame is a sample frame, which yields no line: only a
@@ -108,8 +114,10 @@ class FrameSink {
     WriteLine(m_lFile, m_lLine, m_lSamples);
   }
 
-  static void WriteLine(platform::CStdioFile& file, const DbtLineWithoutSamples& line,
-                        const std::vector<uint32_t>& samples) {
+  void WriteLine(platform::CStdioFile& file, const DbtLineWithoutSamples& line,
+                 const std::vector<uint32_t>& samples) {
+    ++m_lines;
+    m_samples[&file == &m_hFile ? 0 : 1] += samples.size();
     const std::string_view text = line.line;
     const size_t at = text.size() - line.tail;
     file.WriteString(text.substr(0, at));
@@ -119,6 +127,10 @@ class FrameSink {
 
   std::vector<uint32_t>& m_hSamples;
   std::vector<uint32_t>& m_lSamples;
+  // Lines written to the two files together, and the samples they carry, H
+  // then L.
+  uint64_t m_lines = 0;
+  uint64_t m_samples[2] = {0, 0};
   platform::CStdioFile& m_hFile;
   platform::CStdioFile& m_lFile;
   uint8_t* m_payloadBuffer;
@@ -209,6 +221,11 @@ bool ConvertFrames(IConversionReporter& reporter, CDbtReader& reader, const std:
 
 }  // namespace
 
+std::pair<std::string, std::string> DbtOrgPaths(const std::string& path, const ConversionOptions& options) {
+  const std::string base = options.Placed(WithoutLast(path, kExtensionLength));
+  return {base + "_H.org", base + "_L.org"};
+}
+
 EntryOutcome ConvertDbtFile(IConversionReporter& reporter, DbtCarryOver& carry, const std::string& path,
                             const ConversionOptions& options) {
   CDbtReader& reader = carry.m_dbtReader;
@@ -229,9 +246,7 @@ EntryOutcome ConvertDbtFile(IConversionReporter& reporter, DbtCarryOver& carry, 
   const std::unique_ptr<uint8_t[]> accumulation(new (std::nothrow) uint8_t[kAccumulationSize]);
   if (!accumulation) return EntryOutcome::kDbtNoReadBuffer;
 
-  const std::string base(WithoutLast(path, kExtensionLength));
-  const std::string hPath = base + "_H.org";
-  const std::string lPath = base + "_L.org";
+  const auto [hPath, lPath] = DbtOrgPaths(path, options);
   // Until both are committed below, the lines go to temporaries; every way
   // out before that (a return, an exception) removes them, and the ORG files
   // already there stay as they were.
@@ -270,6 +285,13 @@ EntryOutcome ConvertDbtFile(IConversionReporter& reporter, DbtCarryOver& carry, 
         lFile.MoveIntoPlace();
       } catch (const platform::CFileException& e) {
         throw platform::CFileException(e.Path(), e.Operation(), e.Reason() + "; " + hPath + " was already replaced");
+      }
+      const uint64_t lines = sink.LinesPerFile();
+      reporter.OutputWritten(hPath, hFile.BytesWritten(), lines, sink.HSamples());
+      reporter.OutputWritten(lPath, lFile.BytesWritten(), lines, sink.LSamples());
+      if (lines == 0) {
+        reporter.Warning(path, "no ORG line: the file holds no header frame; " + hPath + " and " + lPath +
+                                   " are empty");
       }
       return EntryOutcome::kConverted;
     }

@@ -1,10 +1,12 @@
 // The DBT conversion driver: one .dbt input into <base>_H.org and
-// <base>_L.org beside it (base: the path less its last four characters).
+// <base>_L.org beside it, or in the options' output folder (base: the path
+// less its last four characters).
 #ifndef TESSIVAL_DBT_CONVERT_DBT_FILE_H_
 #define TESSIVAL_DBT_CONVERT_DBT_FILE_H_
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/conversion_options.h"
@@ -21,6 +23,9 @@ struct DbtCarryOver {
   std::vector<uint32_t> m_hSamples;
   std::vector<uint32_t> m_lSamples;
 };
+
+// The H and L files of the input `path`.
+std::pair<std::string, std::string> DbtOrgPaths(const std::string& path, const ConversionOptions& options);
 
 // Converts the file at `path` through the carried reader and sample lists. The file is read as 8192-byte chunks gathered in a 16384-byte
 // buffer and cut into frames; each header frame adds one line to each
@@ -45,7 +50,9 @@ struct DbtCarryOver {
 // that (a refusal, a CFileException from writing or closing, which passes
 // on) neither ORG file already there changes. Should the L file's rename
 // fail after the H file's, the CFileException says that the H file was
-// already replaced. The reader is closed either way.
+// already replaced. The reader is closed either way. Both files in place
+// are told to `reporter` (OutputWritten); a file that gave no line is
+// warned of.
 EntryOutcome ConvertDbtFile(IConversionReporter& reporter, DbtCarryOver& carry, const std::string& path,
                             const ConversionOptions& options);
 

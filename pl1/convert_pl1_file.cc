@@ -23,10 +23,12 @@ std::string_view SentenceText(const CESPulse& record) {
   return {text, nul ? static_cast<size_t>(static_cast<const char*>(nul) - text) : CESPulse::kMaxTextLength};
 }
 
-// The input's kind characters give way to "org".
-std::string OrgPathFor(const std::string& path) { return std::string(WithoutLast(path, kKindLength)) + "org"; }
-
 }  // namespace
+
+std::string Pl1OrgPath(const std::string& entryPath, const ConversionOptions& options) {
+  // The input's kind characters give way to "org".
+  return options.Placed(std::string(WithoutLast(entryPath, kKindLength)) + "org");
+}
 
 bool FormatSentence(std::string& line, std::string_view text, std::vector<uint16_t>& samples,
                     bool& firstSentence) {
@@ -67,7 +69,13 @@ EntryOutcome ConvertPl1FileAs(IConversionReporter& reporter, const std::string& 
   CLargeFileMapping<CESPulse> input(reporter);
   if (!input.Open(path)) return EntryOutcome::kUnmarked;
 
-  const std::string orgPath = OrgPathFor(entryPath);
+  using Mapping = CLargeFileMapping<CESPulse>;
+  if (input.FileSize() % Mapping::kRecordSize != 0) {
+    reporter.Warning(path, "its size (" + std::to_string(input.FileSize()) + " bytes) is not a whole number of " +
+                               std::to_string(Mapping::kRecordSize) + "-byte records: its last record is cut short");
+  }
+
+  const std::string orgPath = Pl1OrgPath(entryPath, options);
   // Until Close the lines go to a temporary; every way out before it (a
   // return, an exception) removes that, and an ORG file already there stays.
   platform::CStdioFile output;
@@ -80,6 +88,8 @@ EntryOutcome ConvertPl1FileAs(IConversionReporter& reporter, const std::string& 
   std::string line;
   std::vector<uint16_t> samples;
   bool firstSentence = true;
+  uint64_t lines = 0;
+  uint64_t samplesWritten = 0;
   const int32_t count = input.GetCount();
   int32_t i = 0;
   try {
@@ -94,9 +104,16 @@ EntryOutcome ConvertPl1FileAs(IConversionReporter& reporter, const std::string& 
         return EntryOutcome::kUnmarked;
       }
       switch (record->Tag()) {
-        case CESPulse::kTagSentence:
-          if (FormatSentence(line, SentenceText(*record), samples, firstSentence)) output.WriteString(line);
+        case CESPulse::kTagSentence: {
+          // The first line carries a token in place of the samples.
+          const uint64_t carried = firstSentence ? 0 : samples.size();
+          if (FormatSentence(line, SentenceText(*record), samples, firstSentence)) {
+            output.WriteString(line);
+            ++lines;
+            samplesWritten += carried;
+          }
           break;
+        }
         case CESPulse::kTagSkipped1:
         case CESPulse::kTagSkipped2:
         case CESPulse::kTagSkipped3:
@@ -116,5 +133,10 @@ EntryOutcome ConvertPl1FileAs(IConversionReporter& reporter, const std::string& 
     return EntryOutcome::kUnmarked;
   }
   output.Close();
+  reporter.OutputWritten(orgPath, output.BytesWritten(), lines, samplesWritten);
+  if (lines == 0) {
+    reporter.Warning(path, "no ORG line: the file holds no sentence of " + std::to_string(kMinTokens) +
+                               " fields or more; " + orgPath + " is empty");
+  }
   return EntryOutcome::kConverted;
 }

@@ -1,5 +1,6 @@
-// The PL1 converter: one pulse record file into one ORG file beside it,
-// named by replacing the input path's last three characters with "org".
+// The PL1 converter: one pulse record file into one ORG file beside it (or
+// in the options' output folder), named by replacing the input path's last
+// three characters with "org".
 #ifndef TESSIVAL_PL1_CONVERT_PL1_FILE_H_
 #define TESSIVAL_PL1_CONVERT_PL1_FILE_H_
 
@@ -12,6 +13,9 @@
 #include "core/conversion_reporter.h"
 #include "core/entry_outcome.h"
 
+// The ORG file of the entry `entryPath`.
+std::string Pl1OrgPath(const std::string& entryPath, const ConversionOptions& options);
+
 // Converts the file at `path`: kConverted, or kUnmarked when it was not
 // converted, the cause reported to `reporter` (a failed system call on the
 // input through its system error box). The ORG file takes its name only
@@ -21,7 +25,9 @@
 // that leads to the input, a symbolic link there (unless `options.force`:
 // then the link itself is replaced), a read-only file there. A record that
 // cannot be read (the file became shorter, say) or samples that do not fit
-// in memory fail the conversion the same way.
+// in memory fail the conversion the same way. The ORG file in place is told
+// to `reporter` (OutputWritten); a file whose size is not a whole number of
+// records, and one that gave no line, are warned of.
 EntryOutcome ConvertPl1File(IConversionReporter& reporter, const std::string& path,
                             const ConversionOptions& options);
 

@@ -51,7 +51,11 @@ bool ReadOnlyFile::Open(const std::string& path, Sharing sharing) {
   }
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
-    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    if (S_ISDIR(st.st_mode)) {
+      errno = EISDIR;
+    } else {
+      SetLastErrorCode(NotRegularFileErrorCode());
+    }
     return false;
   }
   if (sharing == Sharing::kExclusive) {
@@ -62,7 +66,8 @@ bool ReadOnlyFile::Open(const std::string& path, Sharing sharing) {
     // system that cannot lock at all (ENOLCK, some network mounts) is read
     // without the lock.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-      CloseKeepingErrno(fd);
+      ::close(fd);
+      SetLastErrorCode(FileInUseErrorCode());
       return false;
     }
   }

@@ -24,6 +24,12 @@ std::string LastErrorText();
 // shorter while it was being read (another program truncated it).
 int FileShrankErrorCode();
 
+// Codes for what the system names misleadingly: a file another program
+// holds locked ("Resource temporarily unavailable"), and an input that is a
+// pipe, device or socket ("Invalid argument").
+int FileInUseErrorCode();
+int NotRegularFileErrorCode();
+
 }  // namespace platform
 
 #endif  // TESSIVAL_PLATFORM_SYSTEM_ERROR_H_

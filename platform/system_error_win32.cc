@@ -8,6 +8,8 @@ namespace {
 
 // Bit 29 marks an application's own error code; the system uses none of them.
 constexpr DWORD kFileShrank = 0x20000001;
+constexpr DWORD kFileInUse = 0x20000002;
+constexpr DWORD kNotRegularFile = 0x20000003;
 
 }  // namespace
 
@@ -17,6 +19,10 @@ void SetLastErrorCode(int code) { ::SetLastError(static_cast<DWORD>(code)); }
 
 std::string SystemErrorText(int code) {
   if (static_cast<DWORD>(code) == kFileShrank) return "the file became shorter while it was being read";
+  if (static_cast<DWORD>(code) == kFileInUse) {
+    return "in use by another program (it is locked); try again once that has finished";
+  }
+  if (static_cast<DWORD>(code) == kNotRegularFile) return "not a regular file (a pipe, device or socket)";
   char* text = nullptr;
   const DWORD length = ::FormatMessageA(
       FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr,
@@ -34,5 +40,7 @@ std::string SystemErrorText(int code) {
 std::string LastErrorText() { return SystemErrorText(LastErrorCode()); }
 
 int FileShrankErrorCode() { return static_cast<int>(kFileShrank); }
+int FileInUseErrorCode() { return static_cast<int>(kFileInUse); }
+int NotRegularFileErrorCode() { return static_cast<int>(kNotRegularFile); }
 
 }  // namespace platform

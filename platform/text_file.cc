@@ -67,6 +67,7 @@ void CStdioFile::WriteString(std::string_view text) {
     Flush();
     // A text larger than the buffer goes out directly, without a copy.
     if (text.size() >= kBufferSize) {
+      m_nHandedOut += text.size();
       WriteOut(text.data(), text.size());
       return;
     }
@@ -84,6 +85,7 @@ void CStdioFile::Flush() {
   if (m_nUsed == 0) return;
   const size_t used = m_nUsed;
   m_nUsed = 0;  // a failed write does not get retried
+  m_nHandedOut += used;
   WriteOut(m_buffer.get(), used);
 }
 

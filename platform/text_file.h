@@ -114,6 +114,9 @@ class CStdioFile {
   // not; the final name is as it was. Reports nothing.
   void Abandon();
 
+  // The bytes appended since Open: once the file is in place, its size.
+  uint64_t BytesWritten() const { return m_nHandedOut + m_nUsed; }
+
   // The final name, as given to Open.
   const std::string& Path() const { return m_path; }
   // The temporary's name while there is one, else empty.
@@ -135,6 +138,7 @@ class CStdioFile {
   RemoveOnInterrupt m_removeOnInterrupt;
   std::unique_ptr<char[]> m_buffer;
   size_t m_nUsed = 0;
+  uint64_t m_nHandedOut = 0;  // bytes handed to the system since Open
 };
 
 }  // namespace platform

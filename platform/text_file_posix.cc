@@ -100,6 +100,7 @@ CStdioFile::OpenResult CStdioFile::Open(const std::string& path, const FileIdent
   m_path = path;
   if (!m_buffer) m_buffer = std::make_unique<char[]>(kBufferSize);
   m_nUsed = 0;
+  m_nHandedOut = 0;
   return OpenResult::kOpened;
 }
 

@@ -6,7 +6,7 @@
 #   fuzz:  also clang with the libFuzzer and sanitizer runtimes (a separate
 #          package, only recommended by clang, so named here)
 #   bench: also what the benchmark scripts time and measure with
-DEPS_BUILD=(g++ cmake ninja-build libboost-regex1.81-dev libmspack-dev pkg-config)
+DEPS_BUILD=(g++ cmake ninja-build libboost-regex1.81-dev libmspack-dev nlohmann-json3-dev pkg-config)
 DEPS_TEST=(libgtest-dev gcab cabextract)
 DEPS_FUZZ=(clang libclang-rt-14-dev)
 DEPS_BENCH=(bc time gcab cabextract)

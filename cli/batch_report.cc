@@ -1,0 +1,240 @@
+#include "cli/batch_report.h"
+
+#include <algorithm>
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Names that say what the report is, and which shape of it.
+constexpr const char kFormat[] = "tessival report";
+constexpr int kFormatVersion = 1;
+// The input kinds are told by this many last characters.
+constexpr size_t kKindLength = 3;
+
+constexpr const char kConverted[] = "converted";
+constexpr const char kNotConverted[] = "not_converted";
+constexpr const char kDropped[] = "dropped";
+constexpr const char kNotVisited[] = "not_visited";
+constexpr const char kNotAWaveformFile[] = "not_a_waveform_file";
+
+bool IsUtf8(const std::string& text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = p + text.size();
+  while (p < end) {
+    const unsigned char c = *p;
+    size_t length;
+    uint32_t code;
+    if (c < 0x80) {
+      ++p;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      length = 2;
+      code = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      length = 3;
+      code = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      length = 4;
+      code = c & 0x07;
+    } else {
+      return false;
+    }
+    if (static_cast<size_t>(end - p) < length) return false;
+    for (size_t i = 1; i < length; ++i) {
+      if ((p[i] & 0xC0) != 0x80) return false;
+      code = (code << 6) | (p[i] & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+    static constexpr uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kLeast[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return false;
+    p += length;
+  }
+  return true;
+}
+
+std::string Hex(const std::string& bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(bytes.size() * 2);
+  for (unsigned char c : bytes) {
+    hex += kDigits[c >> 4];
+    hex += kDigits[c & 0x0F];
+  }
+  return hex;
+}
+
+// `object[key]` = `text`, with its bytes in `key`_hex beside it when it is
+// not UTF-8 (the string itself is mended when the document is dumped).
+void PutBytes(Json& object, const std::string& key, const std::string& text) {
+  object[key] = text;
+  if (!IsUtf8(text)) object[key + "_hex"] = Hex(text);
+}
+
+Json PathObject(const std::string& path) {
+  Json object = Json::object();
+  PutBytes(object, "path", path);
+  return object;
+}
+
+std::string KindOf(const std::string& input) {
+  std::string kind = input.substr(input.size() > kKindLength ? input.size() - kKindLength : 0);
+  for (char& c : kind) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return kind;
+}
+
+// The list's own order: byte-wise, each byte unsigned.
+bool BytesLess(const std::string& a, const std::string& b) {
+  const size_t n = std::min(a.size(), b.size());
+  const int c = std::memcmp(a.data(), b.data(), n);
+  return c != 0 ? c < 0 : a.size() < b.size();
+}
+
+}  // namespace
+
+void CBatchReport::NotAWaveformFile(const std::string& path, const std::string& reason) {
+  Entry entry;
+  entry.input = path;
+  entry.outcome = kNotAWaveformFile;
+  entry.reasons.push_back(reason);
+  entry.waveform = false;
+  m_entries.push_back(std::move(entry));
+}
+
+void CBatchReport::Dropped(const std::string& dropped, const std::string& kept, const std::string& reason) {
+  Entry entry;
+  entry.input = dropped;
+  entry.outcome = kDropped;
+  entry.keptInstead = kept;
+  entry.reasons.push_back(reason);
+  m_dropped.push_back(std::move(entry));
+}
+
+void CBatchReport::SetList(const std::vector<std::string>& entries) {
+  // Both are in list order: a dropped entry goes before the first kept one
+  // that does not sort before it (a dropped entry precedes its equal).
+  size_t d = 0;
+  for (const std::string& text : entries) {
+    while (d < m_dropped.size() && !BytesLess(text, m_dropped[d].input)) m_entries.push_back(m_dropped[d++]);
+    Entry entry;
+    entry.input = text;
+    entry.outcome = kNotVisited;
+    m_listAt.push_back(m_entries.size());
+    m_entries.push_back(std::move(entry));
+  }
+  while (d < m_dropped.size()) m_entries.push_back(m_dropped[d++]);
+  m_dropped.clear();
+}
+
+CBatchReport::Entry* CBatchReport::Current() { return m_current ? &m_entries[*m_current] : nullptr; }
+
+void CBatchReport::Started(size_t index) {
+  m_current = index < m_listAt.size() ? std::optional<size_t>(m_listAt[index]) : std::nullopt;
+}
+
+void CBatchReport::Reason(const std::string& text) {
+  if (Entry* entry = Current()) {
+    entry->reasons.push_back(text);
+  } else {
+    m_errors.push_back(text);
+  }
+}
+
+void CBatchReport::Warning(const std::string& text) {
+  if (Entry* entry = Current()) entry->warnings.push_back(text);
+}
+
+void CBatchReport::Output(const std::string& path, uint64_t bytes, uint64_t lines, uint64_t samples) {
+  if (Entry* entry = Current()) entry->outputs.push_back({path, bytes, lines, samples});
+}
+
+void CBatchReport::Finished(size_t index, const std::string& row, EntryOutcome outcome, double seconds) {
+  Started(index);
+  if (Entry* entry = Current()) {
+    entry->outcome = IsConverted(outcome) ? kConverted : kNotConverted;
+    entry->row = row;
+    entry->seconds = seconds;
+  }
+  m_current.reset();
+}
+
+void CBatchReport::FileError(const std::string& text, double seconds) {
+  if (Entry* entry = Current()) {
+    entry->outcome = kNotConverted;
+    entry->reasons.push_back(text);
+    entry->seconds = seconds;
+  } else {
+    m_errors.push_back(text);
+  }
+  m_current.reset();
+}
+
+void CBatchReport::Error(const std::string& text) { m_errors.push_back(text); }
+
+std::string CBatchReport::Json(int exitStatus) const {
+  ::Json entries = ::Json::array();
+  struct {
+    uint64_t outputs = 0, bytes = 0, lines = 0, samples = 0;
+    double seconds = 0;
+  } sums;
+  ::Json counts = ::Json::object();
+  for (const char* outcome : {kConverted, kNotConverted, kDropped, kNotVisited, kNotAWaveformFile}) {
+    counts[outcome] = 0;
+  }
+  for (const Entry& e : m_entries) {
+    ::Json entry = ::Json::object();
+    entry["input"] = PathObject(e.input);
+    entry["kind"] = e.waveform ? ::Json(KindOf(e.input)) : ::Json(nullptr);
+    entry["outcome"] = e.outcome;
+    if (e.row) {
+      PutBytes(entry, "row", *e.row);
+    } else {
+      entry["row"] = nullptr;
+    }
+    entry["kept_instead"] = e.keptInstead ? PathObject(*e.keptInstead) : ::Json(nullptr);
+    entry["reasons"] = e.reasons;
+    entry["warnings"] = e.warnings;
+    ::Json outputs = ::Json::array();
+    uint64_t samples = 0;
+    for (const OutputFile& o : e.outputs) {
+      ::Json output = PathObject(o.path);
+      output["bytes"] = o.bytes;
+      output["lines"] = o.lines;
+      output["samples"] = o.samples;
+      outputs.push_back(std::move(output));
+      samples += o.samples;
+      ++sums.outputs;
+      sums.bytes += o.bytes;
+      sums.lines += o.lines;
+    }
+    entry["outputs"] = std::move(outputs);
+    entry["samples"] = samples;
+    entry["seconds"] = e.seconds;
+    sums.samples += samples;
+    sums.seconds += e.seconds;
+    counts[e.outcome] = counts[e.outcome].get<uint64_t>() + 1;
+    entries.push_back(std::move(entry));
+  }
+  ::Json totals = ::Json::object();
+  totals["entries"] = m_entries.size();
+  totals.update(counts);
+  totals["outputs"] = sums.outputs;
+  totals["bytes"] = sums.bytes;
+  totals["lines"] = sums.lines;
+  totals["samples"] = sums.samples;
+  totals["seconds"] = sums.seconds;
+
+  ::Json report = ::Json::object();
+  report["format"] = kFormat;
+  report["version"] = kFormatVersion;
+  report["entries"] = std::move(entries);
+  report["totals"] = std::move(totals);
+  report["errors"] = m_errors;
+  report["exit_status"] = exitStatus;
+  // Invalid UTF-8 in any text is mended to U+FFFD rather than refused.
+  return report.dump(2, ' ', false, ::Json::error_handler_t::replace) + "\n";
+}

@@ -1,0 +1,71 @@
+// The machine-readable report of a batch (--report): every name the command
+// was given, in list order, with what became of it, and the batch's totals
+// and exit status, as one JSON document. The field names are part of the
+// command's interface; README.md lists them with their types.
+//
+// Paths and texts are bytes, JSON strings UTF-8: a path or row that is not
+// valid UTF-8 is given with each invalid byte as U+FFFD, and its exact bytes
+// in hex beside it ("path_hex", "row_hex").
+#ifndef TESSIVAL_CLI_BATCH_REPORT_H_
+#define TESSIVAL_CLI_BATCH_REPORT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/entry_outcome.h"
+
+class CBatchReport {
+ public:
+  // A name set aside before the list was made, with why.
+  void NotAWaveformFile(const std::string& path, const std::string& reason);
+  // An entry dropped on import for `kept`. Told in list order.
+  void Dropped(const std::string& dropped, const std::string& kept, const std::string& reason);
+  // The input list as imported (sorted, duplicates dropped): every entry is
+  // "not visited" until it is started.
+  void SetList(const std::vector<std::string>& entries);
+
+  void Started(size_t index);
+  // What was told of the entry in progress.
+  void Reason(const std::string& text);
+  void Warning(const std::string& text);
+  void Output(const std::string& path, uint64_t bytes, uint64_t lines, uint64_t samples);
+  void Finished(size_t index, const std::string& row, EntryOutcome outcome, double seconds);
+  // The entry in progress ended the batch with a file error: not converted.
+  void FileError(const std::string& text, double seconds);
+  // Not tied to an entry (standard output that cannot be written).
+  void Error(const std::string& text);
+
+  // The whole report, ending in a line end.
+  std::string Json(int exitStatus) const;
+
+ private:
+  struct OutputFile {
+    std::string path;
+    uint64_t bytes = 0;
+    uint64_t lines = 0;
+    uint64_t samples = 0;
+  };
+  struct Entry {
+    std::string input;
+    std::string outcome;
+    std::optional<std::string> row;
+    std::optional<std::string> keptInstead;
+    std::vector<std::string> reasons;
+    std::vector<std::string> warnings;
+    std::vector<OutputFile> outputs;
+    double seconds = 0;
+    bool waveform = true;
+  };
+  Entry* Current();
+
+  std::vector<Entry> m_entries;
+  std::vector<Entry> m_dropped;   // until SetList puts them in their places
+  std::vector<size_t> m_listAt;   // list index -> index in m_entries
+  std::optional<size_t> m_current;
+  std::vector<std::string> m_errors;
+};
+
+#endif  // TESSIVAL_CLI_BATCH_REPORT_H_

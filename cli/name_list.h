@@ -1,0 +1,14 @@
+// Names handed over in a file (--files-from) rather than on the command
+// line, so that a batch is not bound by the shell's limits.
+#ifndef TESSIVAL_CLI_NAME_LIST_H_
+#define TESSIVAL_CLI_NAME_LIST_H_
+
+#include <string>
+#include <vector>
+
+// Appends the names in `bytes` to `names`: one per line, or each ended by a
+// NUL byte when `nulSeparated` (as `find -print0` writes them). The names
+// are kept byte for byte (a carriage return too); empty names are left out.
+void SplitNameList(const std::string& bytes, bool nulSeparated, std::vector<std::string>& names);
+
+#endif  // TESSIVAL_CLI_NAME_LIST_H_

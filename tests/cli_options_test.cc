@@ -1,0 +1,657 @@
+// End-to-end: the tessival command's options (-d, --report, -q, -v,
+// --files-from, -0) and the way options are read, through the built command.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/cabinet_builder.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using Json = nlohmann::json;
+using namespace std::string_literals;
+using test::Pl1Sample;
+using test::Pl1Sentence;
+using test::RunTessival;
+
+const std::string kMark = "成功转换：";
+const std::string kTry = "Try 'tessival --help' for more information.\n";
+std::string Org() { return test::kTwoSentenceOrgLine1 + test::kTwoSentenceOrgLine2; }
+
+std::string TwoSentences() { return test::Pl1TwoSentenceFile(); }
+
+std::string Cabinet(const std::vector<test::CabEntry>& files) {
+  test::CabSpec spec;
+  spec.files = files;
+  return test::BuildStoredCabinet(spec);
+}
+
+std::string Example(const std::string& name) {
+  return test::ReadFile(std::string(TESSIVAL_SOURCE_DIR) + "/examples/" + name);
+}
+
+// Every name in the folder `path` and its bytes.
+std::map<std::string, std::string> Contents(const std::string& path) {
+  std::map<std::string, std::string> contents;
+  for (const std::string& name : test::NamesIn(path)) contents[name] = test::ReadFile(path + "/" + name);
+  return contents;
+}
+
+// Runs the command with standard input read from the file `input`.
+test::CommandResult RunWithInput(const std::string& input, const std::vector<std::string>& args,
+                                 const std::string& cwd) {
+  std::vector<std::string> shellArgs{"-c", "exec \"$0\" \"$@\" < \"$TESSIVAL_INPUT\"", TESSIVAL_BINARY};
+  shellArgs.insert(shellArgs.end(), args.begin(), args.end());
+  ::setenv("TESSIVAL_INPUT", input.c_str(), 1);
+  test::CommandResult r = test::RunProgram("/bin/bash", shellArgs, cwd);
+  ::unsetenv("TESSIVAL_INPUT");
+  return r;
+}
+
+TEST(CliOptions, ReadAsGnuToolsReadThem) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+    const char* orgAt;  // where a.org was written: "a.org", "out/a.org", or "" for nowhere
+  } cases[] = {
+      {{"-qf", "a.pl1"}, 0, "", "", "a.org"},
+      {{"-dout", "a.pl1"}, 0, kMark + "a.pl1\n", "", "out/a.org"},
+      {{"-d", "out", "a.pl1"}, 0, kMark + "a.pl1\n", "", "out/a.org"},
+      {{"--output-dir=out/", "a.pl1"}, 0, kMark + "a.pl1\n", "", "out/a.org"},
+      {{"--output-dir", "out", "a.pl1"}, 0, kMark + "a.pl1\n", "", "out/a.org"},
+      {{"a.pl1", "--out=out"}, 0, kMark + "a.pl1\n", "", "out/a.org"},
+      {{"-qdout", "a.pl1"}, 0, "", "", "out/a.org"},
+      {{"-fdout", "a.pl1", "-q"}, 0, "", "", "out/a.org"},
+      {{"--", "-d"}, 1, "", "tessival: -d: skipped: not a waveform file (.pl1, .cab or .dbt)\n", ""},
+      {{"--f", "a.pl1"}, 2, "", "tessival: option '--f' is ambiguous; possibilities: '--force' '--files-from'\n" + kTry,
+       ""},
+      {{"a.pl1", "-d"}, 2, "", "tessival: option requires an argument -- 'd'\n" + kTry, ""},
+      {{"a.pl1", "--output-dir"}, 2, "", "tessival: option '--output-dir' requires an argument\n" + kTry, ""},
+      {{"--report"}, 2, "", "tessival: option '--report' requires an argument\n" + kTry, ""},
+      {{"--force=yes", "a.pl1"}, 2, "", "tessival: option '--force' doesn't allow an argument\n" + kTry, ""},
+      {{"-qx", "a.pl1"}, 2, "", "tessival: invalid option -- 'x'\n" + kTry, ""},
+      {{"-d", "missing", "a.pl1"}, 2, "",
+       "tessival: missing: cannot use as the output folder: No such file or directory\n", ""},
+      {{"-d", "a.pl1", "a.pl1"}, 2, "", "tessival: a.pl1: cannot use as the output folder: Not a directory\n", ""},
+      {{"-d", "", "a.pl1"}, 2, "", "tessival: : cannot use as the output folder: No such file or directory\n", ""},
+  };
+  for (const Case& c : cases) {
+    std::string label;
+    for (const std::string& arg : c.args) label += arg + " ";
+    SCOPED_TRACE(label);
+    test::TempDir dir;
+    ::mkdir((dir / "out").c_str(), 0755);
+    test::WriteFile(dir / "a.pl1", TwoSentences());
+    const test::CommandResult r = RunTessival(c.args, dir.Path());
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(test::ReadFile(dir / "a.pl1"), TwoSentences());
+    for (const char* at : {"a.org", "out/a.org"}) {
+      if (std::string(at) == c.orgAt) {
+        EXPECT_EQ(test::ReadFile(dir / at), Org()) << at;
+      } else {
+        EXPECT_FALSE(test::FileExists(dir / at)) << at;
+      }
+    }
+  }
+}
+
+TEST(CliOptions, HelpNamesEveryOption) {
+  test::TempDir dir;
+  const test::CommandResult help = RunTessival({"-h"}, dir.Path());
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(RunTessival({"--help"}, dir.Path()).out, help.out);
+  for (const char* option : {"-d, --output-dir=DIR", "-f, --force", "--files-from=FILE", "-0, --null",
+                             "--report=FILE", "-q, --quiet", "-v, --verbose", "-h, --help", "--version"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+}
+
+// The inputs' folder may not be written, and is not: the ORG files, a
+// cabinet's extracted files and the DBT outputs all go into the output
+// folder, with the bytes a run beside the inputs writes.
+TEST(CliOutputDir, ConvertsAReadOnlyFolderIntoTheOutputFolder) {
+  test::TempDir dir;
+  ::chmod(dir.Path().c_str(), 0755);
+  const std::map<std::string, std::string> inputs = {
+      {"a.pl1", TwoSentences()},
+      {"c.cab", Cabinet({{"c.pl1", TwoSentences()}, {"readme.txt", "about\r\n"}})},
+      {"d.dbt", Example("survey_line.dbt")},
+  };
+  ::mkdir((dir / "in").c_str(), 0755);
+  ::mkdir((dir / "beside").c_str(), 0755);
+  ::mkdir((dir / "out").c_str(), 0755);
+  ASSERT_EQ(::chmod((dir / "out").c_str(), 0777), 0);
+  for (const auto& [name, bytes] : inputs) {
+    test::WriteFile(dir / ("in/" + name), bytes);
+    test::WriteFile(dir / ("beside/" + name), bytes);
+  }
+  ASSERT_EQ(RunTessival({"beside/a.pl1", "beside/c.cab", "beside/d.dbt"}, dir.Path()).status, 0);
+  std::map<std::string, std::string> expected = Contents(dir / "beside");
+  for (const auto& [name, bytes] : inputs) expected.erase(name);
+
+  ASSERT_EQ(::chmod((dir / "in").c_str(), 0555), 0);
+  // The superuser writes into any folder: the command runs as nobody then,
+  // for whom the folder is read-only indeed.
+  std::vector<std::string> args = {"-d", "out", "in/d.dbt", "in/c.cab", "in/a.pl1"};
+  test::CommandResult r;
+  if (::geteuid() == 0) {
+    args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", TESSIVAL_BINARY});
+    r = test::RunProgram("/usr/bin/setpriv", args, dir.Path());
+  } else {
+    r = RunTessival(args, dir.Path());
+  }
+  ::chmod((dir / "in").c_str(), 0755);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kMark + "in/a.pl1\n" + kMark + "out/c.pl1\n" + kMark + "in/d.dbt\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(Contents(dir / "in"), inputs);
+  EXPECT_EQ(Contents(dir / "out"), expected);
+  EXPECT_EQ(test::NamesIn(dir / "out"),
+            (std::vector<std::string>{"a.org", "c.org", "d_H.org", "d_L.org", "readme.txt"}));
+}
+
+// Inputs whose ORG files would meet in the output folder are all refused
+// before anything is written (a cabinet is not even extracted), each named
+// with the other, and the rest of the batch goes on.
+TEST(CliOutputDir, InputsWhoseOrgFilesWouldMeetAreRefused) {
+  test::TempDir dir;
+  for (const char* folder : {"x", "y", "z", "out"}) ::mkdir((dir / folder).c_str(), 0755);
+  const std::map<std::string, std::string> inputs = {
+      {"x/a.pl1", TwoSentences()},
+      {"y/a.pl1", TwoSentences()},
+      {"x/c.cab", Cabinet({{"c.pl1", TwoSentences()}})},
+      {"y/c.pl1", TwoSentences()},
+      {"x/e.dbt", Example("survey_line.dbt")},
+      {"y/e_H.pl1", TwoSentences()},
+      {"z/b.pl1", TwoSentences()},
+  };
+  std::vector<std::string> args = {"-d", "out"};
+  for (const auto& [name, bytes] : inputs) {
+    test::WriteFile(dir / name, bytes);
+    args.push_back(name);
+  }
+  const test::CommandResult r = RunTessival(args, dir.Path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "x/a.pl1\nx/c.cab\nx/e.dbt\ny/a.pl1\ny/c.pl1\ny/e_H.pl1\n" + kMark + "z/b.pl1\n");
+  const std::string neither = "; neither is converted\n";
+  EXPECT_EQ(r.err, "tessival: x/a.pl1: not converted: y/a.pl1 would write the same ORG file out/a.org" + neither +
+                       "tessival: x/c.cab: not converted: y/c.pl1 would write the same ORG file out/c.org" + neither +
+                       "tessival: x/e.dbt: not converted: y/e_H.pl1 would write the same ORG file out/e_H.org" +
+                       neither +
+                       "tessival: y/a.pl1: not converted: x/a.pl1 would write the same ORG file out/a.org" + neither +
+                       "tessival: y/c.pl1: not converted: x/c.cab would write the same ORG file out/c.org" + neither +
+                       "tessival: y/e_H.pl1: not converted: x/e.dbt would write the same ORG file out/e_H.org" +
+                       neither);
+  EXPECT_EQ(Contents(dir / "out"), (std::map<std::string, std::string>{{"b.org", Org()}}));
+  for (const auto& [name, bytes] : inputs) EXPECT_EQ(test::ReadFile(dir / name), bytes) << name;
+}
+
+// What stands in the output folder is treated as beside the inputs: a link
+// is refused unless -f, a read-only ORG file is refused, a cabinet's file of
+// other bytes stops its extraction.
+TEST(CliOutputDir, WhatStandsInTheOutputFolderIsKept) {
+  const std::string other = "an earlier file\r\n";
+  struct Case {
+    const char* label;
+    const char* input;
+    std::string inputBytes;
+    std::vector<std::string> flags;
+    void (*setup)(const test::TempDir&, const std::string&);
+    int status;
+    std::string out;
+    std::string err;
+    std::map<std::string, std::string> after;  // the output folder's names and bytes
+  } cases[] = {
+      {"link_refused", "in/a.pl1", TwoSentences(), {},
+       [](const test::TempDir& d, const std::string&) { ASSERT_EQ(::symlink("elsewhere", (d / "out/a.org").c_str()), 0); },
+       1, "in/a.pl1\n",
+       "tessival: in/a.pl1: not converted: the ORG file out/a.org is a symbolic link; it was left untouched (-f "
+       "replaces the link itself, never what it leads to)\n",
+       {{"a.org", ""}}},
+      {"link_replaced_with_force", "in/a.pl1", TwoSentences(), {"-f"},
+       [](const test::TempDir& d, const std::string&) { ASSERT_EQ(::symlink("elsewhere", (d / "out/a.org").c_str()), 0); },
+       0, kMark + "in/a.pl1\n", "", {{"a.org", Org()}}},
+      {"read_only_refused", "in/a.pl1", TwoSentences(), {"-f"},
+       [](const test::TempDir& d, const std::string& o) {
+         test::WriteFile(d / "out/a.org", o);
+         ASSERT_EQ(::chmod((d / "out/a.org").c_str(), 0444), 0);
+       },
+       1, "in/a.pl1\n", "tessival: in/a.pl1: not converted: the ORG file out/a.org is read-only; it was left untouched\n",
+       {{"a.org", other}}},
+      {"cabinet_file_of_other_bytes_kept", "in/c.cab", Cabinet({{"readme.txt", "new"}, {"c.pl1", TwoSentences()}}), {},
+       [](const test::TempDir& d, const std::string& o) { test::WriteFile(d / "out/readme.txt", o); }, 1, "in/c.cab\n",
+       "tessival: in/c.cab: not extracted: out/readme.txt holds other bytes than the stored file of that name; it was "
+       "left untouched (move it away, or use -f to replace it)\n",
+       {{"readme.txt", other}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    test::TempDir dir;
+    ::mkdir((dir / "in").c_str(), 0755);
+    ::mkdir((dir / "out").c_str(), 0755);
+    test::WriteFile(dir / c.input, c.inputBytes);
+    c.setup(dir, other);
+    std::vector<std::string> args = c.flags;
+    args.insert(args.end(), {"-d", "out", c.input});
+    const test::CommandResult r = RunTessival(args, dir.Path());
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    std::map<std::string, std::string> after;
+    for (const std::string& name : test::NamesIn(dir / "out")) {
+      struct stat st;
+      ::lstat((dir / ("out/" + name)).c_str(), &st);
+      after[name] = S_ISLNK(st.st_mode) ? "" : test::ReadFile(dir / ("out/" + name));
+    }
+    EXPECT_EQ(after, c.after);
+    EXPECT_EQ(test::ReadFile(dir / c.input), c.inputBytes);
+    EXPECT_EQ(test::NamesIn(dir / "in"), (std::vector<std::string>{std::string(c.input).substr(3)}));
+  }
+}
+
+// The report's documented shape, read from the README's table: each field
+// with its type, "optional" for those that may be missing.
+struct Field {
+  std::set<std::string> types;
+  bool optional = false;
+};
+
+std::map<std::string, Field> DocumentedShape() {
+  std::istringstream readme(test::ReadFile(std::string(TESSIVAL_SOURCE_DIR) + "/README.md"));
+  std::map<std::string, Field> shape;
+  bool inTable = false;
+  for (std::string line; std::getline(readme, line);) {
+    if (line == "| field | type | what it holds |") {
+      inTable = true;
+      continue;
+    }
+    if (!inTable) continue;
+    if (line.rfind("|---", 0) == 0) continue;
+    if (line.rfind("| `", 0) != 0) break;
+    const size_t nameEnd = line.find('`', 3);
+    const std::string name = line.substr(3, nameEnd - 3);
+    const size_t typeAt = line.find("| ", nameEnd) + 2;
+    std::string type = line.substr(typeAt, line.find(" |", typeAt) - typeAt);
+    Field field;
+    if (const size_t comma = type.find(", optional"); comma != std::string::npos) {
+      field.optional = true;
+      type = type.substr(0, comma);
+    }
+    for (size_t at = 0;;) {
+      const size_t orAt = type.find(" or ", at);
+      field.types.insert(type.substr(at, orAt == std::string::npos ? std::string::npos : orAt - at));
+      if (orAt == std::string::npos) break;
+      at = orAt + 4;
+    }
+    shape[name] = field;
+  }
+  return shape;
+}
+
+std::string TypeOf(const Json& value) {
+  if (value.is_null()) return "null";
+  if (value.is_string()) return "string";
+  if (value.is_number_integer()) return "integer";
+  if (value.is_number()) return "number";
+  if (value.is_boolean()) return "boolean";
+  if (value.is_array()) return "array";
+  return "object";
+}
+
+// Every field of `value` (at `path`) is documented with its type, and every
+// documented field that is not optional is there.
+void ExpectShape(const Json& value, const std::string& path, const std::map<std::string, Field>& shape) {
+  if (value.is_object()) {
+    for (const auto& [key, member] : value.items()) {
+      const std::string at = path.empty() ? key : path + "." + key;
+      const auto field = shape.find(at);
+      if (field == shape.end()) {
+        ADD_FAILURE() << "undocumented field " << at;
+        continue;
+      }
+      // A whole number is a number too.
+      std::string type = TypeOf(member);
+      if (type == "integer" && field->second.types.count(type) == 0) type = "number";
+      EXPECT_EQ(field->second.types.count(type), 1u) << at << " is " << TypeOf(member);
+      ExpectShape(member, at, shape);
+    }
+    for (const auto& [name, field] : shape) {
+      const std::string prefix = path.empty() ? "" : path + ".";
+      if (name.rfind(prefix, 0) != 0 || field.optional) continue;
+      const std::string rest = name.substr(prefix.size());
+      if (rest.find('.') != std::string::npos || rest.find("[]") != std::string::npos) continue;
+      EXPECT_TRUE(value.contains(rest)) << "missing field " << name;
+    }
+  } else if (value.is_array()) {
+    for (const Json& element : value) {
+      const auto field = shape.find(path + "[]");
+      if (field == shape.end()) {
+        if (!element.is_object()) ADD_FAILURE() << "undocumented elements of " << path;
+      } else {
+        EXPECT_EQ(field->second.types.count(TypeOf(element)), 1u) << path << "[]";
+      }
+      ExpectShape(element, path + "[]", shape);
+    }
+  }
+}
+
+uint64_t LinesIn(const std::string& bytes) {
+  uint64_t lines = 0;
+  for (size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at + 2)) ++lines;
+  return lines;
+}
+
+// A pulse record file of `sentences` sentences, two samples before each.
+std::string ManySentences(int sentences) {
+  std::string records;
+  for (int i = 0; i < sentences; ++i) {
+    records += Pl1Sample(100 + i) + Pl1Sample(7) +
+               Pl1Sentence(std::to_string(i) + ",2018-07-16 08:30:05,a,b,c,12.5,x,y,z");
+  }
+  return records;
+}
+
+// One batch with every outcome, its files limited in size so that the
+// large input's ORG file cannot be written (status 3; the next entry is not
+// visited): its report has the documented shape and tells each entry as the
+// rows and diagnostics do.
+TEST(CliReport, TellsEveryEntryInTheDocumentedShape) {
+  constexpr uint64_t kLimitKiB = 32;
+  const std::string badName = "b\xff.pl1";  // not UTF-8
+  test::TempDir dir;
+  const std::map<std::string, std::string> inputs = {
+      {"a.cab", Cabinet({{"a.pl1", TwoSentences()}})},
+      {"a.pl1", TwoSentences()},
+      {badName, TwoSentences()},
+      {"c.dbt", ""},
+      {"d.pl1", ManySentences(1000)},  // some 80 KB of ORG lines
+      {"e.pl1", TwoSentences()},
+      {"notes.txt", "notes"},
+  };
+  for (const auto& [name, bytes] : inputs) test::WriteFile(dir / name, bytes);
+  const test::CommandResult r = test::RunTessivalWithFileSizeLimit(
+      kLimitKiB, {"--report=report.json", "notes.txt", "e.pl1", "d.pl1", "c.dbt", badName, "a.pl1", "a.cab"},
+      dir.Path());
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.out, kMark + "a.pl1\n" + kMark + badName + "\n转换失败_getFileAtrribute：c.dbt\n");
+  const std::string notWaveform = "notes.txt: skipped: not a waveform file (.pl1, .cab or .dbt)";
+  const std::string dropped = "a.cab: skipped: a.pl1 has the same base name and is converted instead";
+  const std::string empty = "c.dbt: not converted: the file is empty";
+  const std::string fileError = "d.org: cannot write: File too large (the remaining files were not converted)";
+  EXPECT_EQ(r.err, "tessival: " + notWaveform + "\ntessival: " + dropped + "\ntessival: " + empty +
+                       "\ntessival: " + fileError + "\n");
+  for (const auto& [name, bytes] : inputs) EXPECT_EQ(test::ReadFile(dir / name), bytes) << name;
+  EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.cab", "a.org", "a.pl1", "b\xff.org", badName,
+                                                                  "c.dbt", "d.pl1", "e.pl1", "notes.txt",
+                                                                  "report.json"}));
+
+  const Json report = Json::parse(test::ReadFile(dir / "report.json"));
+  ExpectShape(report, "", DocumentedShape());
+  EXPECT_EQ(report["format"], "tessival report");
+  EXPECT_EQ(report["version"], 1);
+  EXPECT_EQ(report["exit_status"], 3);
+  EXPECT_EQ(report["errors"], Json::array());
+  struct Expected {
+    std::string input;
+    Json kind;
+    std::string outcome;
+    Json row;
+    Json keptInstead;
+    std::vector<std::string> reasons;
+    std::vector<std::string> outputs;
+  };
+  const Json null;
+  const Expected expected[] = {
+      {"notes.txt", null, "not_a_waveform_file", null, null, {notWaveform}, {}},
+      {"a.cab", "cab", "dropped", null, "a.pl1", {dropped}, {}},
+      {"a.pl1", "pl1", "converted", kMark + "a.pl1", null, {}, {"a.org"}},
+      {badName, "pl1", "converted", kMark + badName, null, {}, {"b\xff.org"}},
+      {"c.dbt", "dbt", "not_converted", "转换失败_getFileAtrribute：c.dbt", null, {empty}, {}},
+      {"d.pl1", "pl1", "not_converted", null, null, {fileError}, {}},
+      {"e.pl1", "pl1", "not_visited", null, null, {}, {}},
+  };
+  const Json& entries = report["entries"];
+  ASSERT_EQ(entries.size(), std::size(expected));
+  uint64_t bytes = 0;
+  uint64_t lines = 0;
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    const Expected& e = expected[i];
+    const Json& entry = entries[i];
+    SCOPED_TRACE(e.input);
+    // Invalid bytes are mended for the string; the hex keeps them exactly.
+    const Json mend = Json::parse(Json(e.input).dump(-1, ' ', false, Json::error_handler_t::replace));
+    EXPECT_EQ(entry["input"]["path"], mend);
+    if (e.input == badName) {
+      EXPECT_EQ(entry["input"]["path"], "b\xEF\xBF\xBD.pl1");
+      EXPECT_EQ(entry["input"]["path_hex"], "62ff2e706c31");
+      EXPECT_EQ(entry["row_hex"], "e68890e58a9fe8bdace68da2efbc9a62ff2e706c31");
+    } else {
+      EXPECT_FALSE(entry["input"].contains("path_hex"));
+      EXPECT_FALSE(entry.contains("row_hex"));
+    }
+    EXPECT_EQ(entry["kind"], e.kind);
+    EXPECT_EQ(entry["outcome"], e.outcome);
+    if (e.row.is_null()) {
+      EXPECT_TRUE(entry["row"].is_null());
+    } else {
+      EXPECT_EQ(entry["row"], Json::parse(e.row.dump(-1, ' ', false, Json::error_handler_t::replace)));
+    }
+    const Json keptInstead = e.keptInstead.is_null() ? null : Json{{"path", e.keptInstead}};
+    EXPECT_EQ(entry["kept_instead"], keptInstead);
+    EXPECT_EQ(entry["reasons"], Json(e.reasons));
+    EXPECT_EQ(entry["warnings"], Json::array());
+    ASSERT_EQ(entry["outputs"].size(), e.outputs.size());
+    for (size_t k = 0; k < e.outputs.size(); ++k) {
+      const Json& output = entry["outputs"][k];
+      const std::string written = test::ReadFile(dir / e.outputs[k]);
+      EXPECT_EQ(written, Org());
+      EXPECT_EQ(output["bytes"], written.size());
+      EXPECT_EQ(output["lines"], LinesIn(written));
+      // The first line carries a token; the second the two samples before it.
+      EXPECT_EQ(output["samples"], 2);
+      if (e.outputs[k] == "b\xff.org") {
+        EXPECT_EQ(output["path_hex"], "62ff2e6f7267");
+      }
+      bytes += written.size();
+      lines += LinesIn(written);
+    }
+    EXPECT_EQ(entry["samples"], 2 * e.outputs.size());
+    EXPECT_GE(entry["seconds"].get<double>(), 0.0);
+  }
+  const Json& totals = report["totals"];
+  EXPECT_EQ(totals["entries"], 7);
+  EXPECT_EQ(totals["converted"], 2);
+  EXPECT_EQ(totals["not_converted"], 2);
+  EXPECT_EQ(totals["dropped"], 1);
+  EXPECT_EQ(totals["not_visited"], 1);
+  EXPECT_EQ(totals["not_a_waveform_file"], 1);
+  EXPECT_EQ(totals["outputs"], 2);
+  EXPECT_EQ(totals["bytes"], bytes);
+  EXPECT_EQ(totals["lines"], lines);
+  EXPECT_EQ(totals["samples"], 4);
+}
+
+// --report=-: the report is the standard output, and holds what the rows
+// would have said; a DBT file's two outputs and a cabinet's warning are in
+// it, and the report file of an earlier run is replaced only when complete.
+TEST(CliReport, ToStandardOutputInsteadOfTheRows) {
+  test::TempDir dir;
+  test::WriteFile(dir / "c.cab", Cabinet({{"c.pl1", TwoSentences()}, {"readme.txt", "about"}}));
+  test::WriteFile(dir / "d.dbt", Example("survey_line.dbt"));
+  const test::CommandResult r = RunTessival({"--report=-", "d.dbt", "c.cab"}, dir.Path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  const Json report = Json::parse(r.out);
+  ExpectShape(report, "", DocumentedShape());
+  ASSERT_EQ(report["entries"].size(), 2u);
+  const Json& cab = report["entries"][0];
+  EXPECT_EQ(cab["row"], kMark + "c.pl1");
+  EXPECT_EQ(cab["warnings"], Json::array({"c.cab: warning: its other files stay in ./: readme.txt"}));
+  const Json& dbt = report["entries"][1];
+  ASSERT_EQ(dbt["outputs"].size(), 2u);
+  uint64_t samples = 0;
+  for (size_t k = 0; k < 2; ++k) {
+    const std::string name = k == 0 ? "d_H.org" : "d_L.org";
+    const std::string written = test::ReadFile(dir / name);
+    EXPECT_EQ(dbt["outputs"][k]["path"], name);
+    EXPECT_EQ(dbt["outputs"][k]["bytes"], written.size());
+    EXPECT_EQ(dbt["outputs"][k]["lines"], LinesIn(written));
+    EXPECT_GT(dbt["outputs"][k]["samples"].get<uint64_t>(), 0u);
+    samples += dbt["outputs"][k]["samples"].get<uint64_t>();
+  }
+  EXPECT_EQ(dbt["samples"], samples);
+  EXPECT_EQ(report["exit_status"], 0);
+
+  // A link at the report's name is refused before anything is converted.
+  ASSERT_EQ(::symlink("elsewhere", (dir / "report.json").c_str()), 0);
+  const test::CommandResult linked = RunTessival({"--report=report.json", "-d", ".", "c.cab"}, dir.Path());
+  EXPECT_EQ(linked.status, 2);
+  EXPECT_EQ(linked.out, "");
+  EXPECT_EQ(linked.err, "tessival: report.json: cannot write the report: is a symbolic link; it was left untouched "
+                        "(-f replaces the link itself)\n");
+}
+
+// Names handed over in a file or on standard input, with spaces, line ends
+// (NUL-separated only) and Chinese characters.
+TEST(CliFilesFrom, TakesTheNamesOfAList) {
+  const std::vector<std::string> names = {"with space.pl1", "第一 记录.pl1", "line\nbreak.pl1"};
+  struct Case {
+    const char* label;
+    std::string list;  // written to list.txt
+    std::vector<std::string> args;
+    bool fromStdin;
+    int status;
+    std::vector<std::string> converted;  // in row order
+    std::string err;
+  } cases[] = {
+      {"lines_from_a_file", "with space.pl1\n\n第一 记录.pl1\n", {"--files-from=list.txt"}, false, 0,
+       {"with space.pl1", "第一 记录.pl1"}, ""},
+      {"nul_separated_from_stdin", "with space.pl1\0line\nbreak.pl1\0第一 记录.pl1\0"s,
+       {"--files-from", "-", "-0"}, true, 0, {"line\nbreak.pl1", "with space.pl1", "第一 记录.pl1"}, ""},
+      {"after_the_operands", "第一 记录.pl1", {"with space.pl1", "--files-from=list.txt"}, false, 0,
+       {"with space.pl1", "第一 记录.pl1"}, ""},
+      {"empty_list_converts_nothing", "", {"--files-from=list.txt"}, false, 0, {}, ""},
+      {"a_line_end_splits_a_name", "line\nbreak.pl1\n", {"--files-from=list.txt"}, false, 1, {},
+       "tessival: line: skipped: not a waveform file (.pl1, .cab or .dbt)\n"
+       "tessival: break.pl1: No such file or directory\n"},
+      {"missing_list", "", {"--files-from=missing.txt", "with space.pl1"}, false, 2, {},
+       "tessival: missing.txt: cannot read the list of files: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    test::TempDir dir;
+    for (const std::string& name : names) test::WriteFile(dir / name, TwoSentences());
+    test::WriteFile(dir / "list.txt", c.list);
+    const test::CommandResult r =
+        c.fromStdin ? RunWithInput(dir / "list.txt", c.args, dir.Path()) : RunTessival(c.args, dir.Path());
+    EXPECT_EQ(r.status, c.status);
+    std::string rows;
+    for (const std::string& name : c.converted) rows += kMark + name + "\n";
+    if (std::string(c.label) == "a_line_end_splits_a_name") rows = "break.pl1\n";
+    EXPECT_EQ(r.out, rows);
+    EXPECT_EQ(r.err, c.err);
+    for (const std::string& name : names) {
+      EXPECT_EQ(test::ReadFile(dir / name), TwoSentences()) << name;
+      const std::string org = dir / (name.substr(0, name.size() - 3) + "org");
+      const bool wanted = std::find(c.converted.begin(), c.converted.end(), name) != c.converted.end();
+      EXPECT_EQ(test::FileExists(org), wanted) << org;
+      if (wanted) {
+        EXPECT_EQ(test::ReadFile(org), Org()) << org;
+      }
+    }
+  }
+}
+
+// -q leaves the diagnostics alone; -v adds each converted file's statistics
+// and the warnings, which a plain run does not print.
+TEST(CliQuietVerbose, WhatEachPrints) {
+  test::TempDir dir;
+  const std::string cut = TwoSentences() + std::string(100, '\x01');
+  test::WriteFile(dir / "a.pl1", cut);
+  test::WriteFile(dir / "b.pl1", Pl1Sample(5) + Pl1Sample(6));
+  test::WriteFile(dir / "c.cab", Cabinet({{"c.pl1", TwoSentences()}, {"readme.txt", "about"}, {"x.txt", "x"}}));
+  const std::vector<std::string> files = {"c.cab", "b.pl1", "a.pl1", "missing.pl1"};
+  const std::string rows = kMark + "a.pl1\n" + kMark + "b.pl1\n" + kMark + "c.pl1\nmissing.pl1\n";
+  const std::string missing = "tessival: missing.pl1: No such file or directory\n";
+
+  std::vector<std::string> args = files;
+  const test::CommandResult plain = RunTessival(args, dir.Path());
+  EXPECT_EQ(plain.status, 1);
+  EXPECT_EQ(plain.out, rows);
+  EXPECT_EQ(plain.err, missing);
+
+  args.insert(args.begin(), "-q");
+  const test::CommandResult quiet = RunTessival(args, dir.Path());
+  EXPECT_EQ(quiet.status, 1);
+  EXPECT_EQ(quiet.out, "");
+  EXPECT_EQ(quiet.err, missing);
+
+  args.insert(args.begin(), "--verbose");  // the last of -q and -v counts
+  EXPECT_EQ(RunTessival(args, dir.Path()).err, missing);
+
+  args = files;
+  args.insert(args.begin(), "-v");
+  const test::CommandResult verbose = RunTessival(args, dir.Path());
+  EXPECT_EQ(verbose.status, 1);
+  EXPECT_EQ(verbose.out, rows);
+  std::vector<std::string> lines;
+  std::istringstream err(verbose.err);
+  for (std::string line; std::getline(err, line);) lines.push_back(line);
+  const std::string org = test::ReadFile(dir / "a.org");
+  const std::vector<std::string> starts = {
+      "tessival: a.pl1: warning: its size (3172 bytes) is not a whole number of 512-byte records: its last record "
+      "is cut short",
+      "tessival: a.pl1: 2 lines, 2 samples, 3172 bytes read, " + std::to_string(org.size()) + " bytes written, ",
+      "tessival: b.pl1: warning: no ORG line: the file holds no sentence of 9 fields or more; b.org is empty",
+      "tessival: b.pl1: 0 lines, 0 samples, 1024 bytes read, 0 bytes written, ",
+      "tessival: c.cab: warning: its other files stay in ./: readme.txt, x.txt",
+      "tessival: c.cab: 2 lines, 2 samples, ",
+      "tessival: missing.pl1: No such file or directory",
+  };
+  ASSERT_EQ(lines.size(), starts.size()) << verbose.err;
+  for (size_t i = 0; i < starts.size(); ++i) {
+    EXPECT_EQ(lines[i].substr(0, starts[i].size()), starts[i]);
+    if (lines[i].find(" bytes read, ") != std::string::npos) {
+      EXPECT_EQ(lines[i].substr(lines[i].size() - 5), " MB/s") << lines[i];
+    }
+  }
+  EXPECT_EQ(test::ReadFile(dir / "a.pl1"), cut);
+}
+
+// What the system would call "Resource temporarily unavailable" and
+// "Invalid argument" is said plainly.
+TEST(CliMessages, LockedAndNonRegularInputs) {
+  test::TempDir dir;
+  test::WriteFile(dir / "held.pl1", TwoSentences());
+  ASSERT_EQ(::mkfifo((dir / "pipe.pl1").c_str(), 0644), 0);
+  ASSERT_EQ(::mkfifo((dir / "fifo.dbt").c_str(), 0644), 0);
+  const int held = ::open((dir / "held.pl1").c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const test::CommandResult r = RunTessival({"held.pl1", "pipe.pl1", "fifo.dbt"}, dir.Path());
+  ::close(held);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "转换失败_getFileAtrribute：fifo.dbt\nheld.pl1\npipe.pl1\n");
+  EXPECT_EQ(r.err,
+            "tessival: fifo.dbt: not converted: cannot read: not a regular file (a pipe, device or socket)\n"
+            "tessival: held.pl1: in use by another program (it is locked); try again once that has finished\n"
+            "tessival: pipe.pl1: not a regular file (a pipe, device or socket)\n");
+  EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"fifo.dbt", "held.pl1", "pipe.pl1"}));
+}
+
+}  // namespace
