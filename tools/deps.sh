@@ -1,16 +1,20 @@
 # The Debian packages the project needs (sourced by test.sh, tessival.sh and
 # fuzz/run.sh).
 #   build: compile and run tessival
-#   test:  also the test frameworks, the tools the tests compare with, and
-#          what the fuzz step needs
+#   test:  also the test frameworks, the tools the tests compare with, what
+#          the install test renders the manual page and builds the Debian
+#          package with, and what the fuzz step needs
 #   fuzz:  also clang with the libFuzzer and sanitizer runtimes (a separate
 #          package, only recommended by clang, so named here)
 #   bench: also what the benchmark scripts time and measure with
 DEPS_BUILD=(g++ cmake ninja-build libboost-regex1.81-dev libmspack-dev nlohmann-json3-dev pkg-config)
-DEPS_TEST=(libgtest-dev gcab cabextract)
+DEPS_TEST=(libgtest-dev gcab cabextract man-db groff-base dpkg-dev)
 DEPS_FUZZ=(clang libclang-rt-14-dev)
 DEPS_BENCH=(bc time gcab cabextract)
 
+# install_deps KIND: installs what KIND needs and is missing. Prints one line;
+# the package manager's own output goes to a log that is shown only when the
+# installation fails (the status is then 1).
 install_deps() {
   local wanted=("${DEPS_BUILD[@]}")
   [[ $1 == test ]] && wanted+=("${DEPS_TEST[@]}" "${DEPS_FUZZ[@]}")
@@ -23,7 +27,16 @@ install_deps() {
   ((${#missing[@]} == 0)) && return 0
   local sudo=
   [[ $(id -u) -ne 0 ]] && sudo=sudo
-  echo "Installing: ${missing[*]}" >&2
-  $sudo apt-get update >&2
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}" >&2
+  local log
+  log=$(mktemp "${TMPDIR:-/tmp}/tessival-packages.XXXXXX")
+  printf '%s: installing Debian packages: %s ... ' "${0##*/}" "${missing[*]}" >&2
+  if { $sudo apt-get update && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"; } >"$log" 2>&1; then
+    echo ok >&2
+    rm -f "$log"
+    return 0
+  fi
+  echo failed >&2
+  cat "$log" >&2
+  echo "${0##*/}: the packages could not be installed (the output above is kept in $log)" >&2
+  return 1
 }

@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# What a user gets from `cmake --install` and from the Debian package.
+#
+#   install_test.sh install BUILD SOURCE   installs into a staging folder and
+#       checks the files, the installed command, the manual page (rendered by
+#       man without warnings, every option of --help in it) and the bash
+#       completion (it loads, and offers what the command takes)
+#   install_test.sh package BUILD VERSION  makes the .deb with CPack and
+#       checks its files and control fields with dpkg-deb
+#
+# Exits 77 (skipped) for the package in a sanitizer build, whose command
+# links the sanitizer runtimes that no package ships.
+set -euo pipefail
+mode=$1
+build=$2
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+check_install() {
+  local source=$1
+  cmake --install "$build" --prefix "$stage/usr" >"$stage/install.log" 2>&1 || {
+    cat "$stage/install.log" >&2
+    fail "cmake --install failed"
+    return
+  }
+  local bin=$stage/usr/bin/tessival
+  local page=$stage/usr/share/man/man1/tessival.1.gz
+  local completion=$stage/usr/share/bash-completion/completions/tessival
+  local file
+  for file in "$bin" "$page" "$completion" "$stage/usr/share/doc/tessival/README.md"; do
+    [[ -f $file ]] || fail "not installed: ${file#"$stage"/}"
+  done
+  [[ -x $bin ]] || fail "usr/bin/tessival is not executable"
+  gzip -t "$page" 2>/dev/null || fail "the manual page is not gzip data"
+
+  # The installed command runs on its own, away from the build folder.
+  local version
+  version=$("$bin" --version) || fail "the installed tessival --version failed"
+  mkdir "$stage/work"
+  cp "$source/examples/survey_a.pl1" "$stage/work/"
+  local row
+  row=$(cd "$stage/work" && "$bin" survey_a.pl1) || fail "the installed tessival did not convert survey_a.pl1"
+  [[ $row == "成功转换：survey_a.pl1" && -s $stage/work/survey_a.org ]] ||
+    fail "the installed tessival printed '$row' for survey_a.pl1"
+
+  # The page renders without a warning from man or groff, and carries the
+  # command's version.
+  local rendered warnings
+  rendered=$(MANWIDTH=80 man --warnings=all -l "$page" 2>"$stage/man.err") || fail "man -l failed"
+  warnings=$(zcat "$page" | groff -k -man -ww -z -Tutf8 2>&1) || fail "groff failed"
+  [[ ! -s $stage/man.err && -z $warnings ]] || fail "the manual page renders with warnings: $(cat "$stage/man.err") $warnings"
+  [[ $rendered == *"${version#tessival }"* ]] || fail "the manual page does not carry the version ($version)"
+  # Every option the help lists is described in the page.
+  local option
+  while read -r option; do
+    grep -qE -- "(^|[^-[:alnum:]])$option([^-[:alnum:]]|\$)" <<<"$rendered" ||
+      fail "the manual page does not describe $option"
+  done < <("$bin" --help | grep -E '^ +-' | grep -oE -- '(^|[ ,])--?[[:alnum:]][-[:alnum:]]*' | tr -d ' ,')
+
+  check_completion "$completion"
+}
+
+# Runs the completion on WORDS (the last one is completed) in DIR and prints
+# the offers, one a line, sorted.
+complete_words() {  # COMPLETION DIR WORD...
+  local completion=$1 dir=$2
+  shift 2
+  (cd "$dir" && bash -c '. "$1"; shift
+    COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMPREPLY=()
+    _tessival
+    printf "%s\n" "${COMPREPLY[@]}"' _ "$completion" "$@") | LC_ALL=C sort
+}
+
+check_completion() {
+  local completion=$1
+  [[ $(bash -c '. "$1" && complete -p tessival' _ "$completion") == "complete -F _tessival tessival" ]] ||
+    fail "the completion does not load into bash as the completion of tessival"
+
+  local dir=$stage/completion
+  mkdir -p "$dir/sub"
+  touch "$dir/a.pl1" "$dir/B.DBT" "$dir/c.Cab" "$dir/notes.txt" "$dir/a.org" "$dir/report.json"
+  # words (| between them, the last one completed; a trailing | completes an
+  # empty word) => the offers (| between them)
+  local cases=(
+    "tessival| => B.DBT|a.pl1|c.Cab|sub"
+    "tessival|-f| => B.DBT|a.pl1|c.Cab|sub"
+    "tessival|--|-q| => B.DBT|a.pl1|c.Cab|sub"
+    "tessival|--rep => --report="
+    "tessival|--output => --output-dir="
+    "tessival|-d| => sub"
+    "tessival|--output-dir|=| => sub"
+    "tessival|--report|=|re => report.json"
+    "tessival|--report=re => --report=report.json"
+    "tessival|--files-from|=| => -|B.DBT|a.org|a.pl1|c.Cab|notes.txt|report.json|sub"
+  )
+  local entry words expected got argv
+  for entry in "${cases[@]}"; do
+    words=${entry%% => *}
+    expected=${entry#* => }
+    IFS='|' read -r -a argv <<<"$words"
+    [[ $words == *"|" ]] && argv+=("")
+    got=$(complete_words "$completion" "$dir" "${argv[@]}" | paste -sd '|')
+    [[ $got == "$expected" ]] || fail "completing '$words' offers '$got', not '$expected'"
+  done
+}
+
+check_package() {
+  local version=$1
+  if grep -q '^TESSIVAL_SANITIZE:BOOL=ON$' "$build/CMakeCache.txt"; then
+    echo "skipped: a sanitizer build links the sanitizer runtimes, which no package ships; the plain build checks the package"
+    exit 77
+  fi
+  (cd "$build" && cpack -G DEB -B "$stage/package") >"$stage/cpack.log" 2>&1 || {
+    cat "$stage/cpack.log" >&2
+    fail "cpack failed"
+    return
+  }
+  local arch deb
+  arch=$(dpkg --print-architecture)
+  deb=$stage/package/tessival_${version}_$arch.deb
+  [[ -f $deb ]] || {
+    fail "no package $(basename "$deb"): $(ls "$stage/package")"
+    return
+  }
+  local field expected got
+  for field in "Package=tessival" "Version=$version" "Architecture=$arch"; do
+    expected=${field#*=}
+    got=$(dpkg-deb -f "$deb" "${field%%=*}")
+    [[ $got == "$expected" ]] || fail "${field%%=*} is '$got', not '$expected'"
+  done
+  # The command's libraries are declared, each a package that exists here
+  # (the command was linked against them).
+  local depends name
+  depends=$(dpkg-deb -f "$deb" Depends)
+  for name in libmspack0 libc6 libstdc++6; do
+    [[ ", $depends" == *", $name "* || ", $depends," == *", $name,"* ]] || fail "Depends ($depends) lacks $name"
+  done
+  for name in $(tr ',' '\n' <<<"$depends" | sed -E 's/[ (].*//; s/^ +//' | sed -E 's/^([^ (]+).*/\1/'); do
+    dpkg-query -W "$name" >/dev/null 2>&1 || fail "Depends names $name, which is no package here"
+  done
+  local contents path
+  contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
+  for path in ./usr/bin/tessival ./usr/share/man/man1/tessival.1.gz \
+    ./usr/share/bash-completion/completions/tessival ./usr/share/doc/tessival/README.md; do
+    grep -qxF "$path" <<<"$contents" || fail "the package lacks $path"
+  done
+  # Nothing outside /usr: a package that wrote elsewhere (a build path, /bin)
+  # would clash with the system.
+  grep -vE '^\./(usr(/.*)?)?$' <<<"$contents" | grep -q . && fail "the package installs outside /usr: $contents"
+  return 0
+}
+
+case $mode in
+  install) check_install "$3" ;;
+  package) check_package "$3" ;;
+  *)
+    echo "usage: install_test.sh install BUILD SOURCE | package BUILD VERSION" >&2
+    exit 2
+    ;;
+esac
+((failures == 0))
