@@ -43,7 +43,7 @@ void CCliFrontEnd::ReportProblem(const std::string& path, const std::string& mes
 void CCliFrontEnd::Warning(const std::string& path, const std::string& message) {
   const std::string text = path + ": warning: " + message;
   if (m_report != nullptr) m_report->Warning(text);
-  if (m_settings.verbose && !m_settings.quiet) Diagnose(text);
+  if (!m_settings.quiet) Diagnose(text);
 }
 
 void CCliFrontEnd::OutputWritten(const std::string& path, uint64_t bytes, uint64_t lines, uint64_t samples) {

@@ -17,7 +17,7 @@ struct CliSettings {
   bool showProgress = false;  // stderr is a terminal
   bool printRows = true;      // false: the report is the standard output
   bool quiet = false;         // no rows, warnings, progress or statistics
-  bool verbose = false;       // warnings, and each file's statistics
+  bool verbose = false;       // each file's statistics
 };
 
 class CCliFrontEnd : public IFrontEnd {

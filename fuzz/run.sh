@@ -32,7 +32,7 @@ seconds=${1:-60}
 . "$root/tools/deps.sh"
 install_deps fuzz
 CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSIVAL_SANITIZE=ON \
-  -DTESSIVAL_FUZZ=ON -DTESSIVAL_TESTS=OFF -DTESSIVAL_BENCH=OFF >/dev/null
+  -DTESSIVAL_FUZZ=ON -DTESSIVAL_TESTS=OFF >/dev/null
 cmake --build "$build" --target fuzz_pl1 fuzz_dbt fuzz_cab
 
 # The layout bytes (mode + 3 * step) each example is seeded behind: plain;

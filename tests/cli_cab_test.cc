@@ -38,7 +38,7 @@ TEST(CliCab, ConvertsTheCabinetsPulseRecordFileAndRemovesIt) {
   const test::CommandResult r = RunTessival({"D/a.cab"}, dir.Path());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, kMark + "D/a.pl1\n");
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, "tessival: D/a.cab: warning: its other files stay in D/: readme.txt\n");
   EXPECT_EQ(test::ReadFile(dir / "D/a.org"), kLine1 + kLine2);
   EXPECT_FALSE(test::FileExists(dir / "D/a.pl1"));
   EXPECT_EQ(test::ReadFile(dir / "D/readme.txt"), "about\r\n");
@@ -209,7 +209,7 @@ TEST(CliCab, SameCabinetRunsAgain) {
     const test::CommandResult r = RunTessival({"a.cab"}, dir.Path());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, kMark + "a.pl1\n");
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "tessival: a.cab: warning: its other files stay in ./: notes.txt\n");
     EXPECT_EQ(test::ReadFile(dir / "a.org"), kLine1 + kLine2);
     EXPECT_EQ(test::ReadFile(dir / "notes.txt"), "kept\r\n");
     EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.cab", "a.org", "notes.txt"}));

@@ -80,7 +80,7 @@ std::vector<CliCase> Cases() {
        {"n.dbt"},
        0,
        kMark + "n.dbt\n",
-       "",
+       "tessival: n.dbt: warning: no ORG line: the file holds no header frame; n_H.org and n_L.org are empty\n",
        {{"n_H.org", ""}, {"n_L.org", ""}}},
       // The two outputs are one result: an L file that cannot be made
       // leaves the H file as it was.

@@ -158,7 +158,7 @@ TEST(CliOutputDir, ConvertsAReadOnlyFolderIntoTheOutputFolder) {
   ::chmod((dir / "in").c_str(), 0755);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, kMark + "in/a.pl1\n" + kMark + "out/c.pl1\n" + kMark + "in/d.dbt\n");
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, "tessival: in/c.cab: warning: its other files stay in out/: readme.txt\n");
   EXPECT_EQ(Contents(dir / "in"), inputs);
   EXPECT_EQ(Contents(dir / "out"), expected);
   EXPECT_EQ(test::NamesIn(dir / "out"),
@@ -495,7 +495,7 @@ TEST(CliReport, ToStandardOutputInsteadOfTheRows) {
   test::WriteFile(dir / "d.dbt", Example("survey_line.dbt"));
   const test::CommandResult r = RunTessival({"--report=-", "d.dbt", "c.cab"}, dir.Path());
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, "tessival: c.cab: warning: its other files stay in ./: readme.txt\n");
   const Json report = Json::parse(r.out);
   ExpectShape(report, "", DocumentedShape());
   ASSERT_EQ(report["entries"].size(), 2u);
@@ -577,8 +577,9 @@ TEST(CliFilesFrom, TakesTheNamesOfAList) {
   }
 }
 
-// -q leaves the diagnostics alone; -v adds each converted file's statistics
-// and the warnings, which a plain run does not print.
+// A plain run prints the warnings beside the diagnostics; -q silences the
+// warnings but leaves the diagnostics; -v adds each converted file's
+// statistics.
 TEST(CliQuietVerbose, WhatEachPrints) {
   test::TempDir dir;
   const std::string cut = TwoSentences() + std::string(100, '\x01');
@@ -588,12 +589,17 @@ TEST(CliQuietVerbose, WhatEachPrints) {
   const std::vector<std::string> files = {"c.cab", "b.pl1", "a.pl1", "missing.pl1"};
   const std::string rows = kMark + "a.pl1\n" + kMark + "b.pl1\n" + kMark + "c.pl1\nmissing.pl1\n";
   const std::string missing = "tessival: missing.pl1: No such file or directory\n";
+  const std::string warnings =
+      "tessival: a.pl1: warning: its size (3172 bytes) is not a whole number of 512-byte records: its last record "
+      "is cut short\n"
+      "tessival: b.pl1: warning: no ORG line: the file holds no sentence of 9 fields or more; b.org is empty\n"
+      "tessival: c.cab: warning: its other files stay in ./: readme.txt, x.txt\n";
 
   std::vector<std::string> args = files;
   const test::CommandResult plain = RunTessival(args, dir.Path());
   EXPECT_EQ(plain.status, 1);
   EXPECT_EQ(plain.out, rows);
-  EXPECT_EQ(plain.err, missing);
+  EXPECT_EQ(plain.err, warnings + missing);
 
   args.insert(args.begin(), "-q");
   const test::CommandResult quiet = RunTessival(args, dir.Path());
