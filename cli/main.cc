@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "batch/batch_driver.h"
@@ -68,6 +70,7 @@ constexpr const char kHelp[] =
     "  -q, --quiet           print no rows and no warnings; only errors\n"
     "  -v, --verbose         after each file, print its lines, samples, bytes and\n"
     "                        speed on stderr\n"
+    "  -j, --jobs=N          use N threads (0: one per core; default 1)\n"
     "  -h, --help            display this help and exit\n"
     "      --version         output version information and exit\n"
     "\n"
@@ -79,13 +82,30 @@ constexpr const char kHelp[] =
     "  3  an ORG file or the report could not be written; later files were not\n"
     "     visited\n";
 
-enum OptionId { kOutputDir, kForce, kFilesFrom, kNull, kReport, kQuiet, kVerbose, kHelpOption, kVersionOption };
+enum OptionId {
+  kOutputDir, kForce, kFilesFrom, kNull, kReport, kQuiet, kVerbose, kJobs, kHelpOption, kVersionOption
+};
 
 const std::vector<OptionSpec> kOptions = {
     {kOutputDir, "output-dir", 'd', true}, {kForce, "force", 'f', false},     {kFilesFrom, "files-from", 0, true},
     {kNull, "null", '0', false},           {kReport, "report", 0, true},      {kQuiet, "quiet", 'q', false},
-    {kVerbose, "verbose", 'v', false},     {kHelpOption, "help", 'h', false}, {kVersionOption, "version", 0, false},
+    {kVerbose, "verbose", 'v', false},     {kJobs, "jobs", 'j', true},        {kHelpOption, "help", 'h', false},
+    {kVersionOption, "version", 0, false},
 };
+
+// The most jobs asked for that is taken as it stands: far beyond any
+// machine's cores, and small enough that a typo cannot start a flood of
+// threads.
+constexpr unsigned kMaxJobs = 1024;
+
+// "N" (1..kMaxJobs) or "0" for one per core.
+bool ParseJobs(const std::string& text, unsigned& jobs) {
+  if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  const unsigned value = static_cast<unsigned>(std::stoul(text));
+  if (value > kMaxJobs) return false;
+  jobs = value != 0 ? value : std::max(1u, std::thread::hardware_concurrency());
+  return true;
+}
 
 int UsageError(const std::string& message) {
   std::fprintf(stderr, "tessival: %s\nTry 'tessival --help' for more information.\n", message.c_str());
@@ -163,6 +183,11 @@ int main(int argc, char** argv) {
       case kVerbose:
         settings.verbose = true;
         settings.quiet = false;
+        break;
+      case kJobs:
+        if (!ParseJobs(option.value, options.jobs)) {
+          return UsageError("invalid number of jobs '" + option.value + "' (a whole number; 0: one per core)");
+        }
         break;
       case kHelpOption:
         std::fputs(kHelp, stdout);

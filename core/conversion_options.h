@@ -14,6 +14,9 @@ struct ConversionOptions {
   // The folder that ORG files and a cabinet's extracted files go into,
   // ending in '/'; empty: each input's own folder.
   std::string outputFolder;
+  // Threads the batch may use (at least 1; the front end turns "one per
+  // core" into the number). 1 keeps every entry and file on one thread.
+  unsigned jobs = 1;
 
   // Where a file named like `path` (a path or a bare name) is written: the
   // same path without an output folder, else its last part in that folder.
