@@ -126,9 +126,10 @@ void CCliFrontEnd::Diagnose(const std::string& text) {
 void CCliFrontEnd::Progress(const std::string& path, uint64_t done, uint64_t total) {
   if (!m_settings.showProgress) return;
   const Clock::time_point now = Clock::now();
-  if (path != m_progressPath) {
-    // A cabinet's pulse record file follows its extraction: the rate starts
-    // again, the delay does not.
+  // A cabinet's pulse record file follows its extraction, and counting a
+  // pulse record file reads its last block before the first: either way the
+  // rate starts again (the delay does not).
+  if (path != m_progressPath || done < m_phaseStartDone) {
     m_progressPath = path;
     m_phaseStart = now;
     m_phaseStartDone = done;
