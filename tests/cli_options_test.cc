@@ -356,16 +356,6 @@ uint64_t LinesIn(const std::string& bytes) {
   return lines;
 }
 
-// A pulse record file of `sentences` sentences, two samples before each.
-std::string ManySentences(int sentences) {
-  std::string records;
-  for (int i = 0; i < sentences; ++i) {
-    records += Pl1Sample(100 + i) + Pl1Sample(7) +
-               Pl1Sentence(std::to_string(i) + ",2018-07-16 08:30:05,a,b,c,12.5,x,y,z");
-  }
-  return records;
-}
-
 // One batch with every outcome, its files limited in size so that the
 // large input's ORG file cannot be written (status 3; the next entry is not
 // visited): its report has the documented shape and tells each entry as the
@@ -379,7 +369,7 @@ TEST(CliReport, TellsEveryEntryInTheDocumentedShape) {
       {"a.pl1", TwoSentences()},
       {badName, TwoSentences()},
       {"c.dbt", ""},
-      {"d.pl1", ManySentences(1000)},  // some 80 KB of ORG lines
+      {"d.pl1", test::Pl1ManySentences(1000)},  // some 80 KB of ORG lines
       {"e.pl1", TwoSentences()},
       {"notes.txt", "notes"},
   };

@@ -206,17 +206,6 @@ TEST(Cli, WhatStandsAtTheOrgName) {
   }
 }
 
-// A pulse record file of `sentences` sentences, each with two samples
-// before it: an ORG file of about 80 bytes a sentence.
-std::string ManySentences(int sentences) {
-  std::string records;
-  for (int i = 0; i < sentences; ++i) {
-    records += Pl1Sample(100 + i) + Pl1Sample(7) +
-               Pl1Sentence(std::to_string(i) + ",2018-07-16 08:30:05,a,b,c,12.5,x,y,z");
-  }
-  return records;
-}
-
 // A full disk (every file limited to 4 KiB): the ORG file that cannot be
 // written ends the batch with status 3, leaves the ORG file that was there
 // as it was and no temporary, and the later files are not visited.
@@ -224,7 +213,7 @@ TEST(Cli, FileErrorStopsTheBatchWithStatusThree) {
   constexpr uint64_t kLimitKiB = 4;
   test::TempDir dir;
   test::WriteFile(dir / "a.pl1", TwoSentences());
-  test::WriteFile(dir / "b.pl1", ManySentences(200));  // some 16 KB of ORG lines
+  test::WriteFile(dir / "b.pl1", test::Pl1ManySentences(200));  // some 16 KB of ORG lines
   test::WriteFile(dir / "c.pl1", TwoSentences());
   test::WriteFile(dir / "b.org", "the ORG file of an earlier run\r\n");
   const test::CommandResult r = test::RunTessivalWithFileSizeLimit(kLimitKiB, {"c.pl1", "b.pl1", "a.pl1"}, dir.Path());

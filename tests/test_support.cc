@@ -111,6 +111,15 @@ std::string Pl1Sentence(const std::string& text) { return Pl1Record(0x81000000, 
 
 std::string Pl1ZeroRecord() { return std::string(512, '\0'); }
 
+std::string Pl1ManySentences(int sentences) {
+  std::string records;
+  for (int i = 0; i < sentences; ++i) {
+    records += Pl1Sample(100 + i) + Pl1Sample(7) +
+               Pl1Sentence(std::to_string(i) + ",2018-07-16 08:30:05,a,b,c,12.5,x,y,z");
+  }
+  return records;
+}
+
 std::string Pl1TwoSentenceFile() {
   return Pl1Sample(1000) + Pl1Sentence("17,2018-07-16 08:30:05,a,b,c,12.5,x1,y1,z1") + Pl1Sample(1234) +
          Pl1Sample(5) + Pl1Sentence("18,2018-07-16 08:30:06,a,b,c,12.6,x2,y2,z2") + Pl1Sample(77);

@@ -58,6 +58,9 @@ std::string Pl1ZeroRecord();
 // sample before the first sentence (dropped), two samples between the
 // sentences, one after the last (never written), and its ORG lines.
 std::string Pl1TwoSentenceFile();
+// A pulse record file of `sentences` sentences, each with two samples
+// before it: an ORG file of about 80 bytes a sentence.
+std::string Pl1ManySentences(int sentences);
 extern const std::string kTwoSentenceOrgLine1;
 extern const std::string kTwoSentenceOrgLine2;
 
