@@ -30,8 +30,8 @@ std::vector<std::string> OrgPathsOf(const std::string& entry, const ConversionOp
 
 std::vector<std::string> CBatchDriver::MeetingOutputs() const {
   std::vector<std::string> refusals(m_inputList.size());
-  // Only an output folder brings files of different folders together.
-  if (m_options.outputFolder.empty()) return refusals;
+  // An output folder brings files of different folders together; even
+  // without one, a.dbt and a_H.pl1 beside it would both write a_H.org.
   std::map<std::string, std::vector<size_t>> writers;
   for (size_t i = 0; i < m_inputList.size(); ++i) {
     for (const std::string& org : OrgPathsOf(m_inputList[i], m_options)) {

@@ -51,7 +51,8 @@ class CBatchDriver {
   const InputList& Entries() const { return m_inputList; }
 
   // For each entry, why it is refused because another entry's ORG file
-  // would bear the same name in the output folder; empty when it is not.
+  // would bear the same name (in the output folder, or beside both inputs);
+  // empty when it is not.
   std::vector<std::string> MeetingOutputs() const;
 
   // Owned for the dialog's whole life: the DBT reader and the two channel

@@ -23,9 +23,6 @@ namespace {
 
 // What chmod takes: the permissions and the set-id and sticky bits.
 constexpr mode_t kPermissionBits = 07777;
-// The permission bits a replacing file takes over from the file it replaces
-// (not the set-id bits: the new file's owner is whoever runs the program).
-constexpr mode_t kKeptPermissionBits = 0777;
 // std::tm counts years from this one.
 constexpr int kTmYearBase = 1900;
 
@@ -62,30 +59,6 @@ bool IsLinkAt(int folder, const std::string& name) {
   return link;
 }
 
-// Keeps the interrupt signals waiting while a file changes its name and the
-// interrupt clean-up learns of it, so an interrupt never comes between the
-// two.
-class InterruptsHeld {
- public:
-  InterruptsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, signal);
-    const int saved = errno;
-    ::pthread_sigmask(SIG_BLOCK, &held, &m_previous);
-    errno = saved;
-  }
-  ~InterruptsHeld() {
-    const int saved = errno;
-    ::pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
-    errno = saved;
-  }
-  InterruptsHeld(const InterruptsHeld&) = delete;
-  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
-
- private:
-  sigset_t m_previous;
-};
 
 // `.LEAF.tessival-XXXXXX`, LEAF cut (on a character boundary of UTF-8) when
 // the whole would be too long a name.
@@ -249,7 +222,7 @@ TargetFile::OpenResult TargetFile::Open(const std::string& folder, const std::st
     case Found::kRegular:
       if (posix::IdentityOf(st).SameAs(mustNotBe)) refusal = OpenResult::kIsProtected;
       replacing = true;
-      replacedMode = st.st_mode & kKeptPermissionBits;
+      replacedMode = st.st_mode & posix::kKeptPermissionBits;
       break;
   }
   if (refusal != OpenResult::kOpened) {
@@ -262,7 +235,7 @@ TargetFile::OpenResult TargetFile::Open(const std::string& folder, const std::st
   std::string tempName;
   for (int attempt = 0; attempt < kTempAttempts && fd < 0; ++attempt) {
     tempName = TempNameFor(leaf);
-    InterruptsHeld held;
+    posix::InterruptsHeld held;
     fd = ::openat(dir, tempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
                   posix::kCreateMode);
     if (fd >= 0) {
@@ -360,7 +333,7 @@ TargetFile::CommitResult TargetFile::Commit(bool replaceDiffering, RemoveOnInter
     if (found == Found::kNothing) {
       bool moved;
       {
-        InterruptsHeld held;
+        posix::InterruptsHeld held;
         moved = RenameNoReplace(dir, m_tempName.c_str(), m_leafName.c_str());
         if (moved) {
           if (armTarget != nullptr) armTarget->Arm(m_path);
@@ -429,7 +402,7 @@ TargetFile::CommitResult TargetFile::Commit(bool replaceDiffering, RemoveOnInter
     if (!synced) break;
     bool moved;
     {
-      InterruptsHeld held;
+      posix::InterruptsHeld held;
       moved = ::renameat(dir, m_tempName.c_str(), dir, m_leafName.c_str()) == 0;
       if (moved) {
         m_armedTemp.Disarm();

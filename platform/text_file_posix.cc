@@ -17,8 +17,6 @@ namespace {
 // Names tried for a temporary before giving up: each is taken only by
 // another temporary of the same name, a rare meeting.
 constexpr int kTemporaryNameAttempts = 16;
-// What chmod takes: the permissions and the set-id and sticky bits.
-constexpr mode_t kPermissionBits = 07777;
 
 // What an existing file at the final name is to be replaced by.
 struct Replaced {
@@ -66,11 +64,16 @@ CStdioFile::OpenResult CStdioFile::Open(const std::string& path, const FileIdent
   int fd = -1;
   for (int attempt = 0; attempt < kTemporaryNameAttempts && fd < 0; ++attempt) {
     m_temporaryPath = NewTemporaryPath(path, "/");
-    // Armed before the file exists, so that no interrupt finds it unarmed.
-    m_removeOnInterrupt.Arm(m_temporaryPath);
+    // Made and armed with interrupts held: none finds it unarmed, and a name
+    // taken by another run's temporary is never armed.
+    const posix::InterruptsHeld held;
     fd = ::open(m_temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
                 posix::kCreateMode);
-    if (fd < 0 && errno != EEXIST) break;
+    if (fd >= 0) {
+      m_removeOnInterrupt.Arm(m_temporaryPath);
+    } else if (errno != EEXIST) {
+      break;
+    }
   }
   if (fd < 0) {
     const int saved = errno;
@@ -92,7 +95,7 @@ CStdioFile::OpenResult CStdioFile::Open(const std::string& path, const FileIdent
       }
       errno = saved;
     }
-    if (::fchmod(fd, old.st_mode & kPermissionBits) != 0) {
+    if (::fchmod(fd, old.st_mode & posix::kKeptPermissionBits) != 0) {
       RemoveTemporary();
       return OpenResult::kFailed;
     }

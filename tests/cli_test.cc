@@ -247,4 +247,25 @@ TEST(CliInterrupt, SignalLeavesTheEarlierOrgFileAndNoTemporary) {
   }
 }
 
+
+// Without an output folder, a DBT file and a pulse record file named like
+// one of its channel files would still write the same ORG file: neither
+// may silently replace the other's.
+TEST(Cli, InputsWhoseOrgFilesWouldMeetBesideThemAreRefused) {
+  test::TempDir dir;
+  const std::string dbt = test::ReadFile(std::string(TESSIVAL_SOURCE_DIR) + "/examples/survey_line.dbt");
+  test::WriteFile(dir / "e.dbt", dbt);
+  test::WriteFile(dir / "e_H.pl1", TwoSentences());
+  test::WriteFile(dir / "b.pl1", TwoSentences());
+  const test::CommandResult r = RunTessival({"e_H.pl1", "e.dbt", "b.pl1"}, dir.Path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, kMark + "b.pl1\ne.dbt\ne_H.pl1\n");
+  EXPECT_EQ(r.err,
+            "tessival: e.dbt: not converted: e_H.pl1 would write the same ORG file e_H.org; neither is converted\n"
+            "tessival: e_H.pl1: not converted: e.dbt would write the same ORG file e_H.org; neither is converted\n");
+  EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"b.org", "b.pl1", "e.dbt", "e_H.pl1"}));
+  EXPECT_EQ(test::ReadFile(dir / "e.dbt"), dbt);
+  EXPECT_EQ(test::ReadFile(dir / "e_H.pl1"), TwoSentences());
+}
+
 }  // namespace

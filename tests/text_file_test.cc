@@ -310,8 +310,10 @@ TEST(TextFileOpen, WhatIsAtTheNameDecides) {
        {{"a.org", kNew}, {"=a.org", "file 0640"}}},
       {"replaced_file_keeps_its_mode", writes("a.org", kOld, 0604), Links::kRefuse, false, R::kOpened,
        {{"a.org", kNew}, {"=a.org", "file 0604"}}},
-      {"replaced_file_keeps_its_set_id_bits", writes("a.org", kOld, 02755), Links::kRefuse, false, R::kOpened,
-       {{"a.org", kNew}, {"=a.org", "file 2755"}}},
+      // The set-id bits are not taken over: the new file may belong to
+      // whoever runs the command.
+      {"replaced_file_drops_its_set_id_bits", writes("a.org", kOld, 02755), Links::kRefuse, false, R::kOpened,
+       {{"a.org", kNew}, {"=a.org", "file 0755"}}},
       {"read_only_file_refused", writes("a.org", kOld, 0444), Links::kReplace, false, R::kReadOnly,
        {{"a.org", kOld}, {"=a.org", "file 0444"}}},
       {"symbolic_link_refused",
