@@ -5,16 +5,11 @@
 
 #include "core/entry_text.h"
 
-namespace {
-
-// Byte-wise, each byte unsigned; a proper prefix sorts first.
 bool BytesLess(const std::string& a, const std::string& b) {
   const size_t n = std::min(a.size(), b.size());
   const int c = std::memcmp(a.data(), b.data(), n);
   return c != 0 ? c < 0 : a.size() < b.size();
 }
-
-}  // namespace
 
 void SortAndRemoveDuplicates(InputList& list, const DroppedEntryFn& onDropped) {
   if (list.size() < 2) return;

@@ -15,6 +15,10 @@ using InputList = std::vector<std::string>;
 // dropped entry's text less its last three characters.
 using DroppedEntryFn = std::function<void(const std::string& dropped, const std::string& kept)>;
 
+// The list's order: byte-wise, each byte unsigned; a proper prefix sorts
+// first.
+bool BytesLess(const std::string& a, const std::string& b);
+
 // Stable byte-wise ascending sort (bytes unsigned), then one pass that drops
 // every entry whose text less its last three characters begins the entry
 // after it.

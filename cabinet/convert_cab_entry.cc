@@ -16,16 +16,6 @@ constexpr char kSeparator = '/';
 // many: enough to tell what the cabinet is, few enough for one line.
 constexpr size_t kMaxFilesNamed = 20;
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  }
-  return true;
-}
-
 // The name of a stored file that lies in the cabinet's folder itself ("."
 // and empty parts lead nowhere else); empty for one in a folder below it.
 std::string_view NameInTheFolder(std::string_view name) {

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "batch/input_list.h"
+
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -85,13 +87,6 @@ std::string KindOf(const std::string& input) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return kind;
-}
-
-// The list's own order: byte-wise, each byte unsigned.
-bool BytesLess(const std::string& a, const std::string& b) {
-  const size_t n = std::min(a.size(), b.size());
-  const int c = std::memcmp(a.data(), b.data(), n);
-  return c != 0 ? c < 0 : a.size() < b.size();
 }
 
 }  // namespace

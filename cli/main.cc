@@ -208,7 +208,7 @@ int main(int argc, char** argv) {
     SplitNameList(bytes, nulSeparated, paths);
   }
   if (outputDirGiven && options.outputFolder.empty()) {
-    return CannotStart(": cannot use as the output folder: " + std::string(std::strerror(ENOENT)));
+    return CannotStart("'': cannot use as the output folder: " + std::string(std::strerror(ENOENT)));
   }
   if (outputDirGiven) {
     struct stat st;
@@ -229,6 +229,11 @@ int main(int argc, char** argv) {
   if (reportPath && !reportToStdout) {
     if (IsWaveformFileName(*reportPath)) {
       return CannotStart(*reportPath + ": cannot use as the report: it is a waveform file's name");
+    }
+    // The report is replaced last: over an ORG file of the batch it would
+    // take the place of a conversion.
+    if (IsOrgFileName(*reportPath)) {
+      return CannotStart(*reportPath + ": cannot use as the report: it is an ORG file's name");
     }
     // Opened now, so that a report that cannot be made stops the batch
     // before it starts; it takes its name once it is complete.

@@ -12,4 +12,7 @@
 // matches nothing: its ORG file (".org") stays in its folder like any other.
 bool IsWaveformFileName(std::string_view path);
 
+// True when `path` ends in ".org" in any case: a name the batch may write.
+bool IsOrgFileName(std::string_view path);
+
 #endif  // TESSIVAL_CLI_WAVEFORM_NAME_H_

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-// The characters that tell the input kinds apart (".pl1", "cab", "DBT"...):
+// The characters that tell the input kinds apart ("pl1", "cab", "DBT"...):
 // dispatch, same-base removal and output names all count these.
 inline constexpr size_t kKindLength = 3;
 
@@ -18,6 +18,22 @@ inline std::string_view WithoutLast(std::string_view text, size_t n) {
 // The last `n` characters of `text`, or the whole of it when shorter.
 inline std::string_view LastOf(std::string_view text, size_t n) {
   return text.size() > n ? text.substr(text.size() - n) : text;
+}
+
+// Letters compared as Windows compares file names' ASCII letters; every
+// other byte (UTF-8, GBK) as it is.
+inline char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+inline bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  }
+  return true;
+}
+
+inline bool EndsWithIgnoringAsciiCase(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && EqualIgnoringAsciiCase(text.substr(text.size() - end.size()), end);
 }
 
 #endif  // TESSIVAL_CORE_ENTRY_TEXT_H_

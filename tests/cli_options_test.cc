@@ -85,7 +85,9 @@ TEST(CliOptions, ReadAsGnuToolsReadThem) {
       {{"-d", "missing", "a.pl1"}, 2, "",
        "tessival: missing: cannot use as the output folder: No such file or directory\n", ""},
       {{"-d", "a.pl1", "a.pl1"}, 2, "", "tessival: a.pl1: cannot use as the output folder: Not a directory\n", ""},
-      {{"-d", "", "a.pl1"}, 2, "", "tessival: : cannot use as the output folder: No such file or directory\n", ""},
+      {{"-d", "", "a.pl1"}, 2, "", "tessival: '': cannot use as the output folder: No such file or directory\n", ""},
+      {{"--report=a.org", "a.pl1"}, 2, "", "tessival: a.org: cannot use as the report: it is an ORG file's name\n",
+       ""},
   };
   for (const Case& c : cases) {
     std::string label;
