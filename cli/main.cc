@@ -68,8 +68,8 @@ constexpr const char kHelp[] =
     "      --report=FILE     write a JSON report of the batch to FILE ('-': standard\n"
     "                        output, which then holds no rows)\n"
     "  -q, --quiet           print no rows and no warnings; only errors\n"
-    "  -v, --verbose         after each file, print its lines, samples, bytes and\n"
-    "                        speed on stderr\n"
+    "  -v, --verbose         after each converted file, print its lines, samples,\n"
+    "                        bytes and speed on stderr\n"
     "  -j, --jobs=N          use N threads (0: one per core; default 1)\n"
     "  -h, --help            display this help and exit\n"
     "      --version         output version information and exit\n"
@@ -118,11 +118,15 @@ int CannotStart(const std::string& text) {
   return kExitUsage;
 }
 
+// A name list is read in pieces of this size: lists of thousands of names
+// take a few reads.
+constexpr size_t kListReadChunk = 1 << 16;
+
 bool ReadAll(const std::string& path, std::string& bytes) {
   const bool standard = path == kStandardStream;
   std::FILE* file = standard ? stdin : std::fopen(path.c_str(), "rb");
   if (file == nullptr) return false;
-  char buffer[1 << 16];
+  char buffer[kListReadChunk];
   size_t got;
   while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
   const bool ok = std::ferror(file) == 0;

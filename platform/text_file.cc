@@ -89,9 +89,6 @@ void CStdioFile::Flush() {
   WriteOut(m_buffer.get(), used);
 }
 
-void CStdioFile::Close() {
-  Finish();
-  MoveIntoPlace();
-}
+void CStdioFile::Close() { MoveIntoPlace(); }
 
 }  // namespace platform

@@ -12,7 +12,7 @@ cd "$root"
 
 declare -A allowed=(
   [cli]="batch core platform"
-  [app]="batch core platform"
+  [app]="batch core platform"  # the Windows dialog, when it comes
   [batch]="pl1 dbt cabinet core platform"
   [cabinet]="pl1 core platform"
   [pl1]="org core platform"
