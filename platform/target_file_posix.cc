@@ -1,7 +1,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 
 #include "platform/posix_file.h"
 #include "platform/target_file.h"
+#include "platform/temporary_name.h"
 
 namespace platform {
 
@@ -26,14 +26,6 @@ constexpr mode_t kPermissionBits = 07777;
 // std::tm counts years from this one.
 constexpr int kTmYearBase = 1900;
 
-// The temporary is `.NAME.tessival-XXXXXX`: hidden, and saying whose it is.
-constexpr char kTempPrefix[] = ".";
-constexpr char kTempMarker[] = ".tessival-";
-constexpr size_t kTempRandomLength = 6;
-constexpr char kTempAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-// The longest name most file systems take; a long target name is cut in its
-// temporary's name so that the temporary can still be made.
-constexpr size_t kNameMax = 255;
 // Random names already taken are tried again a few times.
 constexpr int kTempAttempts = 100;
 // A name that a file takes between "it is free" and the rename sends the
@@ -59,29 +51,6 @@ bool IsLinkAt(int folder, const std::string& name) {
   return link;
 }
 
-
-// `.LEAF.tessival-XXXXXX`, LEAF cut (on a character boundary of UTF-8) when
-// the whole would be too long a name.
-std::string TempNameFor(const std::string& leaf) {
-  const size_t room = kNameMax - (sizeof kTempPrefix - 1) - (sizeof kTempMarker - 1) - kTempRandomLength;
-  size_t keep = leaf.size() < room ? leaf.size() : room;
-  while (keep > 0 && keep < leaf.size() && (static_cast<unsigned char>(leaf[keep]) & 0xC0) == 0x80) --keep;
-  unsigned char random[kTempRandomLength];
-  if (::getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
-    // No random bytes yet (early boot): the clock and the process differ
-    // from one try to the next well enough; a name taken is tried again.
-    struct timespec now;
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    uint64_t mix = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(::getpid()) << 32);
-    for (unsigned char& byte : random) {
-      mix = mix * 6364136223846793005ULL + 1442695040888963407ULL;
-      byte = static_cast<unsigned char>(mix >> 56);
-    }
-  }
-  std::string name = kTempPrefix + leaf.substr(0, keep) + kTempMarker;
-  for (unsigned char byte : random) name += kTempAlphabet[byte % (sizeof kTempAlphabet - 1)];
-  return name;
-}
 
 // What bears a name in a folder, seen without following a link.
 enum class Found { kNothing, kLink, kFolder, kOther, kRegular, kError };
@@ -234,7 +203,7 @@ TargetFile::OpenResult TargetFile::Open(const std::string& folder, const std::st
   int fd = -1;
   std::string tempName;
   for (int attempt = 0; attempt < kTempAttempts && fd < 0; ++attempt) {
-    tempName = TempNameFor(leaf);
+    tempName = TemporaryNameFor(leaf);
     posix::InterruptsHeld held;
     fd = ::openat(dir, tempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
                   posix::kCreateMode);

@@ -1,43 +1,12 @@
 // The system-independent half of CStdioFile: buffering, the temporary's
 // name, and the exception.
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstring>
 
 #include "platform/text_file.h"
+#include "platform/temporary_name.h"
 
 namespace platform {
-
-namespace {
-
-// The temporary's name is "." + the final name + kTemporaryMark + random
-// letters or digits: hidden, and telling what it is to whoever finds one
-// left by a process that was killed.
-constexpr std::string_view kTemporaryMark = ".tessival-";
-constexpr size_t kRandomLength = 6;
-constexpr std::string_view kRandomAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-// The longest file name the common file systems take (ext4, NTFS, ...).
-// Of a final name so long that its temporary's would not fit, only the
-// beginning is used.
-constexpr size_t kMaxNameLength = 255;
-constexpr size_t kTemporaryNameExtra = 1 + kTemporaryMark.size() + kRandomLength;
-
-// A different 64-bit value on each call (splitmix64 over a clock-seeded
-// counter): names only have to be unlikely to meet another run's, the
-// exclusive create settles the rest.
-uint64_t NextRandom() {
-  constexpr uint64_t kGolden = 0x9E3779B97F4A7C15u;
-  static std::atomic<uint64_t> s_state{
-      static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-      static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) * kGolden};
-  uint64_t z = s_state.fetch_add(kGolden) + kGolden;
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-  return z ^ (z >> 31);
-}
-
-}  // namespace
 
 CFileException::CFileException(std::string path, std::string operation, std::string reason)
     : m_path(std::move(path)), m_operation(std::move(operation)), m_reason(std::move(reason)) {
@@ -49,17 +18,7 @@ CStdioFile::~CStdioFile() { Abandon(); }
 std::string CStdioFile::NewTemporaryPath(const std::string& path, std::string_view separators) {
   const size_t slash = path.find_last_of(separators);
   const size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
-  const size_t nameLength = std::min(path.size() - nameAt, kMaxNameLength - kTemporaryNameExtra);
-  std::string temporary = path.substr(0, nameAt);
-  temporary += '.';
-  temporary.append(path, nameAt, nameLength);
-  temporary += kTemporaryMark;
-  uint64_t random = NextRandom();
-  for (size_t i = 0; i < kRandomLength; ++i) {
-    temporary += kRandomAlphabet[random % kRandomAlphabet.size()];
-    random /= kRandomAlphabet.size();
-  }
-  return temporary;
+  return path.substr(0, nameAt) + TemporaryNameFor(std::string_view(path).substr(nameAt));
 }
 
 void CStdioFile::WriteString(std::string_view text) {
