@@ -13,11 +13,8 @@ constexpr char kSeparator = '/';
 
 bool CCabinet::Hold(platform::ReadOnlyFile& cabinet, const std::string& path, std::string* why) {
   if (cabinet.Open(path, platform::Sharing::kExclusive)) return true;
+  const bool locked = platform::LastErrorCode() == platform::FileInUseErrorCode();
   const std::string reason = platform::LastErrorText();
-  // The held open differs from a shared one only in the lock: when a shared
-  // open succeeds, another run holds the cabinet.
-  platform::ReadOnlyFile probe;
-  const bool locked = probe.Open(path, platform::Sharing::kShared);
   if (why != nullptr) {
     *why = locked ? "the cabinet is in use by another run (it is locked); try again once that run has finished"
                   : "cannot open the cabinet: " + reason;
