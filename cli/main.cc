@@ -260,7 +260,7 @@ int main(int argc, char** argv) {
   try {
     driver.ConvertAll();
     const bool allDone = frontEnd.AllConverted() && !someSkipped && !frontEnd.OutputFailed();
-    status = allDone ? kExitAllConverted : kExitSomeNotConverted;
+    status = frontEnd.FileErrorSeen() ? kExitFileError : allDone ? kExitAllConverted : kExitSomeNotConverted;
   } catch (const platform::CFileException& e) {
     frontEnd.FileError(std::string(e.what()) + " (the remaining files were not converted)");
     status = kExitFileError;
