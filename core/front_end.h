@@ -1,6 +1,8 @@
 // What the batch driver tells its front end (the Windows dialog, or the
 // tessival command). The core calls; the front end shows. Nothing here calls
-// back into the core.
+// back into the core. With more than one job the calls come from the
+// batch's threads, but one at a time (the driver holds a lock around each),
+// so a front end needs no lock of its own.
 #ifndef TESSIVAL_CORE_FRONT_END_H_
 #define TESSIVAL_CORE_FRONT_END_H_
 
