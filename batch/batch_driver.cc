@@ -2,23 +2,16 @@
 
 #include <map>
 
+#include "batch/batch_lanes.h"
 #include "cabinet/convert_cab_entry.h"
 #include "core/entry_text.h"
 #include "pl1/convert_pl1_file.h"
 
 namespace {
 
-std::string KindOf(const std::string& entry) {
-  std::string kind(LastOf(entry, kKindLength));
-  for (char& c : kind) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return kind;
-}
-
 // The ORG files the entry would write.
 std::vector<std::string> OrgPathsOf(const std::string& entry, const ConversionOptions& options) {
-  if (KindOf(entry) == "DBT") {
+  if (EntryKind(entry) == "DBT") {
     auto [h, l] = DbtOrgPaths(entry, options);
     return {h, l};
   }
@@ -66,6 +59,10 @@ void CBatchDriver::ConvertAll() {
   RefreshControls(true, false);
   // Refused before anything is written.
   const std::vector<std::string> refusals = MeetingOutputs();
+  if (m_options.jobs > 1) {
+    if (ConvertConcurrently(refusals)) RefreshControls(false, false);
+    return;
+  }
   for (size_t i = 0; i < m_inputList.size(); ++i) {
     m_frontEnd.EntryStarted(i, m_inputList.size(), m_inputList[i]);
     EntryOutcome outcome = EntryOutcome::kUnmarked;
@@ -80,16 +77,15 @@ void CBatchDriver::ConvertAll() {
   RefreshControls(false, false);
 }
 
+EntryOutcome CBatchDriver::Dispatch(std::string& entry, IConversionReporter& reporter) {
+  const std::string kind = EntryKind(entry);
+  if (kind == "CAB") return ConvertCabEntry(entry, reporter, m_options);
+  if (kind == "DBT") return ConvertDbtFile(reporter, m_dbt, entry, m_options);
+  return ConvertPl1File(reporter, entry, m_options);
+}
+
 EntryOutcome CBatchDriver::ConvertEntry(std::string& entry) {
-  const std::string kind = KindOf(entry);
-  EntryOutcome outcome;
-  if (kind == "CAB") {
-    outcome = ConvertCabEntry(entry, m_frontEnd, m_options);
-  } else if (kind == "DBT") {
-    outcome = ConvertDbtFile(m_frontEnd, m_dbt, entry, m_options);
-  } else {
-    outcome = ConvertPl1File(m_frontEnd, entry, m_options);
-  }
+  const EntryOutcome outcome = Dispatch(entry, m_frontEnd);
   if (const char* mark = MarkOf(outcome)) {
     MarkEntry(entry, mark);
     RefreshControls(true, false);

@@ -32,11 +32,23 @@ class CBatchDriver {
   // Converts every entry once, in list order, telling the front end of each
   // as it starts and as it finishes. With an output folder, entries whose
   // ORG files would bear the same name there are all refused first (not
-  // converted, kUnmarked, each named with the others), and the rest go on. A front end that requests a stop after an entry ends the
-  // batch there: later entries are not visited; the closing refresh is
-  // made. A CFileException raised by a converter (an ORG file that cannot be
+  // converted, kUnmarked, each named with the others), and the rest go on.
+  // A front end that requests a stop after an entry ends the batch there:
+  // later entries are not visited; the closing refresh is made. A
+  // CFileException raised by a converter (an ORG file that cannot be
   // written or closed) is not caught: it ends the batch at that entry, later
   // entries are not visited, and the closing refresh is not made.
+  //
+  // With more than one job (the options' jobs), entries run on that many
+  // threads, those of one lane (batch/batch_lanes.h) one after another in
+  // list order; each thread takes the first entry in list order whose lane
+  // is free. The front end is told of each entry, one call at a time, in
+  // list order once it and every entry before it are done (the order of
+  // calls is the one above; see IFrontEnd::EntryTimed), and of the batch's
+  // progress as it goes (BatchProgress). A stop request, or a CFileException
+  // (caught, and told as EntryFileError), starts no more entries; those
+  // running finish and are told; entries never started are not told of.
+  // The closing refresh is made unless a file error ended the batch.
   void ConvertAll();
 
   // Dispatches one entry by its last three characters, upper-cased. A
@@ -60,6 +72,10 @@ class CBatchDriver {
   DbtCarryOver m_dbt;
 
  private:
+  EntryOutcome Dispatch(std::string& entry, IConversionReporter& reporter);
+  // ConvertAll with more than one job; false when a file error ended it.
+  bool ConvertConcurrently(const std::vector<std::string>& refusals);
+
   IFrontEnd& m_frontEnd;
   ConversionOptions m_options;
   InputList m_inputList;

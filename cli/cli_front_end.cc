@@ -73,11 +73,33 @@ void CCliFrontEnd::EntryStarted(size_t index, size_t count, const std::string& e
   const uintmax_t size = std::filesystem::file_size(entry, error);
   m_inputBytes = error ? 0 : static_cast<uint64_t>(size);
   m_entryStart = Clock::now();
+  m_timedSeconds.reset();
   m_progressPath.clear();
   if (m_report != nullptr) m_report->Started(index);
 }
 
+void CCliFrontEnd::EntryTimed(size_t, double seconds) { m_timedSeconds = seconds; }
+
+void CCliFrontEnd::EntryFileError(size_t, const std::string& text) {
+  m_bFileError = true;
+  m_bAllConverted = false;
+  FileError(text + " (the files not yet started were not converted)");
+}
+
+void CCliFrontEnd::BatchProgress(size_t finished, size_t count, size_t running, uint64_t bytesRead) {
+  if (!m_settings.showProgress) return;
+  const Clock::time_point now = Clock::now();
+  if (now - m_batchStart < kProgressDelay || (m_progressShown && now - m_lastShown < kProgressInterval)) return;
+  const double seconds = std::chrono::duration<double>(now - m_batchStart).count();
+  std::fprintf(m_err, "\r\033[K%zu/%zu done, %zu running, %.1f MB/s", finished, count, running,
+               static_cast<double>(bytesRead) / kBytesPerMegabyte / seconds);
+  std::fflush(m_err);
+  m_progressShown = true;
+  m_lastShown = now;
+}
+
 double CCliFrontEnd::EntrySeconds() const {
+  if (m_timedSeconds) return *m_timedSeconds;
   return std::chrono::duration<double>(Clock::now() - m_entryStart).count();
 }
 

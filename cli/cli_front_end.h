@@ -1,5 +1,6 @@
 // The tessival command's front end: row texts on stdout as entries finish,
-// diagnostics on stderr, and a progress line for slow files on a terminal.
+// diagnostics on stderr, and a progress line for slow files (or, with more
+// than one job, for the batch) on a terminal.
 // Rows that cannot be written (a full disk, a closed pipe) are reported once
 // and end the batch after the entry that was finished. Everything it is
 // told also goes into the batch's report when one is kept.
@@ -8,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "cli/batch_report.h"
@@ -39,6 +41,9 @@ class CCliFrontEnd : public IFrontEnd {
     Progress(path, done, total);
   }
   bool StopRequested() const override { return m_bOutputFailed; }
+  void EntryTimed(size_t index, double seconds) override;
+  void EntryFileError(size_t index, const std::string& text) override;
+  void BatchProgress(size_t finished, size_t count, size_t running, uint64_t bytesRead) override;
 
   // Prints "tessival: TEXT" on stderr, clearing a progress line first.
   void Diagnose(const std::string& text);
@@ -47,6 +52,8 @@ class CCliFrontEnd : public IFrontEnd {
   // The entry in progress ended the batch with the file error `text`.
   void FileError(const std::string& text);
 
+  // An entry ended with a file error (EntryFileError).
+  bool FileErrorSeen() const { return m_bFileError; }
   // Every entry finished so far was converted.
   bool AllConverted() const { return m_bAllConverted; }
   // A row could not be written to the standard output.
@@ -68,6 +75,11 @@ class CCliFrontEnd : public IFrontEnd {
   bool m_progressShown = false;
   bool m_bAllConverted = true;
   bool m_bOutputFailed = false;
+  bool m_bFileError = false;
+  // How long the entry told took, when it is told after the fact.
+  std::optional<double> m_timedSeconds;
+  // The batch's progress line (with more than one job).
+  Clock::time_point m_batchStart = Clock::now();
   // The entry in progress: its place, its input's size and what it wrote.
   size_t m_index = 0;
   size_t m_count = 0;

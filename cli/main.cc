@@ -70,7 +70,10 @@ constexpr const char kHelp[] =
     "  -q, --quiet           print no rows and no warnings; only errors\n"
     "  -v, --verbose         after each converted file, print its lines, samples,\n"
     "                        bytes and speed on stderr\n"
-    "  -j, --jobs=N          use N threads (0: one per core; default 1)\n"
+    "  -j, --jobs=N          convert N files at once (0: one per core; default 1),\n"
+    "                        with the results of one at a time: .dbt files, and a\n"
+    "                        cabinet with the files in its folder, still go one\n"
+    "                        after another; rows keep list order\n"
     "  -h, --help            display this help and exit\n"
     "      --version         output version information and exit\n"
     "\n"
@@ -80,7 +83,7 @@ constexpr const char kHelp[] =
     "     could not be written to standard output\n"
     "  2  usage error (also an output folder or name list that cannot be used)\n"
     "  3  an ORG file or the report could not be written; later files were not\n"
-    "     visited\n";
+    "     visited (with -j: files not yet started)\n";
 
 enum OptionId {
   kOutputDir, kForce, kFilesFrom, kNull, kReport, kQuiet, kVerbose, kJobs, kHelpOption, kVersionOption
@@ -269,7 +272,7 @@ int main(int argc, char** argv) {
   try {
     driver.ConvertAll();
     const bool allDone = frontEnd.AllConverted() && !someSkipped && !frontEnd.OutputFailed();
-    status = allDone ? kExitAllConverted : kExitSomeNotConverted;
+    status = frontEnd.FileErrorSeen() ? kExitFileError : allDone ? kExitAllConverted : kExitSomeNotConverted;
   } catch (const platform::CFileException& e) {
     frontEnd.FileError(std::string(e.what()) + " (the remaining files were not converted)");
     status = kExitFileError;

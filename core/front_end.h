@@ -1,10 +1,13 @@
 // What the batch driver tells its front end (the Windows dialog, or the
 // tessival command). The core calls; the front end shows. Nothing here calls
-// back into the core.
+// back into the core. With more than one job the calls come from the
+// batch's threads, but one at a time (the driver holds a lock around each),
+// so a front end needs no lock of its own.
 #ifndef TESSIVAL_CORE_FRONT_END_H_
 #define TESSIVAL_CORE_FRONT_END_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -44,6 +47,33 @@ class IFrontEnd : public IConversionReporter {
     (void)index;
     (void)row;
     (void)outcome;
+  }
+
+  // With more than one job each entry is told after the fact, in list
+  // order, once it and every entry before it are done: EntryStarted, what
+  // its converter told, EntryTimed with how long it ran, then EntryFinished
+  // or EntryFileError.
+  virtual void EntryTimed(size_t index, double seconds) {
+    (void)index;
+    (void)seconds;
+  }
+
+  // With more than one job: the entry at `index` ended with the file error
+  // `text` (an ORG file that cannot be written or closed), in place of its
+  // EntryFinished. No entry starts after it; those running finish.
+  virtual void EntryFileError(size_t index, const std::string& text) {
+    (void)index;
+    (void)text;
+  }
+
+  // With more than one job, as the batch goes on: `finished` of `count`
+  // entries done, `running` in progress, `bytesRead` input bytes read in
+  // all so far. Called often, so it must be cheap or ignored.
+  virtual void BatchProgress(size_t finished, size_t count, size_t running, uint64_t bytesRead) {
+    (void)finished;
+    (void)count;
+    (void)running;
+    (void)bytesRead;
   }
 
   // Asked after each EntryFinished: true ends the batch there, with the

@@ -11,10 +11,10 @@ namespace platform {
 
 namespace {
 
-// Files armed at once: a batch has only a few in flight (two DBT
+// Files armed at once: each thread of a batch has only a few in flight (two DBT
 // temporaries, a cabinet member's temporary, the extracted pulse record
-// file); the rest is room to spare.
-constexpr int kMaxArmed = 64;
+// file), and a batch runs at most 1024 threads; the rest is room to spare.
+constexpr int kMaxArmed = 4096;
 
 constexpr int kCleanedSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int kIgnoredSignals[] = {SIGXFSZ, SIGPIPE};

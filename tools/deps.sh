@@ -1,14 +1,15 @@
 # The Debian packages the project needs (sourced by test.sh, tessival.sh and
 # fuzz/run.sh).
 #   build: compile and run tessival
-#   test:  also the test frameworks, the tools the tests compare with, what
+#   test:  also the test frameworks, the tools the tests compare with (and
+#          GNU parallel and jq, which run a batch split into tasks), what
 #          the install test renders the manual page and builds the Debian
 #          package with, and what the fuzz step needs
 #   fuzz:  also clang with the libFuzzer and sanitizer runtimes (a separate
 #          package, only recommended by clang, so named here)
 #   bench: also what the benchmark scripts time and measure with
 DEPS_BUILD=(g++ cmake ninja-build libboost-regex1.81-dev libmspack-dev nlohmann-json3-dev pkg-config)
-DEPS_TEST=(libgtest-dev gcab cabextract man-db groff-base dpkg-dev)
+DEPS_TEST=(libgtest-dev gcab cabextract man-db groff-base dpkg-dev parallel jq)
 DEPS_FUZZ=(clang libclang-rt-14-dev)
 DEPS_BENCH=(bc time gcab cabextract)
 

@@ -1,0 +1,90 @@
+#include "batch/batch_lanes.h"
+
+#include <filesystem>
+#include <numeric>
+#include <system_error>
+#include <unordered_map>
+
+#include "core/entry_text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The folder part of `path` (up to its last '/'), as one spelling for all
+// the ways of naming it (relative, through links, with "." or ".."), so
+// that two entries naming one folder differently still meet.
+std::string CanonicalFolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const fs::path folder = slash == std::string::npos ? fs::path(".") : fs::path(path.substr(0, slash + 1));
+  std::error_code error;
+  fs::path canonical = fs::weakly_canonical(folder, error);
+  if (error) canonical = fs::absolute(folder, error).lexically_normal();
+  std::string text = canonical.string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+// The folder above `folder`; false at the root.
+bool Up(std::string& folder) {
+  const size_t slash = folder.rfind('/');
+  if (slash == std::string::npos || folder.size() <= 1) return false;
+  folder.resize(slash == 0 ? 1 : slash);
+  return true;
+}
+
+size_t Root(std::vector<size_t>& parent, size_t i) {
+  while (parent[i] != i) i = parent[i] = parent[parent[i]];
+  return i;
+}
+
+// Joins the lanes of `a` and `b`; the lane is named by its first entry.
+void Join(std::vector<size_t>& parent, size_t a, size_t b) {
+  a = Root(parent, a);
+  b = Root(parent, b);
+  if (a != b) parent[std::max(a, b)] = std::min(a, b);
+}
+
+}  // namespace
+
+std::string EntryKind(const std::string& entry) {
+  std::string kind(LastOf(entry, kKindLength));
+  for (char& c : kind) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return kind;
+}
+
+std::vector<size_t> BatchLanes(const InputList& entries, const ConversionOptions& options) {
+  std::vector<size_t> parent(entries.size());
+  std::iota(parent.begin(), parent.end(), size_t{0});
+  // Each entry reads in its own folder and writes in the one its ORG file
+  // (or a cabinet's files) goes into.
+  std::vector<std::vector<std::string>> folders(entries.size());
+  std::unordered_map<std::string, size_t> extractedInto;  // folder -> a cabinet extracting there
+  size_t firstDbt = entries.size();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    folders[i] = {CanonicalFolderOf(entries[i]), CanonicalFolderOf(options.Placed(entries[i]))};
+    const std::string kind = EntryKind(entries[i]);
+    if (kind == "DBT") {
+      if (firstDbt == entries.size()) firstDbt = i;
+      Join(parent, firstDbt, i);
+    } else if (kind == "CAB") {
+      auto [at, added] = extractedInto.emplace(folders[i][1], i);
+      if (!added) Join(parent, at->second, i);
+    }
+  }
+  if (!extractedInto.empty()) {
+    // A cabinet's files may go into folders below its own.
+    for (size_t i = 0; i < entries.size(); ++i) {
+      for (std::string folder : folders[i]) {
+        do {
+          if (auto at = extractedInto.find(folder); at != extractedInto.end()) Join(parent, at->second, i);
+        } while (Up(folder));
+      }
+    }
+  }
+  std::vector<size_t> lanes(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) lanes[i] = Root(parent, i);
+  return lanes;
+}

@@ -1,0 +1,147 @@
+// ConvertAll on several threads.
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <queue>
+#include <system_error>
+#include <thread>
+
+#include "batch/batch_driver.h"
+#include "batch/batch_lanes.h"
+#include "batch/entry_recorder.h"
+#include "platform/text_file.h"
+
+namespace {
+
+constexpr size_t kNone = static_cast<size_t>(-1);
+
+// What became of one entry, kept until it is told.
+struct EntryResult {
+  bool done = false;
+  std::string row;
+  EntryOutcome outcome = EntryOutcome::kUnmarked;
+  std::unique_ptr<CEntryRecorder> recorder;
+  double seconds = 0;
+  std::optional<std::string> fileError;
+};
+
+}  // namespace
+
+bool CBatchDriver::ConvertConcurrently(const std::vector<std::string>& refusals) {
+  using Clock = std::chrono::steady_clock;
+  const size_t count = m_inputList.size();
+  const std::vector<size_t> lanes = BatchLanes(m_inputList, m_options);
+  // The entry after each one in its lane.
+  std::vector<size_t> nextInLane(count, kNone);
+  std::vector<size_t> lastOfLane(count, kNone);
+  // Entries whose turn in their lane has come, first in list order first.
+  std::priority_queue<size_t, std::vector<size_t>, std::greater<size_t>> ready;
+  size_t laneCount = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const size_t lane = lanes[i];
+    if (lastOfLane[lane] == kNone) {
+      ready.push(i);
+      ++laneCount;
+    } else {
+      nextInLane[lastOfLane[lane]] = i;
+    }
+    lastOfLane[lane] = i;
+  }
+
+  // Everything below, the front end included, is touched under `mutex`
+  // only; the list's entries are changed only as they are told.
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<EntryResult> results(count);
+  size_t running = 0;
+  size_t finished = 0;
+  size_t told = 0;  // entries before this one are all told
+  uint64_t bytesRead = 0;
+  bool stop = false;
+  bool fileError = false;
+
+  const auto tell = [&](size_t i) {
+    EntryResult& r = results[i];
+    m_frontEnd.EntryStarted(i, count, m_inputList[i]);
+    r.recorder->ReplayTo(m_frontEnd);
+    m_frontEnd.EntryTimed(i, r.seconds);
+    if (r.fileError) {
+      m_frontEnd.EntryFileError(i, *r.fileError);
+    } else {
+      m_inputList[i] = std::move(r.row);
+      if (MarkOf(r.outcome) != nullptr) RefreshControls(true, false);
+      m_frontEnd.EntryFinished(i, m_inputList[i], r.outcome);
+      if (m_frontEnd.StopRequested()) stop = true;
+    }
+    r.recorder.reset();
+  };
+
+  const auto work = [&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      changed.wait(lock, [&] { return stop || !ready.empty() || running == 0; });
+      if (stop || ready.empty()) break;
+      const size_t i = ready.top();
+      ready.pop();
+      ++running;
+      EntryResult result;
+      result.row = m_inputList[i];
+      result.recorder = std::make_unique<CEntryRecorder>([&](uint64_t bytes) {
+        const std::lock_guard<std::mutex> progressLock(mutex);
+        bytesRead += bytes;
+        m_frontEnd.BatchProgress(finished, count, running, bytesRead);
+      });
+      lock.unlock();
+
+      const Clock::time_point start = Clock::now();
+      if (refusals[i].empty()) {
+        try {
+          result.outcome = Dispatch(result.row, *result.recorder);
+          if (const char* mark = MarkOf(result.outcome)) MarkEntry(result.row, mark);
+        } catch (const platform::CFileException& e) {
+          result.fileError = e.what();
+        }
+      } else {
+        result.recorder->ReportProblem(result.row, refusals[i]);
+      }
+      result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+      result.done = true;
+
+      lock.lock();
+      --running;
+      ++finished;
+      if (result.fileError) {
+        stop = true;
+        fileError = true;
+      } else if (nextInLane[i] != kNone) {
+        ready.push(nextInLane[i]);
+      }
+      results[i] = std::move(result);
+      while (told < count && results[told].done) tell(told++);
+      m_frontEnd.BatchProgress(finished, count, running, bytesRead);
+      changed.notify_all();
+    }
+    changed.notify_all();
+  };
+
+  std::vector<std::thread> threads;
+  const size_t threadCount = std::min<size_t>(m_options.jobs, laneCount);
+  for (size_t t = 1; t < threadCount; ++t) {
+    try {
+      threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // the threads there are do the work
+    }
+  }
+  work();
+  for (std::thread& thread : threads) thread.join();
+  // After a stop, the entries that did run are told, in list order, past
+  // those never started.
+  for (size_t i = told; i < count; ++i) {
+    if (results[i].done) tell(i);
+  }
+  return !fileError;
+}

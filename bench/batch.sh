@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# A whole batch on every core against one core, in the same run.
+#
+# The batch: BATCH_BENCH_PL1 (default 48) pulse record files of
+# BATCH_BENCH_BYTES (default 64 MiB) in one folder, 4 cabinets (MSZIP), each
+# holding a pulse record file of that size, in folders of their own, and a
+# chain of 4 DBT files of that size in a folder of their own. Warm page
+# cache, fresh outputs for every run. Each round times `tessival -j1` and
+# `tessival -j0` on two copies of the batch (hard links to the same inputs),
+# alternating which goes first, compares every output of the two byte for
+# byte, and prints the pair's ratio; the median and best of REPEAT rounds
+# (default 3) close, with the machine's core count.
+#
+# -j0 cannot take less than the longest lane: one cabinet's extraction runs
+# on one thread (libmspack inflates one MSZIP stream; about as long as
+# `cabextract`), and so does the DBT chain. Each is timed alone first, and
+# the bound they give (-j1 / longest) is printed beside the ratio.
+# BATCH_BENCH_CAB_BYTES sets the size of the cabinets' pulse record files
+# (default: that of the others).
+# Usage: bench/batch.sh
+. "$(dirname "$0")/lib.sh"
+size=${BATCH_BENCH_BYTES:-67108864}
+cab_size=${BATCH_BENCH_CAB_BYTES:-$size}
+pl1_count=${BATCH_BENCH_PL1:-48}
+cab_count=4
+dbt_count=4
+bench_build
+tessival=$BENCH_BUILD/cli/tessival
+work=$BENCH_WORK/batch
+src=$work/src
+stamp="$size $pl1_count $cab_size"
+if [[ $(cat "$src/stamp" 2>/dev/null) != "$stamp" ]]; then
+  echo "generating the batch under $src"
+  rm -rf "$src"
+  mkdir -p "$src/pl1" "$src/dbt" "$work/tmp"
+  for ((i = 0; i < pl1_count; i++)); do
+    # A sentence every 200 to 247 records: files that are not all alike.
+    "$BENCH_BUILD/tools/gen_pl1" "$src/pl1/p$i.pl1" "$size" $((200 + i))
+  done
+  for ((i = 0; i < cab_count; i++)); do
+    mkdir -p "$src/cab$i"
+    "$BENCH_BUILD/tools/gen_pl1" "$work/tmp/c$i.pl1" "$cab_size" $((300 + i))
+    (cd "$work/tmp" && gcab -c -z "$src/cab$i/c$i.cab" "c$i.pl1")
+    rm -f "$work/tmp/c$i.pl1"
+  done
+  for ((i = 0; i < dbt_count; i++)); do
+    "$BENCH_BUILD/tools/gen_dbt" "$src/dbt/d$i.dbt" "$size" $((1000 + 100 * i)) --entries=15
+  done
+  echo "$stamp" >"$src/stamp"
+fi
+
+# Two copies of the batch's folders, their inputs linked to the same files.
+for run in one all; do
+  rm -rf "${work:?}/$run"
+  cp -al "$src" "$work/$run"
+  rm -f "$work/$run/stamp"
+done
+inputs=()
+while IFS= read -r -d '' f; do inputs+=("${f#"$src"/}"); done < <(find "$src" -type f \( -name '*.pl1' -o -name '*.cab' -o -name '*.dbt' \) -print0)
+for f in "${inputs[@]}"; do warm "$src/$f"; done
+total=$(du -cbL "${inputs[@]/#/$src/}" | tail -n 1 | cut -f 1)
+echo "batch: ${#inputs[@]} inputs ($pl1_count .pl1, $cab_count .cab, $dbt_count .dbt), $total bytes; cores: $(nproc)"
+printf '%s\0' "${inputs[@]}" >"$work/list"
+
+# run NAME JOBS: one timed batch in $work/NAME, its outputs removed first;
+# sets MEASURED_SECONDS.
+run() {
+  find "$work/$1" -name '*.org' -delete
+  sync
+  REPEAT=1 measure "tessival -j$2" "cd '$work/$1' && '$tessival' -q -0 --files-from='$work/list' -j$2" >/dev/null
+}
+
+# The longest lane's time (best of REPEAT), from a third copy: one cabinet,
+# the DBT chain.
+rm -rf "${work:?}/lane"
+cp -al "$src" "$work/lane"
+measure "one cabinet alone" "cd '$work/lane' && rm -f cab0/*.org && '$tessival' -q cab0/c0.cab" >/dev/null
+cab_s=$MEASURED_SECONDS
+measure "the DBT chain alone" "cd '$work/lane' && rm -f dbt/*.org && '$tessival' -q dbt/*.dbt" >/dev/null
+dbt_s=$MEASURED_SECONDS
+longest=$(echo "if ($cab_s > $dbt_s) $cab_s else $dbt_s" | bc -l)
+printf 'longest lanes: one cabinet %.3f s, the DBT chain %.3f s\n' "$cab_s" "$dbt_s"
+rm -rf "${work:?}/lane"
+
+ratios=()
+for ((r = 0; r < ${REPEAT:-3}; r++)); do
+  if ((r % 2 == 0)); then
+    run one 1; one_s=$MEASURED_SECONDS
+    run all 0; all_s=$MEASURED_SECONDS
+  else
+    run all 0; all_s=$MEASURED_SECONDS
+    run one 1; one_s=$MEASURED_SECONDS
+  fi
+  diff -r "$work/one" "$work/all" >/dev/null || { echo "OUTPUTS OF -j0 AND -j1 DIFFER" >&2; exit 1; }
+  speedup=$(ratio "$one_s" "$all_s")
+  ratios+=("$speedup")
+  printf 'round %d: -j1 %8.3f s   -j0 %8.3f s   -j1 / -j0 %s   (bound -j1 / longest lane %s)\n' $((r + 1)) \
+    "$one_s" "$all_s" "$speedup" "$(ratio "$one_s" "$longest")"
+done
+outputs=$(find "$work/all" -name '*.org' | wc -l)
+echo "outputs identical ($outputs ORG files)"
+sorted=$(printf '%s\n' "${ratios[@]}" | sort -g)
+median=$(echo "$sorted" | sed -n "$(((${#ratios[@]} + 1) / 2))p")
+best=$(echo "$sorted" | tail -n 1)
+echo "speed-up -j0 over -j1 on $(nproc) cores: median $median, best $best  (target >= 8 on 15 cores)"

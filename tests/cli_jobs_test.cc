@@ -1,0 +1,315 @@
+// End-to-end: -j runs a batch on several threads with every outcome of one
+// thread: the same files, rows, messages, report and exit status; and a
+// file error with -j starts nothing more, lets the running entries finish,
+// and reports each entry as it truly is.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "tests/cabinet_builder.h"
+#include "tests/dbt_test_frames.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using Json = nlohmann::json;
+using dbt_test::HeaderFrame;
+using dbt_test::SampleFrame;
+using test::Pl1Sample;
+using test::Pl1Sentence;
+
+const std::string kMark = "成功转换：";
+
+std::string TwoSentences() { return test::Pl1TwoSentenceFile(); }
+
+// `sentences` sentences, each after two samples.
+std::string Sentences(int sentences, int first = 0) {
+  std::string records;
+  for (int i = first; i < first + sentences; ++i) {
+    records += Pl1Sample(100 + i) + Pl1Sample(7) +
+               Pl1Sentence(std::to_string(i) + ",2018-07-16 08:30:05,a,b,c,12.5,x,y,z");
+  }
+  return records;
+}
+
+std::string Cabinet(const std::vector<test::CabEntry>& files) {
+  test::CabSpec spec;
+  spec.files = files;
+  return test::BuildStoredCabinet(spec);
+}
+
+void MakeFolder(const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0755), 0) << path; }
+
+// Every file below `root` (relative path) and its bytes; folders as "/",
+// links as "-> " and where they lead.
+std::map<std::string, std::string> Tree(const std::string& root) {
+  std::map<std::string, std::string> tree;
+  for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string name = std::filesystem::relative(item.path(), root).string();
+    if (item.is_symlink()) {
+      tree[name] = "-> " + std::filesystem::read_symlink(item.path()).string();
+    } else {
+      tree[name] = item.is_directory() ? "/" : test::ReadFile(item.path().string());
+    }
+  }
+  return tree;
+}
+
+// The report less what timing puts in it.
+Json Untimed(Json report) {
+  for (Json& entry : report["entries"]) entry.erase("seconds");
+  report["totals"].erase("seconds");
+  return report;
+}
+
+struct Outcome {
+  test::CommandResult result;
+  std::map<std::string, std::string> tree;
+  Json report;
+};
+
+// A batch: its files, and the command's arguments (run in its folder).
+struct Batch {
+  const char* name;
+  std::function<void(const test::TempDir&)> make;
+  std::vector<std::string> args;
+};
+
+Outcome RunBatch(const Batch& batch, const std::string& jobs) {
+  test::TempDir dir;
+  batch.make(dir);
+  std::vector<std::string> args{"-j" + jobs, "--report=report.json"};
+  args.insert(args.end(), batch.args.begin(), batch.args.end());
+  Outcome outcome;
+  outcome.result = test::RunTessival(args, dir.Path());
+  outcome.report = Untimed(Json::parse(test::ReadFile(dir / "report.json")));
+  outcome.tree = Tree(dir.Path());
+  outcome.tree.erase("report.json");
+  return outcome;
+}
+
+const std::vector<Batch> kBatches = {
+    {"failures and duplicates",
+     [](const test::TempDir& dir) {
+       MakeFolder(dir / "w");
+       test::WriteFile(dir / "a.pl1", TwoSentences());
+       test::WriteFile(dir / "a.cab", "dropped for a.pl1");
+       test::WriteFile(dir / "b.pl1", TwoSentences() + "cut");  // warned of
+       test::WriteFile(dir / "c.pl1", "");                      // no line
+       MakeFolder(dir / "d.pl1");                               // not a file
+       test::WriteFile(dir / "e.dbt", "");                      // empty
+       test::WriteFile(dir / "e.pl1", Sentences(3));
+       test::WriteFile(dir / "f.cab", "not a cabinet");
+       test::WriteFile(dir / "w/g.pl1", Sentences(40));
+       test::WriteFile(dir / "w/g.org", "an earlier run's");
+       ::symlink("elsewhere", (dir / "w/h.org").c_str());  // refused without -f
+       test::WriteFile(dir / "w/h.pl1", TwoSentences());
+       for (int i = 0; i < 12; ++i) test::WriteFile(dir / ("w/n" + std::to_string(i) + ".pl1"), Sentences(i, i));
+     },
+     {"a.pl1", "a.cab", "b.pl1", "c.pl1", "d.pl1", "e.pl1", "e.dbt", "f.cab", "missing.pl1", "notes.txt",
+      "--files-from=list"}},
+    // Samples carry over from one DBT file to the next, in list order,
+    // whatever folder each is in and whatever runs between them.
+    {"a DBT chain among other entries",
+     [](const test::TempDir& dir) {
+       MakeFolder(dir / "x");
+       MakeFolder(dir / "y");
+       test::WriteFile(dir / "x/1.dbt", SampleFrame(1, 2) + HeaderFrame(1) + SampleFrame(3, 4));
+       test::WriteFile(dir / "x/2.pl1", Sentences(30));
+       test::WriteFile(dir / "x/3.dbt", SampleFrame(5, 6));
+       test::WriteFile(dir / "y/4.dbt", "");  // fails; the chain goes on
+       test::WriteFile(dir / "y/5.pl1", Sentences(5));
+       test::WriteFile(dir / "y/6.dbt", SampleFrame(7, 8) + HeaderFrame(2) + SampleFrame(9, 9));
+       test::WriteFile(dir / "y/7.dbt", HeaderFrame(3));
+       for (int i = 0; i < 8; ++i) test::WriteFile(dir / ("y/p" + std::to_string(i) + ".pl1"), Sentences(i + 1));
+     },
+     {"y", "x/3.dbt", "y/7.dbt", "x/1.dbt", "y/6.dbt", "y/4.dbt", "x/2.pl1", "y/5.pl1", "--files-from=list"}},
+    // With -f a cabinet replaces the files of other inputs in its folder;
+    // without, it refuses them: which one comes first decides.
+    {"cabinets meeting other inputs in their folder",
+     [](const test::TempDir& dir) {
+       MakeFolder(dir / "sub");
+       // The large member first, so that the files after it come late.
+       test::WriteFile(dir / "c.cab", Cabinet({{"c.pl1", Sentences(4000)},
+                                               {"z.org", "a cabinet's z.org"},
+                                               {"x.pl1", Sentences(2, 50)},
+                                               {"sub/k.pl1", Sentences(3, 60)}}));
+       test::WriteFile(dir / "d.cab", Cabinet({{"d.pl1", Sentences(2)}, {"x.pl1", Sentences(3, 70)}}));
+       test::WriteFile(dir / "x.pl1", TwoSentences());
+       test::WriteFile(dir / "z.pl1", TwoSentences());
+       test::WriteFile(dir / "sub/k.pl1", TwoSentences());
+       test::WriteFile(dir / "sub/m.cab", Cabinet({{"m.pl1", Sentences(4)}}));
+     },
+     {"c.cab", "d.cab", "x.pl1", "z.pl1", "sub/k.pl1", "sub/m.cab"}},
+    {"cabinets, with -f",
+     [](const test::TempDir& dir) {
+       MakeFolder(dir / "sub");
+       test::WriteFile(dir / "c.cab", Cabinet({{"c.pl1", Sentences(4000)},
+                                               {"z.org", "a cabinet's z.org"},
+                                               {"x.pl1", Sentences(2, 50)},
+                                               {"sub/k.pl1", Sentences(3, 60)}}));
+       test::WriteFile(dir / "d.cab", Cabinet({{"d.pl1", Sentences(2)}, {"x.pl1", Sentences(3, 70)}}));
+       test::WriteFile(dir / "x.pl1", TwoSentences());
+       test::WriteFile(dir / "z.pl1", TwoSentences());
+       test::WriteFile(dir / "sub/k.pl1", TwoSentences());
+       test::WriteFile(dir / "sub/m.cab", Cabinet({{"m.pl1", Sentences(4)}}));
+     },
+     {"-f", "c.cab", "d.cab", "x.pl1", "z.pl1", "sub/k.pl1", "sub/m.cab"}},
+    // Into one folder: cabinets extract there, ORG files that would meet
+    // there are refused, a DBT chain goes on.
+    {"everything into one folder with -d",
+     [](const test::TempDir& dir) {
+       MakeFolder(dir / "out");
+       MakeFolder(dir / "p");
+       MakeFolder(dir / "q");
+       test::WriteFile(dir / "p/s.pl1", TwoSentences());
+       test::WriteFile(dir / "q/s.pl1", Sentences(3));  // meets p/s.pl1 in out/
+       test::WriteFile(dir / "p/t.cab", Cabinet({{"t.pl1", Sentences(300)}, {"u.pl1", Sentences(2, 9)}}));
+       test::WriteFile(dir / "q/u.pl1", Sentences(4));
+       test::WriteFile(dir / "p/v.dbt", SampleFrame(1, 2) + HeaderFrame(1) + SampleFrame(3, 4));
+       test::WriteFile(dir / "q/w.dbt", HeaderFrame(2));
+       for (int i = 0; i < 6; ++i) test::WriteFile(dir / ("q/r" + std::to_string(i) + ".pl1"), Sentences(i + 1));
+     },
+     {"-d", "out", "p/s.pl1", "q/s.pl1", "p/t.cab", "q/u.pl1", "p/v.dbt", "q/w.dbt", "q/r0.pl1", "q/r1.pl1",
+      "q/r2.pl1", "q/r3.pl1", "q/r4.pl1", "q/r5.pl1"}},
+};
+
+// The list files of the batches that read one.
+void WriteLists(const test::TempDir& dir) {
+  if (test::FileExists(dir / "w")) {
+    std::string names;
+    for (const std::string& name : test::NamesIn(dir / "w")) names += "w/" + name + "\n";
+    test::WriteFile(dir / "list", names);
+  }
+  if (test::FileExists(dir / "y")) {
+    std::string more;
+    for (int i = 0; i < 8; ++i) more += "y/p" + std::to_string(i) + ".pl1\n";
+    test::WriteFile(dir / "list", more);
+  }
+}
+
+TEST(CliJobs, EveryOutcomeIsThatOfOneThread) {
+  for (const Batch& batch : kBatches) {
+    SCOPED_TRACE(batch.name);
+    Batch withLists = batch;
+    withLists.make = [&batch](const test::TempDir& dir) {
+      batch.make(dir);
+      WriteLists(dir);
+    };
+    const Outcome one = RunBatch(withLists, "1");
+    ASSERT_NE(one.result.status, -1);
+    for (const char* jobs : {"2", "3", "8", "0"}) {
+      SCOPED_TRACE(std::string("-j") + jobs);
+      const Outcome many = RunBatch(withLists, jobs);
+      EXPECT_EQ(many.result.status, one.result.status);
+      EXPECT_EQ(many.result.out, one.result.out);
+      EXPECT_EQ(many.result.err, one.result.err);
+      EXPECT_EQ(many.tree, one.tree);
+      EXPECT_EQ(many.report, one.report);
+    }
+  }
+}
+
+// The runs behind the table: what one thread does with these batches is
+// what the other tests of the command hold it to; here, that they are not
+// trivially alike (every entry failing, say).
+TEST(CliJobs, TheBatchesConvertSomeAndRefuseSome) {
+  int notConverted = 0;
+  for (const Batch& batch : kBatches) {
+    SCOPED_TRACE(batch.name);
+    Batch withLists = batch;
+    withLists.make = [&batch](const test::TempDir& dir) {
+      batch.make(dir);
+      WriteLists(dir);
+    };
+    const Outcome one = RunBatch(withLists, "1");
+    EXPECT_GT(one.report["totals"]["converted"].get<int>(), 1);
+    notConverted += one.report["totals"]["not_converted"].get<int>();
+  }
+  EXPECT_GT(notConverted, 0);
+}
+
+// A file error with -j: entries before the failing one (started before it)
+// are converted, it is not (the earlier ORG file stays), no entry starts
+// after it, and each entry's state in the report, rows and files agree.
+TEST(CliJobs, FileErrorStopsNewEntriesAndReportsEachAsItIs) {
+  constexpr uint64_t kLimitKiB = 64;
+  constexpr int kBefore = 6;
+  constexpr int kAfter = 60;
+  test::TempDir dir;
+  std::vector<std::string> names;
+  // Every entry reads about 1 MiB (samples before the first sentence give
+  // nothing) and writes one line: those after the failing one take long
+  // enough that not all of them can have started before it fails.
+  const std::string slow = [] {
+    std::string samples;
+    for (int i = 0; i < 2048; ++i) samples += Pl1Sample(i);
+    return samples;
+  }() + TwoSentences();
+  for (int i = 0; i < kBefore + kAfter; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%03d.pl1", i < kBefore ? i : i + 1);
+    names.push_back(name);
+    test::WriteFile(dir / name, slow);
+  }
+  const std::string failing = std::to_string(kBefore);
+  const std::string failingName = std::string(3 - failing.size(), '0') + failing;
+  test::WriteFile(dir / (failingName + ".pl1"), Sentences(1000));  // some 80 KB of ORG lines
+  test::WriteFile(dir / (failingName + ".org"), "an earlier run's\r\n");
+  names.insert(names.begin() + kBefore, failingName + ".pl1");
+
+  for (const char* jobs : {"2", "4"}) {
+    SCOPED_TRACE(std::string("-j") + jobs);
+    for (const std::string& name : names) {
+      if (name != failingName + ".pl1") std::filesystem::remove(dir / (name.substr(0, 3) + ".org"));
+    }
+    std::vector<std::string> args{"-j", jobs, "--report=report.json"};
+    args.insert(args.end(), names.begin(), names.end());
+    const test::CommandResult r = test::RunTessivalWithFileSizeLimit(kLimitKiB, args, dir.Path());
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "tessival: " + failingName +
+                         ".org: cannot write: File too large (the files not yet started were not converted)\n");
+    EXPECT_EQ(test::ReadFile(dir / (failingName + ".org")), "an earlier run's\r\n");
+    EXPECT_EQ(test::TemporariesIn(dir.Path()), std::vector<std::string>{});
+
+    const Json report = Json::parse(test::ReadFile(dir / "report.json"));
+    EXPECT_EQ(report["exit_status"], 3);
+    ASSERT_EQ(report["entries"].size(), names.size());
+    std::string rows;
+    int notVisited = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
+      SCOPED_TRACE(names[i]);
+      const Json& entry = report["entries"][i];
+      EXPECT_EQ(entry["input"]["path"], names[i]);
+      const bool orgThere = test::FileExists(dir / (names[i].substr(0, 3) + ".org"));
+      if (static_cast<int>(i) < kBefore) {
+        EXPECT_EQ(entry["outcome"], "converted");
+      } else if (static_cast<int>(i) == kBefore) {
+        EXPECT_EQ(entry["outcome"], "not_converted");
+        EXPECT_EQ(entry["reasons"][0], r.err.substr(10, r.err.size() - 11));
+        continue;
+      }
+      if (entry["outcome"] == "converted") {
+        EXPECT_TRUE(orgThere);
+        EXPECT_EQ(entry["row"], kMark + names[i]);
+        rows += kMark + names[i] + "\n";
+      } else {
+        EXPECT_EQ(entry["outcome"], "not_visited");
+        EXPECT_FALSE(orgThere);
+        EXPECT_EQ(entry["row"], nullptr);
+        ++notVisited;
+      }
+    }
+    EXPECT_EQ(r.out, rows);
+    EXPECT_GT(notVisited, 0);
+    EXPECT_EQ(report["totals"]["not_visited"], notVisited);
+  }
+}
+
+}  // namespace

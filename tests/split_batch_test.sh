@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# split_batch_test.sh TESSIVAL SOURCE
+#
+# A batch cut into tasks by tools/split_batch.sh and run by GNU parallel
+# gives what one run gives: the same files (ORG files, cabinets' files, the
+# inputs untouched) and, once tools/combine_reports.sh has joined the tasks'
+# reports, the same report (the timing fields aside) and exit status. The
+# batch holds what must not be split: a DBT chain over two folders,
+# duplicates, cabinets whose files meet other inputs in their folder.
+#
+# Exits 77 (skipped) without GNU parallel, jq or gcab.
+set -euo pipefail
+tessival=$1
+source=$2
+for tool in parallel jq gcab; do
+  command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 77; }
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export LC_ALL=C
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+examples=$source/examples
+make_batch() {  # FOLDER
+  local b=$1
+  mkdir -p "$b/p" "$b/c/sub" "$b/d1" "$b/d2" "$b/q"
+  local i
+  for i in 0 1 2 3 4 5 6 7; do cp "$examples/survey_a.pl1" "$b/p/a$i.pl1"; done
+  for i in 0 1 2 3; do cp "$examples/survey_b.pl1" "$b/q/b$i.pl1"; done
+  cp "$examples/survey_a.pl1" "$b/p/dup.pl1"
+  cp "$examples/survey_c.cab" "$b/p/dup.cab"          # dropped for dup.pl1
+  cp "$examples/survey_b.pl1" "$b/q/m.pl1"
+  cp "$examples/survey_a.pl1" "$b/q/m.plain.pl1"      # m.pl1 gives way to it
+  cp "$examples/survey_c.cab" "$b/c/survey_c.cab"
+  printf 'not what the cabinet holds\n' >"$b/c/readme.txt"  # its member: refused
+  cp "$work/k.cab" "$b/c/k.cab"
+  cp "$examples/survey_b.pl1" "$b/c/x.pl1"            # k.cab's x.org first, then this one's
+  cp "$examples/survey_b.pl1" "$b/c/sub/s.pl1"
+  cp "$examples/survey_line.dbt" "$b/d1/1.dbt"
+  cp "$examples/long_line.dbt" "$b/d2/2.dbt"
+  head -c 100 "$examples/survey_line.dbt" >"$b/d2/3.dbt"
+  : >"$b/q/empty.pl1"
+  printf 'notes\n' >"$b/q/notes.txt"
+}
+
+# A cabinet whose second file is the ORG file of another input in its
+# folder, after a large first one: a run that converts that input first
+# meets it as an earlier output, and the cabinet is refused.
+mkdir "$work/cab"
+for i in $(seq 400); do cat "$examples/survey_a.pl1"; done >"$work/cab/k.pl1"
+printf 'a cabinet'"'"'s x.org\n' >"$work/cab/x.org"
+(cd "$work/cab" && gcab -c ../k.cab k.pl1 x.org)
+
+make_batch "$work/single"
+make_batch "$work/split"
+# Sorted: the tasks name what is not a waveform file in sorted order.
+(cd "$work/single" && find . -type f -print0 | sort -z) >"$work/names"
+
+single_status=0
+(cd "$work/single" && "$tessival" -q -0 --files-from="$work/names" --report="$work/single.json") ||
+  single_status=$?
+
+"$source/tools/split_batch.sh" 4 "$work/tasks" "$work/names" >"$work/task-files"
+nonempty=0
+for t in $(cat "$work/task-files"); do [[ -s $t ]] && nonempty=$((nonempty + 1)); done
+((nonempty >= 3)) || fail "the batch went into $nonempty tasks, not 3 or more"
+(cd "$work/split" &&
+  parallel --halt never "'$tessival' -q -0 --files-from={} --report={.}.json" :::: "$work/task-files") || true
+"$source/tools/combine_reports.sh" "$work"/tasks/*.json >"$work/combined.json"
+
+diff -r "$work/single" "$work/split" || fail "the split run's files differ from the single run's"
+untimed='del(.entries[].seconds, .totals.seconds)'
+diff <(jq "$untimed" "$work/single.json") <(jq "$untimed" "$work/combined.json") ||
+  fail "the combined report differs from the single run's"
+[[ $(jq .exit_status "$work/combined.json") == "$single_status" ]] ||
+  fail "combined exit status $(jq .exit_status "$work/combined.json"), the single run's $single_status"
+# Not a batch that proves nothing: some of it converted, some not.
+(($(jq .totals.converted "$work/single.json") > 10)) || fail "too little was converted"
+(($(jq .totals.not_converted "$work/single.json") > 0)) || fail "everything was converted"
+(($(jq .totals.dropped "$work/single.json") == 2)) || fail "the duplicates were not dropped"
+echo "split into $nonempty tasks: the same files, report and exit status as one run"

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# combine_reports.sh REPORT...
+#
+# Prints one report for the batch that the tasks of tools/split_batch.sh
+# were cut from, made of the tasks' --report files (needs jq): the names
+# that are not waveform files first (task by task), then every other entry
+# in byte-wise order of its path (the order of one run's list; a path that
+# is not UTF-8 sorts by its mended text); the totals summed again; the
+# errors of all tasks; the highest exit status.
+set -euo pipefail
+if (($# < 1)); then
+  echo "usage: combine_reports.sh REPORT..." >&2
+  exit 2
+fi
+exec jq -s '
+  (map(.entries[]) | map(select(.kind == null))) as $others |
+  (map(.entries[]) | map(select(.kind != null)) | sort_by(.input.path)) as $listed |
+  ($others + $listed) as $entries |
+  def count($o): $entries | map(select(.outcome == $o)) | length;
+  {
+    format: .[0].format,
+    version: .[0].version,
+    entries: $entries,
+    totals: {
+      entries: ($entries | length),
+      converted: count("converted"),
+      not_converted: count("not_converted"),
+      dropped: count("dropped"),
+      not_visited: count("not_visited"),
+      not_a_waveform_file: count("not_a_waveform_file"),
+      outputs: ($entries | map(.outputs | length) | add // 0),
+      bytes: ($entries | map(.outputs[].bytes) | add // 0),
+      lines: ($entries | map(.outputs[].lines) | add // 0),
+      samples: ($entries | map(.samples) | add // 0),
+      seconds: ($entries | map(.seconds) | add // 0)
+    },
+    errors: map(.errors[]),
+    exit_status: (map(.exit_status) | max)
+  }' "$@"
