@@ -253,6 +253,9 @@ EntryOutcome ConvertDbtFile(IConversionReporter& reporter, DbtCarryOver& carry, 
   platform::CStdioFile hFile;
   platform::CStdioFile lFile;
   for (auto [file, orgPath] : {std::pair{&hFile, &hPath}, std::pair{&lFile, &lPath}}) {
+    // Scanning and formatting keep this thread busy: the two files are
+    // written by threads of their own meanwhile, at once.
+    file->SetWritingBehind(true);
     const std::string refusal = OpenOrgOutput(*file, *orgPath, reader.Identity(), options);
     if (!refusal.empty()) {
       reporter.ReportProblem(path, refusal);
