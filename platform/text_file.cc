@@ -100,9 +100,10 @@ void CStdioFile::HandOver() {
     // written in the call, as any other.
     if (!m_spare) m_spare.reset(new (std::nothrow) char[kBufferSize]);
     if (m_spare && !m_behind) {
-      m_behind = std::make_unique<WriteBehind>([this](const char* bytes, size_t length) { WriteOut(bytes, length); });
+      m_behind = std::make_unique<JobThread>();
     }
-    if (m_spare && m_behind->Post(m_buffer.get(), used)) {
+    const char* const bytes = m_buffer.get();
+    if (m_spare && m_behind->Post([this, bytes, used] { WriteOut(bytes, used); })) {
       std::swap(m_buffer, m_spare);
       return;
     }

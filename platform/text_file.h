@@ -30,7 +30,7 @@
 
 #include "platform/file_identity.h"
 #include "platform/interrupt_cleanup.h"
-#include "platform/write_behind.h"
+#include "platform/job_thread.h"
 
 namespace platform {
 
@@ -158,7 +158,7 @@ class CStdioFile {
   bool m_bWritingBehind = false;
   // Written behind: the buffer the thread writes from, and the thread.
   std::unique_ptr<char[]> m_spare;
-  std::unique_ptr<WriteBehind> m_behind;
+  std::unique_ptr<JobThread> m_behind;
   size_t m_nUsed = 0;
   uint64_t m_nHandedOut = 0;  // bytes handed to the system since Open
 };

@@ -1,4 +1,4 @@
-#include "platform/write_behind.h"
+#include "platform/job_thread.h"
 
 #include <system_error>
 #include <utility>
@@ -7,7 +7,7 @@
 
 namespace platform {
 
-WriteBehind::~WriteBehind() {
+JobThread::~JobThread() {
   if (!m_thread.joinable()) return;
   {
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -18,7 +18,7 @@ WriteBehind::~WriteBehind() {
   m_thread.join();
 }
 
-bool WriteBehind::Post(const char* bytes, size_t length) {
+bool JobThread::Post(Job job) {
   if (!m_thread.joinable()) {
     try {
       m_thread = std::thread([this] { Run(); });
@@ -30,47 +30,44 @@ bool WriteBehind::Post(const char* bytes, size_t length) {
     std::unique_lock<std::mutex> lock(m_mutex);
     WaitIdle(lock);
     if (m_failure) std::rethrow_exception(std::exchange(m_failure, nullptr));
-    m_pBytes = bytes;
-    m_nLength = length;
+    m_job = std::move(job);
   }
   m_changed.notify_all();
   return true;
 }
 
-void WriteBehind::Wait() {
+void JobThread::Wait() {
   std::unique_lock<std::mutex> lock(m_mutex);
   WaitIdle(lock);
   if (m_failure) std::rethrow_exception(std::exchange(m_failure, nullptr));
 }
 
-void WriteBehind::Drop() {
+void JobThread::Drop() {
   std::unique_lock<std::mutex> lock(m_mutex);
   WaitIdle(lock);
   m_failure = nullptr;
 }
 
-void WriteBehind::WaitIdle(std::unique_lock<std::mutex>& lock) {
-  m_changed.wait(lock, [this] { return m_pBytes == nullptr; });
+void JobThread::WaitIdle(std::unique_lock<std::mutex>& lock) {
+  m_changed.wait(lock, [this] { return !m_job; });
 }
 
-void WriteBehind::Run() {
+void JobThread::Run() {
   KeepInterruptsOffThisThread();
   std::unique_lock<std::mutex> lock(m_mutex);
   for (;;) {
-    m_changed.wait(lock, [this] { return m_pBytes != nullptr || m_bStopping; });
-    if (m_pBytes == nullptr) return;
-    const char* const bytes = m_pBytes;
-    const size_t length = m_nLength;
+    m_changed.wait(lock, [this] { return m_job || m_bStopping; });
+    if (!m_job) return;
     lock.unlock();
     std::exception_ptr failure;
     try {
-      m_write(bytes, length);
+      m_job();
     } catch (...) {
       failure = std::current_exception();
     }
     lock.lock();
     m_failure = failure;
-    m_pBytes = nullptr;
+    m_job = nullptr;
     m_changed.notify_all();
   }
 }
