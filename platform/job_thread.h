@@ -36,6 +36,8 @@ class JobThread {
   void Wait();
   // Waits as Wait does, forgetting a failure.
   void Drop();
+  // Whether a Post has started the thread.
+  bool Started() const { return m_thread.joinable(); }
 
  private:
   void Run();

@@ -86,8 +86,14 @@ char* CStdioFile::Reserve(size_t room) {
 }
 
 void CStdioFile::Flush() {
-  HandOver();
+  // The caller waits for these bytes anyway: they are written here, and a
+  // file that never filled its buffer never starts a thread.
   WaitForBehind();
+  if (m_nUsed == 0) return;
+  const size_t used = m_nUsed;
+  m_nUsed = 0;  // a failed write does not get retried
+  m_nHandedOut += used;
+  WriteOut(m_buffer.get(), used);
 }
 
 void CStdioFile::HandOver() {
