@@ -77,15 +77,16 @@ void CBatchDriver::ConvertAll() {
   RefreshControls(false, false);
 }
 
-EntryOutcome CBatchDriver::Dispatch(std::string& entry, IConversionReporter& reporter) {
+EntryOutcome CBatchDriver::Dispatch(std::string& entry, IConversionReporter& reporter,
+                                    const ConversionOptions& options) {
   const std::string kind = EntryKind(entry);
-  if (kind == "CAB") return ConvertCabEntry(entry, reporter, m_options);
-  if (kind == "DBT") return ConvertDbtFile(reporter, m_dbt, entry, m_options);
-  return ConvertPl1File(reporter, entry, m_options);
+  if (kind == "CAB") return ConvertCabEntry(entry, reporter, options);
+  if (kind == "DBT") return ConvertDbtFile(reporter, m_dbt, entry, options);
+  return ConvertPl1File(reporter, entry, options);
 }
 
 EntryOutcome CBatchDriver::ConvertEntry(std::string& entry) {
-  const EntryOutcome outcome = Dispatch(entry, m_frontEnd);
+  const EntryOutcome outcome = Dispatch(entry, m_frontEnd, m_options);
   if (const char* mark = MarkOf(outcome)) {
     MarkEntry(entry, mark);
     RefreshControls(true, false);

@@ -72,7 +72,7 @@ class CBatchDriver {
   DbtCarryOver m_dbt;
 
  private:
-  EntryOutcome Dispatch(std::string& entry, IConversionReporter& reporter);
+  EntryOutcome Dispatch(std::string& entry, IConversionReporter& reporter, const ConversionOptions& options);
   // ConvertAll with more than one job; false when a file error ended it.
   bool ConvertConcurrently(const std::vector<std::string>& refusals);
 

@@ -1,4 +1,5 @@
 // ConvertAll on several threads.
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -50,6 +51,12 @@ bool CBatchDriver::ConvertConcurrently(const std::vector<std::string>& refusals)
     }
     lastOfLane[lane] = i;
   }
+  // The threads are shared out: each entry running beside others gets its
+  // part of them for its own file (a large pulse record file read in
+  // ranges), so that lanes times ranges stay within what was asked for.
+  const size_t threadCount = std::min<size_t>(m_options.jobs, laneCount);
+  ConversionOptions entryOptions = m_options;
+  entryOptions.jobs = std::max<unsigned>(1, m_options.jobs / static_cast<unsigned>(std::max<size_t>(1, threadCount)));
 
   // Everything below, the front end included, is touched under `mutex`
   // only; the list's entries are changed only as they are told.
@@ -99,7 +106,7 @@ bool CBatchDriver::ConvertConcurrently(const std::vector<std::string>& refusals)
       const Clock::time_point start = Clock::now();
       if (refusals[i].empty()) {
         try {
-          result.outcome = Dispatch(result.row, *result.recorder);
+          result.outcome = Dispatch(result.row, *result.recorder, entryOptions);
           if (const char* mark = MarkOf(result.outcome)) MarkEntry(result.row, mark);
         } catch (const platform::CFileException& e) {
           result.fileError = e.what();
@@ -128,7 +135,6 @@ bool CBatchDriver::ConvertConcurrently(const std::vector<std::string>& refusals)
   };
 
   std::vector<std::thread> threads;
-  const size_t threadCount = std::min<size_t>(m_options.jobs, laneCount);
   for (size_t t = 1; t < threadCount; ++t) {
     try {
       threads.emplace_back(work);

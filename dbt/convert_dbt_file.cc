@@ -10,6 +10,7 @@
 #include "dbt/dbt_frame_decoder.h"
 #include "dbt/dbt_frame_scanner.h"
 #include "dbt/dbt_reader.h"
+#include "dbt/org_lines_behind.h"
 #include "org/org_output.h"
 #include "org/sample_text.h"
 #include "platform/system_error.h"
@@ -50,8 +51,8 @@ class ReaderCloser {
 // Decodes the frames of one file and writes their lines.
 class FrameSink {
  public:
-  FrameSink(DbtCarryOver& carry, platform::CStdioFile& hFile, platform::CStdioFile& lFile, uint8_t* payloadBuffer)
-      : m_hSamples(carry.m_hSamples), m_lSamples(carry.m_lSamples), m_hFile(hFile), m_lFile(lFile),
+  FrameSink(DbtCarryOver& carry, OrgLinesBehind& hLines, OrgLinesBehind& lLines, uint8_t* payloadBuffer)
+      : m_hSamples(carry.m_hSamples), m_lSamples(carry.m_lSamples), m_hLines(hLines), m_lLines(lLines),
         m_payloadBuffer(payloadBuffer) {}
 
   // Scans in place: the payload is decoded where it lies.
@@ -105,24 +106,22 @@ class FrameSink {
     FrameSink& m_sink;
   };
 
-  // The lines are those DecodeDbtFrame makes; the samples' texts go straight
-  // into the files' buffers rather than into a line that is then copied.
+  // The lines are those DecodeDbtFrame makes; the samples' texts are made
+  // where they go, by each file's own thread.
   void DecodeAndWrite(const uint8_t* payload, int32_t length) {
     const ListsEmptier emptyLists(*this);
     MakeDbtHeaderLines(payload, length, m_hLine, m_lLine);
-    WriteLine(m_hFile, m_hLine, m_hSamples);
-    WriteLine(m_lFile, m_lLine, m_lSamples);
+    WriteLine(m_hLines, 0, m_hLine, m_hSamples);
+    WriteLine(m_lLines, 1, m_lLine, m_lSamples);
   }
 
-  void WriteLine(platform::CStdioFile& file, const DbtLineWithoutSamples& line,
+  void WriteLine(OrgLinesBehind& lines, int channel, const DbtLineWithoutSamples& line,
                  const std::vector<uint32_t>& samples) {
     ++m_lines;
-    m_samples[&file == &m_hFile ? 0 : 1] += samples.size();
+    m_samples[channel] += samples.size();
     const std::string_view text = line.line;
     const size_t at = text.size() - line.tail;
-    file.WriteString(text.substr(0, at));
-    WriteSampleListText(file, samples.data(), samples.size());
-    file.WriteString(text.substr(at));
+    lines.Add(text.substr(0, at), samples, text.substr(at));
   }
 
   std::vector<uint32_t>& m_hSamples;
@@ -131,8 +130,8 @@ class FrameSink {
   // then L.
   uint64_t m_lines = 0;
   uint64_t m_samples[2] = {0, 0};
-  platform::CStdioFile& m_hFile;
-  platform::CStdioFile& m_lFile;
+  OrgLinesBehind& m_hLines;
+  OrgLinesBehind& m_lLines;
   uint8_t* m_payloadBuffer;
   DbtLineWithoutSamples m_hLine;  // kept between frames for their capacity
   DbtLineWithoutSamples m_lLine;
@@ -253,6 +252,9 @@ EntryOutcome ConvertDbtFile(IConversionReporter& reporter, DbtCarryOver& carry, 
   platform::CStdioFile hFile;
   platform::CStdioFile lFile;
   for (auto [file, orgPath] : {std::pair{&hFile, &hPath}, std::pair{&lFile, &lPath}}) {
+    // Scanning and formatting keep this thread busy: the two files are
+    // written by threads of their own meanwhile, at once.
+    file->SetWritingBehind(true);
     const std::string refusal = OpenOrgOutput(*file, *orgPath, reader.Identity(), options);
     if (!refusal.empty()) {
       reporter.ReportProblem(path, refusal);
@@ -275,8 +277,14 @@ EntryOutcome ConvertDbtFile(IConversionReporter& reporter, DbtCarryOver& carry, 
     hCarried = carry.m_hSamples;
     lCarried = carry.m_lSamples;
     carriedKept = true;
-    FrameSink sink(carry, hFile, lFile, payload.get());
+    // Gone before the files on every way out: no thread writes a file that
+    // is being removed.
+    OrgLinesBehind hLines(hFile);
+    OrgLinesBehind lLines(lFile);
+    FrameSink sink(carry, hLines, lLines, payload.get());
     if (ConvertFrames(reporter, reader, path, accumulation.get(), sink)) {
+      hLines.Finish();
+      lLines.Finish();
       // The two are one result: both complete before either takes its name.
       hFile.Finish();
       lFile.Finish();

@@ -7,9 +7,12 @@
 #include "org/org_line.h"
 #include "org/org_output.h"
 #include "org/sample_text.h"
+#include "pl1/convert_pl1_in_ranges.h"
 #include "pl1/large_file_mapping.h"
 #include "pl1/pulse_record.h"
 #include "pl1/sentence_tokens.h"
+#include "pl1/system_error_box.h"
+#include "platform/system_error.h"
 #include "platform/text_file.h"
 
 namespace {
@@ -17,13 +20,46 @@ namespace {
 // A sentence yields a line only with tokens t0 to t8.
 constexpr size_t kMinTokens = 9;
 
-std::string_view SentenceText(const CESPulse& record) {
+// The ways a conversion ends, whichever way it scanned.
+
+// A record that cannot be read: the system error box has told why; a
+// half-written ORG file must not pass for a conversion.
+EntryOutcome Unreadable(IConversionReporter& reporter, const std::string& path, const std::string& orgPath,
+                        platform::CStdioFile& output, int32_t record) {
+  output.Abandon();
+  reporter.ReportProblem(path, "not converted: record " + std::to_string(record) + " cannot be read; " + orgPath +
+                                   " was not changed");
+  return EntryOutcome::kUnmarked;
+}
+
+// The samples gathered for one line, or that line's text, do not fit: this
+// entry fails, the batch goes on.
+EntryOutcome OutOfMemory(IConversionReporter& reporter, const std::string& path, const std::string& orgPath,
+                         platform::CStdioFile& output, int32_t record) {
+  output.Abandon();
+  reporter.ReportProblem(path, "not converted: out of memory: the samples before record " + std::to_string(record) +
+                                   " do not fit; " + orgPath + " was not changed");
+  return EntryOutcome::kUnmarked;
+}
+
+EntryOutcome Finished(IConversionReporter& reporter, const std::string& path, const std::string& orgPath,
+                      platform::CStdioFile& output, uint64_t lines, uint64_t samplesWritten) {
+  output.Close();
+  reporter.OutputWritten(orgPath, output.BytesWritten(), lines, samplesWritten);
+  if (lines == 0) {
+    reporter.Warning(path, "no ORG line: the file holds no sentence of " + std::to_string(kMinTokens) +
+                               " fields or more; " + orgPath + " is empty");
+  }
+  return EntryOutcome::kConverted;
+}
+
+}  // namespace
+
+std::string_view Pl1SentenceText(const CESPulse& record) {
   const auto* text = reinterpret_cast<const char*>(record.bytes + CESPulse::kTextOffset);
   const void* nul = std::memchr(text, 0, CESPulse::kMaxTextLength);
   return {text, nul ? static_cast<size_t>(static_cast<const char*>(nul) - text) : CESPulse::kMaxTextLength};
 }
-
-}  // namespace
 
 std::string Pl1OrgPath(const std::string& entryPath, const ConversionOptions& options) {
   // The input's kind characters give way to "org".
@@ -79,10 +115,33 @@ EntryOutcome ConvertPl1FileAs(IConversionReporter& reporter, const std::string& 
   // Until Close the lines go to a temporary; every way out before it (a
   // return, an exception) removes that, and an ORG file already there stays.
   platform::CStdioFile output;
+  // Threads scanning at once make lines faster than this thread can copy
+  // them into the page cache: a thread of the file's own writes them.
+  output.SetWritingBehind(options.jobs != 1);
   const std::string refusal = OpenOrgOutput(output, orgPath, input.Identity(), options);
   if (!refusal.empty()) {
     reporter.ReportProblem(path, refusal);
     return EntryOutcome::kUnmarked;
+  }
+
+  // With more than one thread allowed, a file of several ranges is scanned
+  // by threads at once; the lines are the same.
+  if (options.jobs != 1 && input.GetCount() > Mapping::kRecordsPerView * kPl1BlocksPerRange) {
+    const Pl1RangesOutcome ranges =
+        ConvertPl1InRanges(reporter, path, input.File(), input.GetCount(), Mapping::kRecordsPerView,
+                           Mapping::kViewSize, options.jobs, output);
+    switch (ranges.kind) {
+      case Pl1RangesOutcome::kConverted:
+        return Finished(reporter, path, orgPath, output, ranges.lines, ranges.samples);
+      case Pl1RangesOutcome::kUnreadable:
+        platform::SetLastErrorCode(ranges.errorCode);
+        ShowLastError(reporter, path);
+        return Unreadable(reporter, path, orgPath, output, ranges.record);
+      case Pl1RangesOutcome::kOutOfMemory:
+        return OutOfMemory(reporter, path, orgPath, output, ranges.record);
+      case Pl1RangesOutcome::kNoThreads:
+        break;  // scanned from the start below
+    }
   }
 
   std::string line;
@@ -96,18 +155,13 @@ EntryOutcome ConvertPl1FileAs(IConversionReporter& reporter, const std::string& 
     for (; i < count; ++i) {
       const CESPulse* record = input.GetRecord(i);
       if (record == nullptr) {
-        // The system error box has told why; a half-written ORG file must not
-        // pass for a conversion.
-        output.Abandon();
-        reporter.ReportProblem(path, "not converted: record " + std::to_string(i) + " cannot be read; " + orgPath +
-                                         " was not changed");
-        return EntryOutcome::kUnmarked;
+        return Unreadable(reporter, path, orgPath, output, i);
       }
       switch (record->Tag()) {
         case CESPulse::kTagSentence: {
           // The first line carries a token in place of the samples.
           const uint64_t carried = firstSentence ? 0 : samples.size();
-          if (FormatSentence(line, SentenceText(*record), samples, firstSentence)) {
+          if (FormatSentence(line, Pl1SentenceText(*record), samples, firstSentence)) {
             output.WriteString(line);
             ++lines;
             samplesWritten += carried;
@@ -124,19 +178,8 @@ EntryOutcome ConvertPl1FileAs(IConversionReporter& reporter, const std::string& 
       }
     }
   } catch (const std::bad_alloc&) {
-    // The samples gathered for one line, or that line's text, do not fit:
-    // this entry fails, the batch goes on.
-    output.Abandon();
     samples = {};
-    reporter.ReportProblem(path, "not converted: out of memory: the samples before record " + std::to_string(i) +
-                                      " do not fit; " + orgPath + " was not changed");
-    return EntryOutcome::kUnmarked;
+    return OutOfMemory(reporter, path, orgPath, output, i);
   }
-  output.Close();
-  reporter.OutputWritten(orgPath, output.BytesWritten(), lines, samplesWritten);
-  if (lines == 0) {
-    reporter.Warning(path, "no ORG line: the file holds no sentence of " + std::to_string(kMinTokens) +
-                               " fields or more; " + orgPath + " is empty");
-  }
-  return EntryOutcome::kConverted;
+  return Finished(reporter, path, orgPath, output, lines, samplesWritten);
 }

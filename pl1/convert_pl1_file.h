@@ -12,6 +12,7 @@
 #include "core/conversion_options.h"
 #include "core/conversion_reporter.h"
 #include "core/entry_outcome.h"
+#include "pl1/pulse_record.h"
 
 // The ORG file of the entry `entryPath`.
 std::string Pl1OrgPath(const std::string& entryPath, const ConversionOptions& options);
@@ -45,5 +46,8 @@ EntryOutcome ConvertPl1FileAs(IConversionReporter& reporter, const std::string& 
 // samples.
 bool FormatSentence(std::string& line, std::string_view text, std::vector<uint16_t>& samples,
                     bool& firstSentence);
+
+// A sentence record's text: up to its first NUL, or the record's end.
+std::string_view Pl1SentenceText(const CESPulse& record);
 
 #endif  // TESSIVAL_PL1_CONVERT_PL1_FILE_H_

@@ -45,6 +45,8 @@ class CLargeFileMapping {
   int32_t GetCount() const { return m_nCount; }
   const platform::FileIdentity& Identity() const { return m_hFile.Identity(); }
   uint64_t FileSize() const { return m_hFile.Size(); }
+  // The open file, for readers of their own (pread is safe from any thread).
+  const platform::ReadOnlyFile& File() const { return m_hFile; }
 
   // Record `index` (0 <= index < GetCount()), or null when its view cannot
   // be made (reported). Valid until a GetRecord in another block, or Close.

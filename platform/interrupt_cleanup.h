@@ -39,6 +39,13 @@ class RemoveOnInterrupt {
 // write). For front ends, once. False when the system refused.
 bool InstallInterruptCleanup();
 
+// Keeps the interrupt signals from being handled on the calling thread, a
+// helper thread the process starts: they then reach a thread that goes on
+// arming and making files, which the handler stops by running on it (on a
+// helper, that thread could arm and create a temporary after the handler
+// had passed its slot). For the helper itself, first thing.
+void KeepInterruptsOffThisThread();
+
 }  // namespace platform
 
 #endif  // TESSIVAL_PLATFORM_INTERRUPT_CLEANUP_H_

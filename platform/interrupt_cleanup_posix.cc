@@ -1,3 +1,4 @@
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -82,6 +83,13 @@ bool InstallInterruptCleanup() {
   }
   for (int signal : kIgnoredSignals) ok = ::signal(signal, SIG_IGN) != SIG_ERR && ok;
   return ok;
+}
+
+void KeepInterruptsOffThisThread() {
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  for (int signal : kCleanedSignals) sigaddset(&blocked, signal);
+  pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
 }
 
 }  // namespace platform

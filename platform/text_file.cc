@@ -2,6 +2,8 @@
 // name, and the exception.
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include "platform/text_file.h"
 #include "platform/temporary_name.h"
@@ -23,9 +25,11 @@ std::string CStdioFile::NewTemporaryPath(const std::string& path, std::string_vi
 
 void CStdioFile::WriteString(std::string_view text) {
   if (m_nUsed + text.size() > kBufferSize) {
-    Flush();
-    // A text larger than the buffer goes out directly, without a copy.
+    HandOver();
+    // A text larger than the buffer goes out directly, without a copy, once
+    // what went before it is written.
     if (text.size() >= kBufferSize) {
+      WaitForBehind();
       m_nHandedOut += text.size();
       WriteOut(text.data(), text.size());
       return;
@@ -36,11 +40,14 @@ void CStdioFile::WriteString(std::string_view text) {
 }
 
 char* CStdioFile::Reserve(size_t room) {
-  if (m_nUsed + room > kBufferSize) Flush();
+  if (m_nUsed + room > kBufferSize) HandOver();
   return m_buffer.get() + m_nUsed;
 }
 
 void CStdioFile::Flush() {
+  // The caller waits for these bytes anyway: they are written here, and a
+  // file that never filled its buffer never starts a thread.
+  WaitForBehind();
   if (m_nUsed == 0) return;
   const size_t used = m_nUsed;
   m_nUsed = 0;  // a failed write does not get retried
@@ -48,6 +55,38 @@ void CStdioFile::Flush() {
   WriteOut(m_buffer.get(), used);
 }
 
-void CStdioFile::Close() { MoveIntoPlace(); }
+void CStdioFile::HandOver() {
+  if (m_nUsed == 0) return;
+  const size_t used = m_nUsed;
+  m_nUsed = 0;  // a failed write does not get retried
+  m_nHandedOut += used;
+  if (m_bWritingBehind) {
+    // Without memory for the second buffer or a thread, the file is
+    // written in the call, as any other.
+    if (!m_spare) m_spare.reset(new (std::nothrow) char[kBufferSize]);
+    if (m_spare && !m_behind) {
+      m_behind = std::make_unique<JobThread>();
+    }
+    const char* const bytes = m_buffer.get();
+    if (m_spare && m_behind->Post([this, bytes, used] { WriteOut(bytes, used); })) {
+      std::swap(m_buffer, m_spare);
+      return;
+    }
+  }
+  WriteOut(m_buffer.get(), used);
+}
+
+void CStdioFile::WaitForBehind() {
+  if (m_behind) m_behind->Wait();
+}
+
+void CStdioFile::DropBehind() {
+  if (m_behind) m_behind->Drop();
+}
+
+void CStdioFile::Close() {
+  Finish();
+  MoveIntoPlace();
+}
 
 }  // namespace platform

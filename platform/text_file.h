@@ -14,7 +14,10 @@
 //
 // A failed write, close or rename raises CFileException, the one error in
 // the system that travels as an exception: it ends the batch (see
-// batch/batch_driver.h).
+// batch/batch_driver.h). By default the call that hands bytes to the system
+// raises it; a file written behind (SetWritingBehind) raises a failed
+// write of a full buffer at the next call that hands bytes over, or at
+// Flush, Finish or Close.
 #ifndef TESSIVAL_PLATFORM_TEXT_FILE_H_
 #define TESSIVAL_PLATFORM_TEXT_FILE_H_
 
@@ -27,6 +30,7 @@
 
 #include "platform/file_identity.h"
 #include "platform/interrupt_cleanup.h"
+#include "platform/job_thread.h"
 
 namespace platform {
 
@@ -88,6 +92,12 @@ class CStdioFile {
   OpenResult Open(const std::string& path, const FileIdentity& mustNotBe, Links links = Links::kRefuse);
   bool IsOpen() const;
 
+  // Written behind: a full buffer goes to a thread of the file's own, which
+  // writes it while the caller fills a second one (two buffers, not one).
+  // For a large output made by a busy caller. Kept from one Open to the
+  // next; set it before writing.
+  void SetWritingBehind(bool on) { m_bWritingBehind = on; }
+
   // Appends `text`. Throws CFileException when the system refuses a write.
   void WriteString(std::string_view text);
   // For text made in place: room for `room` bytes (at most kBufferSize)
@@ -98,7 +108,8 @@ class CStdioFile {
   char* Reserve(size_t room);
   // Appends the first `used` bytes of the last reserved room (used <= room).
   void Commit(size_t used) { m_nUsed += used; }
-  // Hands all collected bytes to the system. Throws CFileException.
+  // Hands all collected bytes to the system, and waits for those handed to
+  // a thread before (written behind). Throws CFileException.
   void Flush();
 
   // Flush, then close the temporary: the file is complete, not yet under
@@ -128,6 +139,13 @@ class CStdioFile {
   // file system to take it.
   static std::string NewTemporaryPath(const std::string& path, std::string_view separators);
   void WriteOut(const char* bytes, size_t length);
+  // Hands the collected bytes on (to the thread, when written behind, else
+  // to the system) and empties the buffer.
+  void HandOver();
+  // Waits for the bytes handed to the thread; raises their failure.
+  void WaitForBehind();
+  // The same, forgetting a failure: for a file being given up.
+  void DropBehind();
   // Closes the temporary if it is open and removes it; the thread's last
   // error is kept.
   void RemoveTemporary();
@@ -137,6 +155,10 @@ class CStdioFile {
   std::string m_temporaryPath;
   RemoveOnInterrupt m_removeOnInterrupt;
   std::unique_ptr<char[]> m_buffer;
+  bool m_bWritingBehind = false;
+  // Written behind: the buffer the thread writes from, and the thread.
+  std::unique_ptr<char[]> m_spare;
+  std::unique_ptr<JobThread> m_behind;
   size_t m_nUsed = 0;
   uint64_t m_nHandedOut = 0;  // bytes handed to the system since Open
 };

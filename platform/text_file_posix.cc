@@ -161,6 +161,8 @@ void CStdioFile::Abandon() {
 
 void CStdioFile::RemoveTemporary() {
   const int saved = errno;
+  // The thread writing behind lets go of the file first.
+  DropBehind();
   if (IsOpen()) ::close(static_cast<int>(m_hFile));
   m_hFile = -1;
   if (!m_temporaryPath.empty()) ::unlink(m_temporaryPath.c_str());

@@ -137,6 +137,8 @@ void CStdioFile::Abandon() {
 
 void CStdioFile::RemoveTemporary() {
   const DWORD saved = ::GetLastError();
+  // The thread writing behind lets go of the file first.
+  DropBehind();
   if (IsOpen()) ::CloseHandle(AsHandle(m_hFile));
   m_hFile = kNone;
   if (!m_temporaryPath.empty()) ::DeleteFileA(m_temporaryPath.c_str());

@@ -728,13 +728,19 @@ TEST(DbtConvert, SameFramesAsChunkedReading) {
 }  // namespace
 
 // Sample lists far longer than the driver formats at a time, with their
-// lines crossing the output buffer's flushes: the texts come out whole and
-// in order. Values of every length, from one digit up.
+// lines crossing the output buffer's flushes and the batches handed to the
+// threads that make the lines (up to 65536 samples or 64 KiB of text; a
+// longer list is made apart, after those queued before it): the texts come
+// out whole and in order. Values of every length, from one digit up.
 TEST(DbtConvert, LongListsSameAsChunkedReading) {
   std::mt19937 random(7);
   std::string s;
   int record = 0;
-  for (uint32_t samples : {4095u, 4096u, 4097u, 1u, 0u, 8193u, 30000u, 12289u, 50000u, 60000u}) {
+  std::vector<uint32_t> lists = {4095, 4096, 4097, 1, 0, 8193, 30000, 12289, 50000, 60000, 65535, 65536, 65537, 3, 70000};
+  // Lines of few samples, many more than a batch's text holds.
+  for (int i = 0; i < 1500; ++i) lists.push_back(static_cast<uint32_t>(i % 4));
+  lists.push_back(66000);
+  for (uint32_t samples : lists) {
     for (uint32_t i = 0; i < samples; ++i) {
       s += SampleFrame((random() & 0xFFFFFF) >> (random() % 24), (random() & 0xFFFFFF) >> (random() % 24));
     }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -35,7 +36,8 @@ int g_nothingMovedAnswers = 0;
 constexpr int kNothingMovedAnswers = 8;
 // While set, write() to any file but the standard streams fails with
 // ENOSPC, as on a full disk.
-bool g_writesFail = false;
+// (Atomic: a file written behind writes on a thread of its own.)
+std::atomic<bool> g_writesFail{false};
 
 // Replaces the system's write() for this program.
 extern "C" ssize_t write(int fd, const void* bytes, size_t length) {
@@ -102,39 +104,47 @@ std::vector<WriteCase> WriteCases() {
       {"reserve_flushes_what_went_before", {{false, kBuffer - 10}, {true, 11, 11}, {false, 5}}},
       {"reserve_fits_exactly", {{false, kBuffer - 11}, {true, 11, 11}, {true, 1, 1}}},
       {"large_write_between_reserves", {{true, 50, 20}, {false, 3 * kBuffer + 17}, {true, 50, 50}}},
+      {"large_write_after_a_full_buffer", {{false, kBuffer - 3}, {true, 4, 4}, {false, 2 * kBuffer}, {false, 9}}},
+      {"buffers_handed_over_back_to_back", {{true, kBuffer, kBuffer}, {true, kBuffer, kBuffer}, {true, 1, 1}}},
       {"many_small_across_flushes", manySmall},
   };
 }
 
 class TextFileWriteTest : public ::testing::TestWithParam<WriteCase> {};
 
+// In both ways of handing full buffers over: in the call, and behind.
 TEST_P(TextFileWriteTest, FileHoldsExactlyWhatWasWrittenAndCommitted) {
-  const test::TempDir dir;
-  const std::string path = dir / "out.org";
-  std::string expected;
-  {
-    CStdioFile file;
-    ASSERT_EQ(file.Open(path, {}), CStdioFile::OpenResult::kOpened);
-    size_t seed = 0;
-    for (const Op& op : GetParam().ops) {
-      if (op.reserve) {
-        char* room = file.Reserve(op.size);
-        std::memset(room, '#', op.size);  // junk the commit must leave out
-        const std::string text = Pattern(op.used, ++seed);
-        std::memcpy(room, text.data(), text.size());
-        file.Commit(op.used);
-        expected += text;
-      } else {
-        const std::string text = Pattern(op.size, ++seed);
-        file.WriteString(text);
-        expected += text;
+  for (const bool behind : {false, true}) {
+    SCOPED_TRACE(behind ? "written behind" : "written in the call");
+    const test::TempDir dir;
+    const std::string path = dir / "out.org";
+    std::string expected;
+    {
+      CStdioFile file;
+      file.SetWritingBehind(behind);
+      ASSERT_EQ(file.Open(path, {}), CStdioFile::OpenResult::kOpened);
+      size_t seed = 0;
+      for (const Op& op : GetParam().ops) {
+        if (op.reserve) {
+          char* room = file.Reserve(op.size);
+          std::memset(room, '#', op.size);  // junk the commit must leave out
+          const std::string text = Pattern(op.used, ++seed);
+          std::memcpy(room, text.data(), text.size());
+          file.Commit(op.used);
+          expected += text;
+        } else {
+          const std::string text = Pattern(op.size, ++seed);
+          file.WriteString(text);
+          expected += text;
+        }
+        ASSERT_EQ(file.BytesWritten(), expected.size());
       }
+      file.Close();
     }
-    file.Close();
+    const std::string written = test::ReadFile(path);
+    ASSERT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected);  // not EXPECT_EQ: no megabytes in the log
   }
-  const std::string written = test::ReadFile(path);
-  ASSERT_EQ(written.size(), expected.size());
-  EXPECT_TRUE(written == expected);  // not EXPECT_EQ: no megabytes in the log
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, TextFileWriteTest, ::testing::ValuesIn(WriteCases()),
@@ -170,60 +180,71 @@ TEST(TextFileOpen, EmptiesAndTouchesExistingFiles) {
 
 // A disk that refuses every write. Collected bytes are kept until a flush:
 // the refusal is raised by the call that hands bytes to the system, not
-// earlier.
+// earlier. Written behind, a full buffer's refusal waits for the next call
+// that hands bytes over (a later one, or Close); Flush and a write too large
+// for the buffer wait for the thread, so they raise it themselves.
 TEST(TextFileErrors, RefusedWritesRaiseFileException) {
-  enum class Raised {
-    kByTheLastCall,  // the last op, or the Flush after them
-    kOnlyAtClose,    // every call before Close kept its bytes
-  };
+  constexpr size_t kAtClose = ~size_t{0};
   struct Case {
     const char* name;
     std::vector<Op> ops;
     bool flush;  // Flush after the ops
-    Raised raised;
+    // The calls that return before the refusal is raised, in the call and
+    // behind; kAtClose: every one before Close.
+    size_t returned;
+    size_t returnedBehind;
   };
   const Case cases[] = {
-      {"collected_text_at_close", {{false, 10}}, false, Raised::kOnlyAtClose},
-      {"committed_text_at_close", {{true, 10, 10}}, false, Raised::kOnlyAtClose},
-      {"collected_text_at_flush", {{false, 10}}, true, Raised::kByTheLastCall},
-      {"reserve_that_flushes", {{false, kBuffer - 5}, {true, 6, 6}}, false, Raised::kByTheLastCall},
-      {"large_write", {{false, kBuffer + 1}}, false, Raised::kByTheLastCall},
+      {"collected_text_at_close", {{false, 10}}, false, kAtClose, kAtClose},
+      {"committed_text_at_close", {{true, 10, 10}}, false, kAtClose, kAtClose},
+      {"collected_text_at_flush", {{false, 10}}, true, 1, 1},
+      {"reserve_that_flushes", {{false, kBuffer - 5}, {true, 6, 6}}, false, 1, kAtClose},
+      {"flush_after_a_full_buffer", {{false, kBuffer - 5}, {true, 6, 6}}, true, 1, 2},
+      {"next_hand_over", {{false, kBuffer - 5}, {true, 6, 6}, {false, kBuffer - 10}, {true, 11, 11}}, false, 1, 3},
+      {"large_write", {{false, kBuffer + 1}}, false, 0, 0},
+      {"large_write_after_a_full_buffer", {{false, kBuffer - 5}, {true, 6, 6}, {false, kBuffer}}, false, 1, 2},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const bool throwsOnClose = c.raised == Raised::kOnlyAtClose;
-    const size_t calls = c.ops.size() + (c.flush ? 1 : 0);  // before Close
-    const test::TempDir dir;
-    const std::string path = dir / "full.org";
-    CStdioFile file;
-    ASSERT_EQ(file.Open(path, {}), CStdioFile::OpenResult::kOpened);
-    size_t completed = 0;  // calls that returned
-    const WritesFail full;
-    try {
-      for (const Op& op : c.ops) {
-        if (op.reserve) {
-          std::memset(file.Reserve(op.size), 'x', op.used);
-          file.Commit(op.used);
-        } else {
-          file.WriteString(Pattern(op.size, 1));
+    for (const bool behind : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (behind ? ", written behind" : ", written in the call"));
+      const size_t returned = behind ? c.returnedBehind : c.returned;
+      const bool throwsOnClose = returned == kAtClose;
+      const size_t calls = c.ops.size() + (c.flush ? 1 : 0);  // before Close
+      const test::TempDir dir;
+      const std::string path = dir / "full.org";
+      CStdioFile file;
+      file.SetWritingBehind(behind);
+      ASSERT_EQ(file.Open(path, {}), CStdioFile::OpenResult::kOpened);
+      size_t completed = 0;  // calls that returned
+      const WritesFail full;
+      try {
+        for (const Op& op : c.ops) {
+          if (op.reserve) {
+            std::memset(file.Reserve(op.size), 'x', op.used);
+            file.Commit(op.used);
+          } else {
+            file.WriteString(Pattern(op.size, 1));
+          }
+          ++completed;
         }
-        ++completed;
+        if (c.flush) {
+          file.Flush();
+          ++completed;
+        }
+        EXPECT_TRUE(throwsOnClose) << "no exception from the writes";
+        file.Close();
+        ADD_FAILURE() << "no exception";
+      } catch (const CFileException& e) {
+        EXPECT_EQ(e.Path(), path);
+        EXPECT_EQ(e.Operation(), "cannot write");
+        EXPECT_EQ(e.Reason(), std::strerror(ENOSPC));
+        EXPECT_EQ(completed, throwsOnClose ? calls : returned) << "raised after " << completed << " calls";
       }
-      if (c.flush) {
-        file.Flush();
-        ++completed;
+      if (throwsOnClose) {
+        EXPECT_FALSE(file.IsOpen());  // a failed close still closes
       }
-      EXPECT_TRUE(throwsOnClose) << "no exception from the writes";
-      file.Close();
-      ADD_FAILURE() << "no exception";
-    } catch (const CFileException& e) {
-      EXPECT_EQ(e.Path(), path);
-      EXPECT_EQ(e.Operation(), "cannot write");
-      EXPECT_EQ(e.Reason(), std::strerror(ENOSPC));
-      EXPECT_EQ(completed, throwsOnClose ? calls : calls - 1) << "raised after " << completed << " calls";
-    }
-    if (throwsOnClose) {
-      EXPECT_FALSE(file.IsOpen());  // a failed close still closes
+      file.Abandon();
+      EXPECT_EQ(test::NamesIn(dir.Path()), std::vector<std::string>{});
     }
   }
 }
@@ -518,24 +539,29 @@ TEST(TextFileReplace, AnIncompleteFileLeavesTheOldOneAndNoTemporary) {
       {"destroyed_once_finished", [](CStdioFile& f) { f.Finish(); }, nullptr},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const test::TempDir dir;
-    const std::string path = dir / "a.org";
-    test::WriteFile(path, kOld);
-    std::string raised;
-    try {
-      CStdioFile file;
-      ASSERT_EQ(file.Open(path, {}), CStdioFile::OpenResult::kOpened);
-      file.WriteString(kNew);
-      c.use(file);
-    } catch (const CFileException& e) {
-      EXPECT_EQ(e.Path(), path);
-      raised = e.Operation();
-    } catch (const std::runtime_error&) {
+    for (const bool behind : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (behind ? ", written behind" : ", written in the call"));
+      const test::TempDir dir;
+      const std::string path = dir / "a.org";
+      test::WriteFile(path, kOld);
+      std::string raised;
+      try {
+        CStdioFile file;
+        file.SetWritingBehind(behind);
+        ASSERT_EQ(file.Open(path, {}), CStdioFile::OpenResult::kOpened);
+        // A full buffer first: behind, it is in the thread's hands.
+        file.WriteString(std::string(kBuffer - 1, 'n'));
+        file.WriteString(kNew);
+        c.use(file);
+      } catch (const CFileException& e) {
+        EXPECT_EQ(e.Path(), path);
+        raised = e.Operation();
+      } catch (const std::runtime_error&) {
+      }
+      EXPECT_EQ(raised, c.raised ? c.raised : "");
+      EXPECT_EQ(test::ReadFile(path), kOld);
+      EXPECT_EQ(test::NamesIn(dir.Path()), std::vector<std::string>{"a.org"});
     }
-    EXPECT_EQ(raised, c.raised ? c.raised : "");
-    EXPECT_EQ(test::ReadFile(path), kOld);
-    EXPECT_EQ(test::NamesIn(dir.Path()), std::vector<std::string>{"a.org"});
   }
 }
 

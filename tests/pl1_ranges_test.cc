@@ -1,0 +1,202 @@
+// A pulse record file scanned by several threads at once (-j): the ORG
+// bytes, the lines and the samples counted are those of one thread, with
+// sentences and samples placed at the edges of the ranges the threads
+// take; and the failures end as they do on one thread.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/conversion_options.h"
+#include "pl1/convert_pl1_file.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using test::Pl1Record;
+using test::Pl1Sample;
+using test::Pl1Sentence;
+
+// A range: eight blocks of 512 records (spelled out, not the product's
+// constants, so that a change of them is seen here).
+constexpr int kRange = 8 * 512;
+
+// Records by position; every other record is a sample of its position.
+struct Layout {
+  int records;
+  std::map<int, std::string> special;
+};
+
+std::string Build(const Layout& layout) {
+  std::string bytes;
+  bytes.reserve(static_cast<size_t>(layout.records) * 512);
+  for (int i = 0; i < layout.records; ++i) {
+    const auto it = layout.special.find(i);
+    bytes += it != layout.special.end() ? it->second : Pl1Sample(static_cast<uint32_t>(i % 60000));
+  }
+  return bytes;
+}
+
+std::string Good(int n) { return Pl1Sentence(std::to_string(n) + ",20240102030405,a,b,c,t5_" + std::to_string(n) + ",6,7,8"); }
+const std::string kShort = Pl1Sentence("1,2,3,4,5,6,7,8");  // 8 tokens: no line
+const std::string kSkipped = Pl1Record(0x82000000, "");
+const std::string kZero = test::Pl1ZeroRecord();
+
+// What one conversion gave.
+struct Result {
+  std::string org;
+  uint64_t lines = 0;
+  uint64_t samples = 0;
+  std::vector<std::string> warnings;
+  std::vector<std::string> problems;
+  std::vector<std::string> systemErrors;
+  bool converted = false;
+};
+
+class Recorder : public test::RecordingFrontEnd {
+ public:
+  void OutputWritten(const std::string&, uint64_t, uint64_t lines, uint64_t samples) override {
+    m_lines = lines;
+    m_samples = samples;
+  }
+  void Warning(const std::string& path, const std::string& message) override {
+    warnings.push_back(path + ": " + message);
+  }
+  uint64_t m_lines = 0;
+  uint64_t m_samples = 0;
+  std::vector<std::string> warnings;
+};
+
+Result Convert(const std::string& path, unsigned jobs) {
+  Recorder recorder;
+  ConversionOptions options;
+  options.jobs = jobs;
+  Result r;
+  r.converted = ConvertPl1File(recorder, path, options) == EntryOutcome::kConverted;
+  const std::string org = path.substr(0, path.size() - 3) + "org";
+  if (test::FileExists(org)) r.org = test::ReadFile(org);
+  ::unlink(org.c_str());
+  r.lines = recorder.m_lines;
+  r.samples = recorder.m_samples;
+  r.warnings = recorder.warnings;
+  r.problems = recorder.problems;
+  r.systemErrors = recorder.systemErrors;
+  return r;
+}
+
+// Samples that do not fit in memory fail the entry with -j as with -j1,
+// whether the threads could be started or not. (First in this file: the
+// room is counted from what the process holds, and the threads of the
+// tests after it leave their stacks cached in the process.)
+TEST(Pl1Ranges, SamplesThatDoNotFitFailTheEntry) {
+  if (test::kUnderAddressSanitizer) {
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: a limit cannot make the samples' "
+                    "growth fail";
+  }
+  const test::TempDir dir;
+  const std::string big = dir / "a.pl1";
+  // Two million zero records (each a sample of value 0) and a last block
+  // of samples, far more than the room below holds.
+  constexpr uint64_t kZeroBytes = uint64_t{1} << 30;
+  test::MakeSparseFile(big, kZeroBytes);
+  test::WriteAt(big, kZeroBytes, Build({512, {}}));
+  for (unsigned jobs : {1u, 4u}) {
+    SCOPED_TRACE("-j" + std::to_string(jobs));
+    const std::string outcome = test::InChildProcess([&] {
+      test::RecordingFrontEnd frontEnd;
+      ConversionOptions options;
+      options.jobs = jobs;
+      if (!test::LimitAddressSpace(uint64_t{4} << 20)) return std::string("no limit");
+      const EntryOutcome result = ConvertPl1File(frontEnd, big, options);
+      std::string text = result == EntryOutcome::kUnmarked ? "not converted\n" : "converted\n";
+      for (const std::string& problem : frontEnd.problems) text += problem.substr(0, problem.find(" before")) + "\n";
+      return text;
+    });
+    EXPECT_EQ(outcome, "not converted\n" + big + ": not converted: out of memory: the samples\n");
+    EXPECT_EQ(test::NamesIn(dir.Path()), std::vector<std::string>{"a.pl1"});
+  }
+}
+
+TEST(Pl1Ranges, SameOrgBytesAsOneThread) {
+  struct Case {
+    const char* name;
+    Layout layout;
+  };
+  const Case cases[] = {
+      {"sentences_first_in_ranges", {4 * kRange, {{0, Good(0)}, {kRange, Good(1)}, {2 * kRange, Good(2)}, {3 * kRange, Good(3)}}}},
+      {"sentences_last_in_ranges",
+       {4 * kRange, {{kRange - 1, Good(0)}, {2 * kRange - 1, Good(1)}, {3 * kRange - 1, Good(2)}, {4 * kRange - 1, Good(3)}}}},
+      {"first_line_in_a_later_range", {4 * kRange, {{5, kShort}, {kRange, kShort}, {2 * kRange + 1, Good(0)}, {2 * kRange + 9, Good(1)}}}},
+      {"samples_carried_over_ranges", {5 * kRange, {{3, Good(0)}, {4 * kRange + 2, Good(1)}, {4 * kRange + 3, Good(2)}}}},
+      {"short_and_skipped_at_the_edges",
+       {4 * kRange,
+        {{10, Good(0)}, {kRange - 1, kShort}, {kRange, kShort}, {kRange + 1, Good(1)}, {2 * kRange - 1, kSkipped},
+         {2 * kRange, kSkipped}, {3 * kRange, kShort}, {3 * kRange + 7, Good(2)}}}},
+      {"only_one_line", {3 * kRange, {{2 * kRange, Good(0)}}}},
+      {"no_line", {3 * kRange, {{0, kShort}, {kRange, kShort}}}},
+      {"count_ends_inside_the_last_block",
+       {3 * kRange + 700, {{1, Good(0)}, {3 * kRange, Good(1)}, {3 * kRange + 600, Good(2)}, {3 * kRange + 690, kZero},
+                           {3 * kRange + 691, kZero}}}},
+      {"many_lines_per_range", {3 * kRange, [] {
+         std::map<int, std::string> m;
+         for (int i = 0; i < 3 * kRange; i += 97) m[i] = Good(i);
+         return m;
+       }()}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const test::TempDir dir;
+    const std::string path = dir / "big.pl1";
+    test::WriteFile(path, Build(c.layout));
+    const Result one = Convert(path, 1);
+    ASSERT_TRUE(one.converted);
+    for (unsigned jobs : {2u, 3u, 16u}) {
+      SCOPED_TRACE("-j" + std::to_string(jobs));
+      const Result many = Convert(path, jobs);
+      EXPECT_TRUE(many.converted);
+      EXPECT_TRUE(many.org == one.org) << many.org.size() << " bytes against " << one.org.size();
+      EXPECT_EQ(many.lines, one.lines);
+      EXPECT_EQ(many.samples, one.samples);
+      EXPECT_EQ(many.warnings, one.warnings);
+      EXPECT_TRUE(many.problems.empty());
+    }
+  }
+}
+
+// Another program truncates the input at the first progress report; with
+// -j the blocks are read after it, so the first one gone fails the entry.
+TEST(Pl1Ranges, FileThatShrinksIsNotConverted) {
+  struct Case {
+    const char* name;
+    uint64_t shortened;
+    const char* record;       // the record named with -j1
+    const char* recordMany;   // and with -j
+  };
+  const Case cases[] = {
+      {"at_the_end_of_the_first_range", 8 * 262144, "record 4096 cannot", "record 4096 cannot"},
+      {"inside_the_first_block", 1000, "record 512 cannot", "record 0 cannot"},
+  };
+  for (const Case& c : cases) {
+    for (unsigned jobs : {1u, 4u}) {
+      SCOPED_TRACE(std::string(c.name) + " -j" + std::to_string(jobs));
+      const test::TempDir dir;
+      const std::string path = dir / "shrinks.pl1";
+      test::WriteFile(path, Build({3 * kRange, {{0, Good(0)}, {kRange + 5, Good(1)}, {2 * kRange + 5, Good(2)}}}));
+      test::ActingFrontEnd frontEnd(
+          [&](const std::string&) { EXPECT_EQ(::truncate(path.c_str(), static_cast<off_t>(c.shortened)), 0); });
+      ConversionOptions options;
+      options.jobs = jobs;
+      EXPECT_EQ(ConvertPl1File(frontEnd, path, options), EntryOutcome::kUnmarked);
+      EXPECT_EQ(test::NamesIn(dir.Path()), std::vector<std::string>{"shrinks.pl1"});
+      EXPECT_EQ(frontEnd.systemErrors,
+                std::vector<std::string>{path + ": the file became shorter while it was being read"});
+      ASSERT_EQ(frontEnd.problems.size(), 1u);
+      EXPECT_NE(frontEnd.problems[0].find(jobs == 1 ? c.record : c.recordMany), std::string::npos)
+          << frontEnd.problems[0];
+    }
+  }
+}
+
+}  // namespace
