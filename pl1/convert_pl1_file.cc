@@ -1,24 +1,18 @@
 #include "pl1/convert_pl1_file.h"
 
-#include <cstring>
 #include <new>
 
 #include "core/entry_text.h"
-#include "org/org_line.h"
 #include "org/org_output.h"
-#include "org/sample_text.h"
 #include "pl1/convert_pl1_in_ranges.h"
 #include "pl1/large_file_mapping.h"
 #include "pl1/pulse_record.h"
-#include "pl1/sentence_tokens.h"
+#include "pl1/sentence_line.h"
 #include "pl1/system_error_box.h"
 #include "platform/system_error.h"
 #include "platform/text_file.h"
 
 namespace {
-
-// A sentence yields a line only with tokens t0 to t8.
-constexpr size_t kMinTokens = 9;
 
 // The ways a conversion ends, whichever way it scanned.
 
@@ -47,7 +41,7 @@ EntryOutcome Finished(IConversionReporter& reporter, const std::string& path, co
   output.Close();
   reporter.OutputWritten(orgPath, output.BytesWritten(), lines, samplesWritten);
   if (lines == 0) {
-    reporter.Warning(path, "no ORG line: the file holds no sentence of " + std::to_string(kMinTokens) +
+    reporter.Warning(path, "no ORG line: the file holds no sentence of " + std::to_string(kMinSentenceTokens) +
                                " fields or more; " + orgPath + " is empty");
   }
   return EntryOutcome::kConverted;
@@ -55,44 +49,9 @@ EntryOutcome Finished(IConversionReporter& reporter, const std::string& path, co
 
 }  // namespace
 
-std::string_view Pl1SentenceText(const CESPulse& record) {
-  const auto* text = reinterpret_cast<const char*>(record.bytes + CESPulse::kTextOffset);
-  const void* nul = std::memchr(text, 0, CESPulse::kMaxTextLength);
-  return {text, nul ? static_cast<size_t>(static_cast<const char*>(nul) - text) : CESPulse::kMaxTextLength};
-}
-
 std::string Pl1OrgPath(const std::string& entryPath, const ConversionOptions& options) {
   // The input's kind characters give way to "org".
   return options.Placed(std::string(WithoutLast(entryPath, kKindLength)) + "org");
-}
-
-bool FormatSentence(std::string& line, std::string_view text, std::vector<uint16_t>& samples,
-                    bool& firstSentence) {
-  const std::vector<std::string> t = SplitSentence(text);
-  if (t.size() < kMinTokens) return false;
-
-  std::string sampleText;
-  if (firstSentence) {
-    firstSentence = false;
-    sampleText = t[5];
-  } else {
-    AppendSampleListText(sampleText, samples.data(), samples.size());
-  }
-  samples.clear();
-
-  const OrgDateTime dateTime = DateTimeOfSentence(t[1]);
-  OrgRecordFields fields;
-  fields.recordNumber = AtoiSaturated(t[0]);
-  fields.date = dateTime.date;
-  fields.time = dateTime.time;
-  fields.field8 = t[6];
-  fields.field9 = t[7];
-  fields.field10 = t[8];
-  fields.samples = sampleText;
-  fields.field22 = t[5];
-  line.clear();
-  AppendOrgRecordLine(line, fields);
-  return true;
 }
 
 EntryOutcome ConvertPl1File(IConversionReporter& reporter, const std::string& path,

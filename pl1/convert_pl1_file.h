@@ -4,15 +4,11 @@
 #ifndef TESSIVAL_PL1_CONVERT_PL1_FILE_H_
 #define TESSIVAL_PL1_CONVERT_PL1_FILE_H_
 
-#include <cstdint>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "core/conversion_options.h"
 #include "core/conversion_reporter.h"
 #include "core/entry_outcome.h"
-#include "pl1/pulse_record.h"
 
 // The ORG file of the entry `entryPath`.
 std::string Pl1OrgPath(const std::string& entryPath, const ConversionOptions& options);
@@ -38,16 +34,5 @@ EntryOutcome ConvertPl1File(IConversionReporter& reporter, const std::string& pa
 // `entryPath`.
 EntryOutcome ConvertPl1FileAs(IConversionReporter& reporter, const std::string& path, const std::string& entryPath,
                               const ConversionOptions& options);
-
-// Turns one sentence into an ORG record line in `line` (replacing its
-// content). False when the sentence has fewer than 9 tokens: then `samples`
-// and `firstSentence` are untouched. True: `samples` is emptied and
-// `firstSentence` cleared; the first line carries t5 in place of the
-// samples.
-bool FormatSentence(std::string& line, std::string_view text, std::vector<uint16_t>& samples,
-                    bool& firstSentence);
-
-// A sentence record's text: up to its first NUL, or the record's end.
-std::string_view Pl1SentenceText(const CESPulse& record);
 
 #endif  // TESSIVAL_PL1_CONVERT_PL1_FILE_H_

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "pl1/convert_pl1_file.h"
+#include "pl1/sentence_line.h"
 #include "pl1/record_range.h"
 #include "platform/interrupt_cleanup.h"
 #include "platform/system_error.h"

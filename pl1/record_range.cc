@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "pl1/convert_pl1_file.h"
+#include "pl1/sentence_line.h"
 
 void RecordRangeScanner::Scan(const CESPulse* records, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "batch/batch_driver.h"
+#include "pl1/sentence_line.h"
 #include "pl1/sentence_tokens.h"
 #include "platform/text_file.h"
 #include "tests/test_support.h"
