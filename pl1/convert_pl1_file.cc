@@ -116,8 +116,8 @@ EntryOutcome ConvertPl1FileAs(IConversionReporter& reporter, const std::string& 
       if (record == nullptr) {
         return Unreadable(reporter, path, orgPath, output, i);
       }
-      switch (record->Tag()) {
-        case CESPulse::kTagSentence: {
+      switch (record->KindOfRecord()) {
+        case CESPulse::Kind::kSentence: {
           // The first line carries a token in place of the samples.
           const uint64_t carried = firstSentence ? 0 : samples.size();
           if (FormatSentence(line, Pl1SentenceText(*record), samples, firstSentence)) {
@@ -127,11 +127,9 @@ EntryOutcome ConvertPl1FileAs(IConversionReporter& reporter, const std::string& 
           }
           break;
         }
-        case CESPulse::kTagSkipped1:
-        case CESPulse::kTagSkipped2:
-        case CESPulse::kTagSkipped3:
+        case CESPulse::Kind::kSkipped:
           break;
-        default:
+        case CESPulse::Kind::kSample:
           samples.push_back(record->RawSample());
           break;
       }

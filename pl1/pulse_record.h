@@ -24,6 +24,22 @@ struct CESPulse {
     return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
   }
   uint16_t RawSample() const { return static_cast<uint16_t>(bytes[kSampleOffset] | bytes[kSampleOffset + 1] << 8); }
+
+  // What a converter does with the record: every tag but the sentence's
+  // and the three skipped ones marks a sample.
+  enum class Kind { kSentence, kSkipped, kSample };
+  Kind KindOfRecord() const {
+    switch (Tag()) {
+      case kTagSentence:
+        return Kind::kSentence;
+      case kTagSkipped1:
+      case kTagSkipped2:
+      case kTagSkipped3:
+        return Kind::kSkipped;
+      default:
+        return Kind::kSample;
+    }
+  }
 };
 
 static_assert(sizeof(CESPulse) == CESPulse::kSize, "a pulse record is exactly 512 bytes");

@@ -9,8 +9,8 @@
 void RecordRangeScanner::Scan(const CESPulse* records, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
     const CESPulse& record = records[i];
-    switch (record.Tag()) {
-      case CESPulse::kTagSentence: {
+    switch (record.KindOfRecord()) {
+      case CESPulse::Kind::kSentence: {
         const std::string_view text = Pl1SentenceText(record);
         if (!m_result.hasLine) {
           // Only whether it makes a line is asked here; its line is made
@@ -33,11 +33,9 @@ void RecordRangeScanner::Scan(const CESPulse* records, int32_t count) {
         }
         break;
       }
-      case CESPulse::kTagSkipped1:
-      case CESPulse::kTagSkipped2:
-      case CESPulse::kTagSkipped3:
+      case CESPulse::Kind::kSkipped:
         break;
-      default:
+      case CESPulse::Kind::kSample:
         m_samples.push_back(record.RawSample());
         break;
     }

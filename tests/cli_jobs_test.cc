@@ -94,6 +94,22 @@ Outcome RunBatch(const Batch& batch, const std::string& jobs) {
   return outcome;
 }
 
+// Two cabinets whose members bear the names of other inputs in their folder
+// and below it; the large member first, so that the files after it come
+// late.
+void CabinetsMeetingOtherInputs(const test::TempDir& dir) {
+  MakeFolder(dir / "sub");
+  test::WriteFile(dir / "c.cab", Cabinet({{"c.pl1", Sentences(4000)},
+                                          {"z.org", "a cabinet's z.org"},
+                                          {"x.pl1", Sentences(2, 50)},
+                                          {"sub/k.pl1", Sentences(3, 60)}}));
+  test::WriteFile(dir / "d.cab", Cabinet({{"d.pl1", Sentences(2)}, {"x.pl1", Sentences(3, 70)}}));
+  test::WriteFile(dir / "x.pl1", TwoSentences());
+  test::WriteFile(dir / "z.pl1", TwoSentences());
+  test::WriteFile(dir / "sub/k.pl1", TwoSentences());
+  test::WriteFile(dir / "sub/m.cab", Cabinet({{"m.pl1", Sentences(4)}}));
+}
+
 const std::vector<Batch> kBatches = {
     {"failures and duplicates",
      [](const test::TempDir& dir) {
@@ -133,33 +149,10 @@ const std::vector<Batch> kBatches = {
     // With -f a cabinet replaces the files of other inputs in its folder;
     // without, it refuses them: which one comes first decides.
     {"cabinets meeting other inputs in their folder",
-     [](const test::TempDir& dir) {
-       MakeFolder(dir / "sub");
-       // The large member first, so that the files after it come late.
-       test::WriteFile(dir / "c.cab", Cabinet({{"c.pl1", Sentences(4000)},
-                                               {"z.org", "a cabinet's z.org"},
-                                               {"x.pl1", Sentences(2, 50)},
-                                               {"sub/k.pl1", Sentences(3, 60)}}));
-       test::WriteFile(dir / "d.cab", Cabinet({{"d.pl1", Sentences(2)}, {"x.pl1", Sentences(3, 70)}}));
-       test::WriteFile(dir / "x.pl1", TwoSentences());
-       test::WriteFile(dir / "z.pl1", TwoSentences());
-       test::WriteFile(dir / "sub/k.pl1", TwoSentences());
-       test::WriteFile(dir / "sub/m.cab", Cabinet({{"m.pl1", Sentences(4)}}));
-     },
+     CabinetsMeetingOtherInputs,
      {"c.cab", "d.cab", "x.pl1", "z.pl1", "sub/k.pl1", "sub/m.cab"}},
     {"cabinets, with -f",
-     [](const test::TempDir& dir) {
-       MakeFolder(dir / "sub");
-       test::WriteFile(dir / "c.cab", Cabinet({{"c.pl1", Sentences(4000)},
-                                               {"z.org", "a cabinet's z.org"},
-                                               {"x.pl1", Sentences(2, 50)},
-                                               {"sub/k.pl1", Sentences(3, 60)}}));
-       test::WriteFile(dir / "d.cab", Cabinet({{"d.pl1", Sentences(2)}, {"x.pl1", Sentences(3, 70)}}));
-       test::WriteFile(dir / "x.pl1", TwoSentences());
-       test::WriteFile(dir / "z.pl1", TwoSentences());
-       test::WriteFile(dir / "sub/k.pl1", TwoSentences());
-       test::WriteFile(dir / "sub/m.cab", Cabinet({{"m.pl1", Sentences(4)}}));
-     },
+     CabinetsMeetingOtherInputs,
      {"-f", "c.cab", "d.cab", "x.pl1", "z.pl1", "sub/k.pl1", "sub/m.cab"}},
     // Into one folder: cabinets extract there, ORG files that would meet
     // there are refused, a DBT chain goes on.
