@@ -6,28 +6,29 @@
 #include <unordered_map>
 
 #include "core/entry_text.h"
+#include "core/path_parts.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The folder part of `path` (up to its last '/'), as one spelling for all
+// The folder part of `path` (up to its last separator), as one spelling for all
 // the ways of naming it (relative, through links, with "." or ".."), so
 // that two entries naming one folder differently still meet.
 std::string CanonicalFolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const fs::path folder = slash == std::string::npos ? fs::path(".") : fs::path(path.substr(0, slash + 1));
+  const std::string_view part = FolderPartOf(path);
+  const fs::path folder = part.empty() ? fs::path(".") : fs::path(std::string(part));
   std::error_code error;
   fs::path canonical = fs::weakly_canonical(folder, error);
   if (error) canonical = fs::absolute(folder, error).lexically_normal();
   std::string text = canonical.string();
-  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  while (text.size() > 1 && IsFolderSeparator(text.back())) text.pop_back();
   return text;
 }
 
 // The folder above `folder`; false at the root.
 bool Up(std::string& folder) {
-  const size_t slash = folder.rfind('/');
+  const size_t slash = folder.find_last_of(kFolderSeparators);
   if (slash == std::string::npos || folder.size() <= 1) return false;
   folder.resize(slash == 0 ? 1 : slash);
   return true;

@@ -2,14 +2,9 @@
 
 #include "cabinet/cab_decoder.h"
 #include "cabinet/cabinet_notify.h"
+#include "core/path_parts.h"
 #include "platform/read_only_file.h"
 #include "platform/system_error.h"
-
-namespace {
-
-constexpr char kSeparator = '/';
-
-}  // namespace
 
 bool CCabinet::Hold(platform::ReadOnlyFile& cabinet, const std::string& path, std::string* why) {
   if (cabinet.Open(path, platform::Sharing::kExclusive)) return true;
@@ -33,12 +28,11 @@ bool CCabinet::Extract(const std::string& path, const ConversionOptions& options
 
 bool CCabinet::Extract(const platform::ReadOnlyFile& cabinet, const std::string& path,
                        const ConversionOptions& options, CabinetExtraction& extraction, std::string* why) {
-  const size_t slash = path.rfind(kSeparator);
   CabinetContext context;
   if (!options.outputFolder.empty()) {
     context.m_destFolder = options.outputFolder;
   } else {
-    context.m_destFolder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    context.m_destFolder = std::string(FolderPartOf(path));
   }
   context.m_cabinetIdentity = cabinet.Identity();
   context.m_bReplaceDiffering = options.force;

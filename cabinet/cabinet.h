@@ -54,7 +54,7 @@ class CCabinet {
   static bool Hold(platform::ReadOnlyFile& cabinet, const std::string& path, std::string* why);
 
   // Writes every file of the cabinet at `path` into the cabinet's folder
-  // (`path` up to and including its last '/'; the current folder when there
+  // (`path` up to and including its last folder separator; the current folder when there
   // is none) or, when `options` names one, into the output folder, each under its stored name, with its stored date and time and
   // its read-only attribute. No folder is created. True when `path` is a
   // cabinet and all its files are in place. False otherwise, with the reason

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "core/path_parts.h"
 #include "platform/system_error.h"
 
 namespace {
@@ -15,8 +16,7 @@ constexpr double kBytesPerMegabyte = 1e6;
 constexpr int kSecondsPerMinute = 60;
 
 std::string BaseName(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+  return std::string(LeafOf(path));
 }
 
 const char* const kNotAWaveformFile = "skipped: not a waveform file (.pl1, .cab or .dbt)";

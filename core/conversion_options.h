@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/path_parts.h"
+
 struct ConversionOptions {
   // Replace what a careful run refuses to replace: a symbolic link at an
   // output's name (the link itself, never what it leads to), and a file in
@@ -12,7 +14,7 @@ struct ConversionOptions {
   // bytes.
   bool force = false;
   // The folder that ORG files and a cabinet's extracted files go into,
-  // ending in '/'; empty: each input's own folder.
+  // ending in a folder separator; empty: each input's own folder.
   std::string outputFolder;
   // Threads the batch may use (at least 1; the front end turns "one per
   // core" into the number). 1 keeps every entry and file on one thread.
@@ -22,8 +24,7 @@ struct ConversionOptions {
   // same path without an output folder, else its last part in that folder.
   std::string Placed(std::string_view path) const {
     if (outputFolder.empty()) return std::string(path);
-    const size_t slash = path.rfind('/');
-    return outputFolder + std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+    return outputFolder + std::string(LeafOf(path));
   }
 };
 

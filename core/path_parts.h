@@ -1,0 +1,25 @@
+// Where a path's folder part ends. Paths are bytes and stay as they are;
+// only the separators differ: '/' everywhere, and '\' as well on Windows,
+// where both separate folders (the build says which with
+// TESSIVAL_BACKSLASH_SEPARATES).
+#ifndef TESSIVAL_CORE_PATH_PARTS_H_
+#define TESSIVAL_CORE_PATH_PARTS_H_
+
+#include <string_view>
+
+inline constexpr std::string_view kFolderSeparators = TESSIVAL_BACKSLASH_SEPARATES ? "/\\" : "/";
+
+inline bool IsFolderSeparator(char c) { return kFolderSeparators.find(c) != std::string_view::npos; }
+
+// Where the last part of `path` (its file name) begins: just after its
+// last separator, or 0 when it has none.
+inline size_t LeafStart(std::string_view path) {
+  const size_t slash = path.find_last_of(kFolderSeparators);
+  return slash == std::string_view::npos ? 0 : slash + 1;
+}
+
+// The folder part, separator included ("" for a bare name), and the rest.
+inline std::string_view FolderPartOf(std::string_view path) { return path.substr(0, LeafStart(path)); }
+inline std::string_view LeafOf(std::string_view path) { return path.substr(LeafStart(path)); }
+
+#endif  // TESSIVAL_CORE_PATH_PARTS_H_
