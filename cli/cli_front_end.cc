@@ -50,6 +50,7 @@ void CCliFrontEnd::OutputWritten(const std::string& path, uint64_t bytes, uint64
   m_outputBytes += bytes;
   m_lines += lines;
   m_samples += samples;
+  m_entryOutputs.push_back(path);
   if (m_report != nullptr) m_report->Output(path, bytes, lines, samples);
 }
 
@@ -69,6 +70,7 @@ void CCliFrontEnd::EntryStarted(size_t index, size_t count, const std::string& e
   m_count = count;
   m_entry = entry;
   m_outputBytes = m_lines = m_samples = 0;
+  m_entryOutputs.clear();
   std::error_code error;
   const uintmax_t size = std::filesystem::file_size(entry, error);
   m_inputBytes = error ? 0 : static_cast<uint64_t>(size);
@@ -118,8 +120,10 @@ void CCliFrontEnd::EntryFinished(size_t index, const std::string& row, EntryOutc
              std::to_string(m_inputBytes) + " bytes read, " + std::to_string(m_outputBytes) + " bytes written, " +
              rate);
   }
-  if (m_bOutputFailed || !m_settings.printRows || m_settings.quiet) return;
-  if (std::fprintf(m_out, "%s\n", row.c_str()) < 0 || std::fflush(m_out) != 0) StandardOutputFailed(errno);
+  if (!m_bOutputFailed && m_settings.printRows && !m_settings.quiet) {
+    if (std::fprintf(m_out, "%s\n", row.c_str()) < 0 || std::fflush(m_out) != 0) StandardOutputFailed(errno);
+  }
+  if (IsConverted(outcome) && m_convertedHook && !m_convertedHook(m_entryOutputs)) m_bAllConverted = false;
 }
 
 void CCliFrontEnd::StandardOutputFailed(int error) {

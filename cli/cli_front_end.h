@@ -9,8 +9,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/batch_report.h"
 #include "core/front_end.h"
@@ -44,6 +46,11 @@ class CCliFrontEnd : public IFrontEnd {
   void EntryTimed(size_t index, double seconds) override;
   void EntryFileError(size_t index, const std::string& text) override;
   void BatchProgress(size_t finished, size_t count, size_t running, uint64_t bytesRead) override;
+
+  // Called after each converted entry's row with the outputs it wrote (the
+  // pictures of --plot); false from it counts the entry as not done.
+  using ConvertedHook = std::function<bool(const std::vector<std::string>& outputs)>;
+  void SetConvertedHook(ConvertedHook hook) { m_convertedHook = std::move(hook); }
 
   // Prints "tessival: TEXT" on stderr, clearing a progress line first.
   void Diagnose(const std::string& text);
@@ -95,6 +102,8 @@ class CCliFrontEnd : public IFrontEnd {
   Clock::time_point m_phaseStart;
   uint64_t m_phaseStartDone = 0;
   Clock::time_point m_lastShown;
+  ConvertedHook m_convertedHook;
+  std::vector<std::string> m_entryOutputs;  // of the entry in progress
 };
 
 #endif  // TESSIVAL_CLI_CLI_FRONT_END_H_

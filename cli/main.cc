@@ -17,6 +17,7 @@
 #include "cli/cli_front_end.h"
 #include "cli/name_list.h"
 #include "cli/option_parser.h"
+#include "cli/plot_command.h"
 #include "cli/waveform_name.h"
 #include "core/conversion_options.h"
 #include "platform/interrupt_cleanup.h"
@@ -38,6 +39,7 @@ constexpr const char kStandardStream[] = "-";
 
 constexpr const char kHelp[] =
     "Usage: tessival [OPTION]... FILE...\n"
+    "  or:  tessival plot [OPTION]... FILE.org...   (see 'tessival plot --help')\n"
     "Convert waveform files into ORG files (comma-separated text) written beside them.\n"
     "\n"
     "  FILE.pl1   pulse record file; gives FILE.org\n"
@@ -75,26 +77,31 @@ constexpr const char kHelp[] =
     "                        cabinet with the files in its folder, still go one\n"
     "                        after another; rows keep list order\n"
     "  -h, --help            display this help and exit\n"
-    "      --version         output version information and exit\n"
+    "      --version         output version information and exit\n";
+// After the options: the exit statuses.
+constexpr const char kHelpStatus[] =
     "\n"
     "Exit status:\n"
     "  0  every file was converted\n"
-    "  1  some file was not converted or was not a waveform file, or a row\n"
-    "     could not be written to standard output\n"
+    "  1  some file was not converted or was not a waveform file, a row could\n"
+    "     not be written to standard output, or a picture (--plot) was not written\n"
     "  2  usage error (also an output folder or name list that cannot be used)\n"
     "  3  an ORG file or the report could not be written; later files were not\n"
     "     visited (with -j: files not yet started)\n";
 
 enum OptionId {
-  kOutputDir, kForce, kFilesFrom, kNull, kReport, kQuiet, kVerbose, kJobs, kHelpOption, kVersionOption
+  kOutputDir, kForce, kFilesFrom, kNull, kReport, kQuiet, kVerbose, kJobs, kHelpOption, kVersionOption, kPlot
 };
 
 const std::vector<OptionSpec> kOptions = {
     {kOutputDir, "output-dir", 'd', true}, {kForce, "force", 'f', false},     {kFilesFrom, "files-from", 0, true},
     {kNull, "null", '0', false},           {kReport, "report", 0, true},      {kQuiet, "quiet", 'q', false},
     {kVerbose, "verbose", 'v', false},     {kJobs, "jobs", 'j', true},        {kHelpOption, "help", 'h', false},
-    {kVersionOption, "version", 0, false},
+    {kVersionOption, "version", 0, false}, {kPlot, "plot", 0, false},
 };
+
+// The subcommand that draws ORG files rather than converting.
+constexpr const char kPlotCommand[] = "plot";
 
 // The most jobs asked for that is taken as it stands: far beyond any
 // machine's cores, and small enough that a typo cannot start a flood of
@@ -156,6 +163,10 @@ std::string ReportRefusal(platform::CStdioFile::OpenResult result) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], kPlotCommand) == 0) {
+    return RunPlotCommand(std::vector<std::string>(argv + 2, argv + argc));
+  }
+  bool plotAfter = false;
   const ParsedArguments parsed = ParseArguments(std::vector<std::string>(argv + 1, argv + argc), kOptions);
   ConversionOptions options;
   CliSettings settings;
@@ -196,8 +207,14 @@ int main(int argc, char** argv) {
           return UsageError("invalid number of jobs '" + option.value + "' (a whole number; 0: one per core)");
         }
         break;
+      case kPlot:
+        if (!PlottingAvailable()) return UsageError("--plot: plotting is not in this build");
+        plotAfter = true;
+        break;
       case kHelpOption:
         std::fputs(kHelp, stdout);
+        std::fputs(PlotOptionHelp(), stdout);
+        std::fputs(kHelpStatus, stdout);
         return kExitAllConverted;
       case kVersionOption:
         std::fputs(kVersion, stdout);
@@ -253,6 +270,11 @@ int main(int argc, char** argv) {
   settings.showProgress = isatty(STDERR_FILENO) != 0;
   settings.printRows = !reportToStdout;
   CCliFrontEnd frontEnd(stdout, stderr, settings, reportPath ? &report : nullptr);
+  if (plotAfter) {
+    frontEnd.SetConvertedHook([&frontEnd, force = options.force](const std::vector<std::string>& outputs) {
+      return PlotOrgFiles(outputs, force, frontEnd);
+    });
+  }
   // Other names are set aside before the list is sorted, named in the order
   // given.
   std::vector<std::string> waveforms;

@@ -1,6 +1,7 @@
 #include "org/org_line.h"
 
 #include <charconv>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -47,6 +48,33 @@ size_t AppendOrgRecordLine(std::string& out, const OrgRecordFields& f) {
   Append(out, f.field22);
   Append(out, kAfterField22);
   return kAfterSamples.size() + f.field22.size() + kAfterField22.size();
+}
+
+size_t ReadOrgRecordLine(const char* bytes, size_t length, OrgLineText& fields) {
+  // Where each field starts; the fields after 22 are only counted.
+  std::string_view field[kOrgFieldCount];
+  size_t count = 0;
+  const char* const end = bytes + length;
+  const char* start = bytes;
+  for (;;) {
+    const char* comma = static_cast<const char*>(std::memchr(start, ',', static_cast<size_t>(end - start)));
+    const char* const fieldEnd = comma != nullptr ? comma : end;
+    if (count < kOrgFieldCount) field[count] = std::string_view(start, static_cast<size_t>(fieldEnd - start));
+    ++count;
+    if (comma == nullptr) break;
+    start = comma + 1;
+  }
+  if (count != kOrgFieldCount) return count;
+  fields.recordNumber = field[0];
+  fields.date = field[1];
+  fields.time = field[2];
+  fields.field8 = field[7];
+  fields.field9 = field[8];
+  fields.field10 = field[9];
+  const std::string_view samples = field[20];
+  fields.samples = samples.substr(0, samples.find('#'));
+  fields.field22 = field[21];
+  return count;
 }
 
 OrgDateTime DateTimeOfSentence(std::string_view text) {

@@ -29,6 +29,26 @@ struct OrgRecordFields {
 // them, or write the line in two parts around it.
 size_t AppendOrgRecordLine(std::string& out, const OrgRecordFields& fields);
 
+// Reading a line back, as written here or by any other program that writes
+// the same 36 fields: the texts of the fields this system fills.
+inline constexpr size_t kOrgFieldCount = 36;
+
+struct OrgLineText {
+  std::string_view recordNumber;  // field 1, as written
+  std::string_view date;          // field 2
+  std::string_view time;          // field 3
+  std::string_view field8;
+  std::string_view field9;
+  std::string_view field10;
+  std::string_view samples;  // field 21 up to its first '#' (our lines end it with "#0")
+  std::string_view field22;
+};
+
+// Splits the line `bytes` (`length` bytes, its line end left off) at its
+// commas. Returns how many fields it has; `fields` is filled, pointing into
+// `bytes`, only when that is kOrgFieldCount.
+size_t ReadOrgRecordLine(const char* bytes, size_t length, OrgLineText& fields);
+
 // Fields 2 and 3 come from one text holding a date and a time. The two
 // inputs cut it differently, and a short text shows the difference:
 struct OrgDateTime {

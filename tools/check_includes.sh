@@ -2,6 +2,8 @@
 # Checks every project include against the one direction of the house:
 #   front ends (cli, app) -> batch -> converters (pl1, dbt, cabinet) -> org
 #   -> core, platform
+# with the pictures of ORG files (plot) beside the converters:
+#   front ends -> plot -> org -> core, platform
 # A folder may include its own headers and those listed for it below; tests
 # and fuzz targets may include any product header (tests also the fuzz
 # targets' layout); tools none.
@@ -11,16 +13,17 @@ root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$root"
 
 declare -A allowed=(
-  [cli]="batch core platform"
+  [cli]="batch plot core platform"
   [app]="batch core platform"  # the Windows dialog, when it comes
   [batch]="pl1 dbt cabinet core platform"
   [cabinet]="pl1 core platform"
   [pl1]="org core platform"
   [dbt]="org core platform"
+  [plot]="org core platform"
   [org]="core platform"
   [core]=""
   [platform]=""
-  [tests]="batch cabinet dbt pl1 org core platform fuzz"
+  [tests]="batch cabinet dbt pl1 plot org core platform fuzz"
   [fuzz]="batch cabinet dbt pl1 org core platform"
   [tools]=""
 )

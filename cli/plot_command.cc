@@ -1,0 +1,145 @@
+// The half of cli/plot_command.h that draws (plot/plot_org_file.h).
+#include "cli/plot_command.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "cli/cli_front_end.h"
+#include "cli/option_parser.h"
+#include "platform/interrupt_cleanup.h"
+#include "platform/system_error.h"
+#include "plot/plot_org_file.h"
+
+namespace {
+
+constexpr int kExitAllWritten = 0;
+constexpr int kExitSomeNotWritten = 1;
+constexpr int kExitUsage = 2;
+
+constexpr const char kPlotHelp[] =
+    "Usage: tessival plot [OPTION]... FILE.org...\n"
+    "Draw a picture of each ORG file, written beside it: FILE.png (or FILE.svg).\n"
+    "\n"
+    "Each line of the file becomes a waveform strip, in file order: its samples\n"
+    "(field 21) across, labelled with its record number, date and time, fields\n"
+    "8 to 10 and the range of its values. A line without samples shows as an\n"
+    "empty strip. A malformed line (not 36 fields, a sample that is not a\n"
+    "number) is skipped with a warning naming its line number; the picture says\n"
+    "how many were skipped and how many lines were left out. A picture already\n"
+    "there is replaced only once the new one is complete.\n"
+    "\n"
+    "  -d, --output-dir=DIR  write the pictures into DIR (which must exist)\n"
+    "  -f, --force           replace a symbolic link at a picture's name (the link)\n"
+    "      --format=FORMAT   png (the default) or svg\n"
+    "      --lines=N         draw at most N lines (1 to 500; default 32)\n"
+    "  -q, --quiet           print no warnings; only errors\n"
+    "  -h, --help            display this help and exit\n"
+    "\n"
+    "Exit status:\n"
+    "  0  every picture was written\n"
+    "  1  some picture was not (the reason is on stderr)\n"
+    "  2  usage error\n";
+
+enum OptionId { kOutputDir, kForce, kFormat, kLines, kQuiet, kHelpOption };
+
+const std::vector<OptionSpec> kOptions = {
+    {kOutputDir, "output-dir", 'd', true}, {kForce, "force", 'f', false}, {kFormat, "format", 0, true},
+    {kLines, "lines", 0, true},            {kQuiet, "quiet", 'q', false}, {kHelpOption, "help", 'h', false},
+};
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "tessival: plot: %s\nTry 'tessival plot --help' for more information.\n", message.c_str());
+  return kExitUsage;
+}
+
+// "N", 1 to kMaxStripCount.
+bool ParseLines(const std::string& text, size_t& lines) {
+  if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  const size_t value = std::stoul(text);
+  if (value == 0 || value > kMaxStripCount) return false;
+  lines = value;
+  return true;
+}
+
+}  // namespace
+
+bool PlottingAvailable() { return true; }
+
+const char* PlotOptionHelp() {
+  return "      --plot            after each file is converted, draw a picture of each\n"
+         "                        ORG file beside it (NAME.png; see 'tessival plot --help')\n";
+}
+
+bool PlotOrgFiles(const std::vector<std::string>& orgPaths, bool force, IConversionReporter& reporter) {
+  PlotSettings settings;
+  settings.force = force;
+  bool all = true;
+  for (const std::string& path : orgPaths) {
+    if (!PlotOrgFile(path, settings, reporter)) all = false;
+  }
+  return all;
+}
+
+int RunPlotCommand(const std::vector<std::string>& args) {
+  const ParsedArguments parsed = ParseArguments(args, kOptions);
+  PlotSettings settings;
+  CliSettings cli;
+  bool outputDirGiven = false;
+  for (const ParsedOption& option : parsed.options) {
+    switch (option.id) {
+      case kOptionError:
+        return UsageError(option.value);
+      case kOutputDir:
+        outputDirGiven = true;
+        settings.outputFolder = option.value;
+        break;
+      case kForce:
+        settings.force = true;
+        break;
+      case kFormat:
+        if (option.value == "png") {
+          settings.format = PictureFormat::kPng;
+        } else if (option.value == "svg") {
+          settings.format = PictureFormat::kSvg;
+        } else {
+          return UsageError("invalid picture format '" + option.value + "' (png or svg)");
+        }
+        break;
+      case kLines:
+        if (!ParseLines(option.value, settings.stripLimit)) {
+          return UsageError("invalid number of lines '" + option.value + "' (1 to " +
+                            std::to_string(kMaxStripCount) + ")");
+        }
+        break;
+      case kQuiet:
+        cli.quiet = true;
+        break;
+      case kHelpOption:
+        std::fputs(kPlotHelp, stdout);
+        return kExitAllWritten;
+    }
+  }
+  if (parsed.operands.empty()) return UsageError("missing ORG file operand");
+  if (outputDirGiven) {
+    struct stat st;
+    const std::string& dir = settings.outputFolder;
+    const bool isFolder = !dir.empty() && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (!isFolder) {
+      const std::string reason =
+          dir.empty() ? std::strerror(ENOENT) : ::stat(dir.c_str(), &st) != 0 ? platform::LastErrorText() : std::strerror(ENOTDIR);
+      std::fprintf(stderr, "tessival: %s: cannot use as the output folder: %s\n", dir.c_str(), reason.c_str());
+      return kExitUsage;
+    }
+    if (dir.back() != '/') settings.outputFolder += '/';
+  }
+  platform::InstallInterruptCleanup();
+  CCliFrontEnd frontEnd(stdout, stderr, cli);
+  bool all = true;
+  for (const std::string& path : parsed.operands) {
+    if (!PlotOrgFile(path, settings, frontEnd)) all = false;
+  }
+  return all ? kExitAllWritten : kExitSomeNotWritten;
+}

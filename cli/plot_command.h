@@ -1,0 +1,26 @@
+// Pictures of ORG files: the `tessival plot` command, and a picture of each
+// ORG file a conversion wrote (--plot). A build without the drawing
+// libraries (the Windows one) has the other half of this pair, which says
+// that plotting is not in the build.
+#ifndef TESSIVAL_CLI_PLOT_COMMAND_H_
+#define TESSIVAL_CLI_PLOT_COMMAND_H_
+
+#include <string>
+#include <vector>
+
+#include "core/conversion_reporter.h"
+
+bool PlottingAvailable();
+
+// The line of the conversion's --help that tells of --plot.
+const char* PlotOptionHelp();
+
+// `tessival plot ARG...` (`args` without "plot"): the exit status.
+int RunPlotCommand(const std::vector<std::string>& args);
+
+// Draws the picture of each of `orgPaths` beside it (NAME.png for
+// NAME.org); `force` replaces a symbolic link at a picture's name. What
+// fails goes to `reporter`; false when some picture was not written.
+bool PlotOrgFiles(const std::vector<std::string>& orgPaths, bool force, IConversionReporter& reporter);
+
+#endif  // TESSIVAL_CLI_PLOT_COMMAND_H_

@@ -1,0 +1,23 @@
+// The half of cli/plot_command.h for a build without the drawing libraries.
+#include <cstdio>
+
+#include "cli/plot_command.h"
+
+namespace {
+
+constexpr int kExitUsage = 2;
+
+}  // namespace
+
+bool PlottingAvailable() { return false; }
+
+const char* PlotOptionHelp() {
+  return "      --plot            (plotting is not in this build)\n";
+}
+
+int RunPlotCommand(const std::vector<std::string>&) {
+  std::fputs("tessival: plot: plotting is not in this build\n", stderr);
+  return kExitUsage;
+}
+
+bool PlotOrgFiles(const std::vector<std::string>&, bool, IConversionReporter&) { return false; }

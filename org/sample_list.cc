@@ -1,0 +1,75 @@
+#include "org/sample_list.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+
+namespace {
+
+constexpr char kSeparator = '*';
+// Digits a 64-bit whole number holds for certain; a text with more goes the
+// slow, exact way.
+constexpr int kFastDigits = 18;
+constexpr double kPowersOfTen[kFastDigits + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+                                                  1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// One number filling all of [begin, end): sign, digits with at most one
+// point (a digit somewhere), and an exponent.
+bool ParseNumber(const char* begin, const char* end, double& value) {
+  const char* p = begin;
+  const bool negative = p != end && *p == '-';
+  if (p != end && (*p == '-' || *p == '+')) ++p;
+  const char* const digitsStart = p;
+  uint64_t whole = 0;
+  int digits = 0;
+  int fraction = -1;  // digits after the point, once one is seen
+  for (; p != end; ++p) {
+    if (IsDigit(*p)) {
+      whole = whole * 10 + static_cast<uint64_t>(*p - '0');
+      ++digits;
+      if (fraction >= 0) ++fraction;
+    } else if (*p == '.' && fraction < 0) {
+      fraction = 0;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0) return false;
+  if (p == end && digits <= kFastDigits) {
+    const double magnitude = static_cast<double>(whole) / kPowersOfTen[std::max(fraction, 0)];
+    value = negative ? -magnitude : magnitude;
+    return true;
+  }
+  // Long or with an exponent: the library's exact reading, which must take
+  // the whole text.
+  if (p != end && *p != 'e' && *p != 'E') return false;
+  double magnitude = 0;
+  const std::from_chars_result read = std::from_chars(digitsStart, end, magnitude, std::chars_format::general);
+  if (read.ec != std::errc() || read.ptr != end) return false;
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
+}  // namespace
+
+size_t CountSampleTexts(std::string_view list) {
+  if (list.empty()) return 0;
+  return static_cast<size_t>(std::count(list.begin(), list.end(), kSeparator)) + 1;
+}
+
+size_t SampleListReader::Next(double* out, size_t room) {
+  size_t n = 0;
+  while (n < room && m_pos != nullptr && !m_bFailed) {
+    const char* stop = std::find(m_pos, m_end, kSeparator);
+    if (!ParseNumber(m_pos, stop, out[n])) {
+      m_bFailed = true;
+      break;
+    }
+    ++n;
+    ++m_index;
+    m_pos = stop == m_end ? nullptr : stop + 1;
+  }
+  return n;
+}

@@ -1,0 +1,35 @@
+// Reading a sample list text back (field 21 of an ORG line, as
+// org/sample_text.h writes it): numbers joined with '*', in pieces, so that
+// a list of millions of samples needs no room for all of them at once.
+// Other programs' lists may hold any decimal number ("-3", "12.5",
+// "1e-3"); anything else is not a sample.
+#ifndef TESSIVAL_ORG_SAMPLE_LIST_H_
+#define TESSIVAL_ORG_SAMPLE_LIST_H_
+
+#include <cstddef>
+#include <string_view>
+
+// How many sample texts `list` holds: 0 for an empty list, else one more
+// than its '*'s.
+size_t CountSampleTexts(std::string_view list);
+
+class SampleListReader {
+ public:
+  explicit SampleListReader(std::string_view list)
+      : m_pos(list.empty() ? nullptr : list.data()), m_end(list.data() + list.size()) {}
+
+  // Reads up to `room` further values into `out`; returns how many. 0 once
+  // the list is done, or at the first text that is not a number (Failed()
+  // then tells, and BadIndex() which sample it is, from 0).
+  size_t Next(double* out, size_t room);
+  bool Failed() const { return m_bFailed; }
+  size_t BadIndex() const { return m_index; }
+
+ private:
+  const char* m_pos;
+  const char* m_end;
+  size_t m_index = 0;  // samples read so far
+  bool m_bFailed = false;
+};
+
+#endif  // TESSIVAL_ORG_SAMPLE_LIST_H_

@@ -1,0 +1,64 @@
+#include "plot/picture_content.h"
+
+#include <initializer_list>
+#include <string_view>
+#include <utility>
+
+#include "org/org_line.h"
+#include "plot/label_text.h"
+
+namespace {
+
+// Fields 8 to 10 stand apart more widely than a date and its time.
+constexpr std::string_view kDateTimeSeparator = " ";
+constexpr std::string_view kFieldSeparator = "   ";
+
+std::string JoinNonEmpty(std::string_view separator, std::initializer_list<std::string_view> texts) {
+  std::string out;
+  for (const std::string_view text : texts) {
+    if (text.empty()) continue;
+    if (!out.empty()) out += separator;
+    out += LabelText(text);
+  }
+  return out;
+}
+
+std::string NotANumber(size_t index) {
+  return "sample " + std::to_string(index + 1) + " is not a number";
+}
+
+}  // namespace
+
+PictureContentReader::PictureContentReader(std::string title, size_t stripLimit, size_t columns)
+    : m_columns(columns) {
+  m_content.title = LabelText(title);
+  m_content.stripLimit = stripLimit;
+}
+
+std::string PictureContentReader::AddLine(const char* bytes, size_t length) {
+  OrgLineText fields;
+  const size_t count = ReadOrgRecordLine(bytes, length, fields);
+  if (count != kOrgFieldCount) {
+    ++m_content.skipped;
+    return std::to_string(count) + (count == 1 ? " field" : " fields") + ", not " + std::to_string(kOrgFieldCount);
+  }
+  size_t badIndex = 0;
+  if (m_content.strips.size() >= m_content.stripLimit) {
+    if (!CheckSampleList(fields.samples, badIndex)) {
+      ++m_content.skipped;
+      return NotANumber(badIndex);
+    }
+    ++m_content.leftOut;
+    return {};
+  }
+  PictureStrip strip;
+  if (!TraceSampleList(fields.samples, m_columns, strip.trace, badIndex)) {
+    ++m_content.skipped;
+    return NotANumber(badIndex);
+  }
+  strip.recordNumber = LabelText(fields.recordNumber);
+  strip.dateTime = JoinNonEmpty(kDateTimeSeparator, {fields.date, fields.time});
+  strip.fields = JoinNonEmpty(kFieldSeparator, {fields.field8, fields.field9, fields.field10});
+  m_content.strips.push_back(std::move(strip));
+  return {};
+}

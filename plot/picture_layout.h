@@ -1,0 +1,45 @@
+// Where things go in a picture of an ORG file: a heading, then one strip
+// per drawn line, top to bottom in file order, each with its labels on the
+// left and its waveform on the right. Sizes are in pixels (points in SVG).
+#ifndef TESSIVAL_PLOT_PICTURE_LAYOUT_H_
+#define TESSIVAL_PLOT_PICTURE_LAYOUT_H_
+
+#include <cstddef>
+
+// Wide enough for a few thousand samples to show their shape, and for the
+// picture to fit a screen or a printed page across.
+inline constexpr int kPictureWidth = 1200;
+inline constexpr int kMargin = 16;
+// The heading: the file's name and what was drawn of it, on two rows.
+inline constexpr int kHeadingHeight = 58;
+// Three rows of labels fit a strip: record, date and time; fields 8 to 10;
+// the value range.
+inline constexpr int kStripHeight = 58;
+inline constexpr int kStripGap = 6;
+inline constexpr int kLabelWidth = 250;
+inline constexpr int kLabelGap = 10;
+// Room for the note under the strips.
+inline constexpr int kFooterHeight = 30;
+// The waveform leaves this much of its strip free above and below.
+inline constexpr int kTracePadding = 5;
+
+inline constexpr int kTraceLeft = kMargin + kLabelWidth + kLabelGap;
+inline constexpr int kTraceWidth = kPictureWidth - kMargin - kTraceLeft;
+
+// Strips drawn when the user asks for no other number.
+inline constexpr size_t kDefaultStripCount = 32;
+// The most strips a picture may hold: cairo's pixel images are at most
+// 32767 pixels high.
+inline constexpr size_t kMaxStripCount = 500;
+
+inline constexpr int StripTop(size_t index) {
+  return kMargin + kHeadingHeight + static_cast<int>(index) * (kStripHeight + kStripGap);
+}
+
+inline constexpr int PictureHeight(size_t strips) {
+  return StripTop(strips) + kFooterHeight + kMargin;
+}
+
+static_assert(PictureHeight(kMaxStripCount) <= 32767, "the tallest picture must fit a cairo image");
+
+#endif  // TESSIVAL_PLOT_PICTURE_LAYOUT_H_

@@ -1,0 +1,277 @@
+#include "plot/picture_render.h"
+
+#include <cairo-svg.h>
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <new>
+
+namespace {
+
+struct Color {
+  double r, g, b;
+};
+constexpr Color Rgb(uint32_t rgb) {
+  return {((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0};
+}
+
+// Dark ink on white; the waveform in one strong blue, its envelope filled
+// lighter, so a dense trace reads as a band and a sparse one as a line.
+constexpr Color kPaper = Rgb(0xFFFFFF);
+constexpr Color kInk = Rgb(0x1A1A1A);
+constexpr Color kQuietInk = Rgb(0x5F6670);
+constexpr Color kWarningInk = Rgb(0xB34700);
+constexpr Color kStripBackground = Rgb(0xF1F4F8);
+constexpr Color kRangeLine = Rgb(0xD5DCE6);
+constexpr Color kTraceLine = Rgb(0x1F4E9C);
+constexpr Color kTraceFill = Rgb(0x8FB0E0);
+constexpr double kTraceLineWidth = 1.0;
+constexpr double kSingleSampleRadius = 2.5;
+
+// Latin texts in DejaVu Sans; Chinese ones in WenQuanYi Micro Hei, which
+// Pango also falls back to by itself.
+constexpr const char kFontFamilies[] = "DejaVu Sans,WenQuanYi Micro Hei,Sans";
+constexpr double kTitleSize = 13;
+constexpr double kTextSize = 8.5;
+constexpr int kLabelRowHeight = 17;
+constexpr int kLabelTopPadding = 3;
+// The text in "%.*g" of a value: enough digits for a sample text of
+// "%.3f" of any 24-bit value.
+constexpr int kValueDigits = 9;
+
+void SetColor(cairo_t* cr, Color c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
+
+std::string ValueText(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*g", kValueDigits, value);
+  return text;
+}
+
+std::string CountText(uint64_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+class Text {
+ public:
+  explicit Text(cairo_t* cr) : m_cr(cr), m_layout(pango_cairo_create_layout(cr)) {}
+  ~Text() { g_object_unref(m_layout); }
+  Text(const Text&) = delete;
+  Text& operator=(const Text&) = delete;
+
+  // Draws `text` with its top left at (x, y), cut with an ellipsis at
+  // `width` (0: not cut); returns its width.
+  int Draw(const std::string& text, double x, double y, double size, Color color, bool bold = false,
+           int width = 0, bool italic = false) {
+    PangoFontDescription* font = pango_font_description_from_string(kFontFamilies);
+    pango_font_description_set_size(font, static_cast<int>(size * PANGO_SCALE));
+    pango_font_description_set_weight(font, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(font, italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    pango_layout_set_font_description(m_layout, font);
+    pango_font_description_free(font);
+    pango_layout_set_width(m_layout, width > 0 ? width * PANGO_SCALE : -1);
+    pango_layout_set_ellipsize(m_layout, width > 0 ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
+    pango_layout_set_text(m_layout, text.data(), static_cast<int>(text.size()));
+    SetColor(m_cr, color);
+    cairo_move_to(m_cr, x, y);
+    pango_cairo_show_layout(m_cr, m_layout);
+    int w = 0;
+    int h = 0;
+    pango_layout_get_pixel_size(m_layout, &w, &h);
+    return w;
+  }
+
+ private:
+  cairo_t* m_cr;
+  PangoLayout* m_layout;
+};
+
+std::string HeadingSummary(const PictureContent& content, uint64_t& drawn) {
+  drawn = content.strips.size();
+  std::string text = CountText(drawn, "line drawn", "lines drawn");
+  if (content.leftOut > 0) {
+    text += ", " + std::to_string(content.leftOut) + " more left out (at most " +
+            std::to_string(content.stripLimit) + " are drawn: --lines)";
+  }
+  return text;
+}
+
+void DrawHeading(cairo_t* cr, Text& text, const PictureContent& content) {
+  text.Draw(content.title, kMargin, kMargin, kTitleSize, kInk, true, kPictureWidth - 2 * kMargin);
+  uint64_t drawn = 0;
+  const std::string summary = HeadingSummary(content, drawn);
+  const int y = kMargin + kHeadingHeight / 2;
+  const int w = text.Draw(summary, kMargin, y, kTextSize + 1, kQuietInk);
+  if (content.skipped > 0) {
+    text.Draw("; " + CountText(content.skipped, "malformed line", "malformed lines") + " skipped", kMargin + w, y,
+              kTextSize + 1, kWarningInk, true);
+  }
+  (void)cr;
+}
+
+// The longest trace drawn: all strips share one scale across, so that a
+// line cut short ends short.
+size_t LongestTrace(const PictureContent& content) {
+  size_t longest = 0;
+  for (const PictureStrip& strip : content.strips) longest = std::max(longest, strip.trace.sampleCount);
+  return longest;
+}
+
+void DrawTrace(cairo_t* cr, Text& text, const SampleTrace& trace, int top, size_t longest) {
+  const double bottom = top + kStripHeight - kTracePadding;
+  const double high = top + kTracePadding;
+  if (trace.sampleCount == 0) {
+    text.Draw("no samples", kTraceLeft + 8, top + kStripHeight / 2 - 8, kTextSize, kQuietInk, false, 0, true);
+    return;
+  }
+  const double span = trace.max - trace.min;
+  auto yOf = [&](double v) { return span > 0 ? bottom - (v - trace.min) / span * (bottom - high) : (top + kStripHeight / 2.0); };
+  // The range drawn, top and bottom.
+  SetColor(cr, kRangeLine);
+  cairo_set_line_width(cr, 1);
+  for (const double y : {high, bottom}) {
+    cairo_move_to(cr, kTraceLeft, y + 0.5);
+    cairo_line_to(cr, kTraceLeft + kTraceWidth, y + 0.5);
+  }
+  cairo_stroke(cr);
+  const size_t columns = trace.lo.size();
+  const double width = static_cast<double>(kTraceWidth) * static_cast<double>(trace.sampleCount) / static_cast<double>(longest);
+  if (columns == 1) {
+    SetColor(cr, kTraceLine);
+    cairo_arc(cr, kTraceLeft + kSingleSampleRadius + 1, yOf(trace.lo[0]), kSingleSampleRadius, 0, 2 * G_PI);
+    cairo_fill(cr);
+    return;
+  }
+  auto xOf = [&](size_t c) { return kTraceLeft + (static_cast<double>(c) + 0.5) * width / static_cast<double>(columns); };
+  // The envelope: along the greatest values, back along the least ones. A
+  // column of one sample gives a line.
+  for (size_t c = 0; c < columns; ++c) cairo_line_to(cr, xOf(c), yOf(trace.hi[c]));
+  for (size_t c = columns; c-- > 0;) cairo_line_to(cr, xOf(c), yOf(trace.lo[c]));
+  cairo_close_path(cr);
+  SetColor(cr, kTraceFill);
+  cairo_fill_preserve(cr);
+  SetColor(cr, kTraceLine);
+  cairo_set_line_width(cr, kTraceLineWidth);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_stroke(cr);
+}
+
+void DrawStrip(cairo_t* cr, Text& text, const PictureStrip& strip, int top, size_t longest) {
+  const int labelWidth = kLabelWidth;
+  int x = kMargin;
+  int y = top + kLabelTopPadding;
+  const int w = text.Draw(strip.recordNumber, x, y, kTextSize, kInk, true, labelWidth / 3);
+  text.Draw(strip.dateTime, x + w + 8, y, kTextSize, kInk, false, labelWidth - w - 8);
+  text.Draw(strip.fields, x, y + kLabelRowHeight, kTextSize, kInk, false, labelWidth);
+  const SampleTrace& trace = strip.trace;
+  std::string range;
+  if (trace.sampleCount == 1) {
+    range = ValueText(trace.min) + "  (1 sample)";
+  } else if (trace.sampleCount > 1) {
+    range = (trace.min == trace.max ? "flat at " + ValueText(trace.min)
+                                    : ValueText(trace.min) + " to " + ValueText(trace.max)) +
+            "  (" + CountText(trace.sampleCount, "sample", "samples") + ")";
+  }
+  text.Draw(range, x, y + 2 * kLabelRowHeight, kTextSize, kQuietInk, false, labelWidth);
+
+  SetColor(cr, kStripBackground);
+  cairo_rectangle(cr, kTraceLeft, top, kTraceWidth, kStripHeight);
+  cairo_fill(cr);
+  DrawTrace(cr, text, trace, top, longest);
+}
+
+void DrawFooter(Text& text, const PictureContent& content, size_t longest) {
+  const int y = StripTop(content.strips.size()) + 4;
+  const std::string note = "Across: sample number, one scale for all strips (the longest has " +
+                           CountText(longest, "sample", "samples") +
+                           "). Up: each strip from its least to its greatest value.";
+  text.Draw(note, kTraceLeft, y, kTextSize, kQuietInk, false, kTraceWidth);
+}
+
+void Draw(cairo_t* cr, const PictureContent& content) {
+  SetColor(cr, kPaper);
+  cairo_paint(cr);
+  Text text(cr);
+  DrawHeading(cr, text, content);
+  const size_t longest = LongestTrace(content);
+  for (size_t i = 0; i < content.strips.size(); ++i) DrawStrip(cr, text, content.strips[i], StripTop(i), longest);
+  if (longest > 0) DrawFooter(text, content, longest);
+}
+
+cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
+  try {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+  } catch (const std::bad_alloc&) {
+    return CAIRO_STATUS_NO_MEMORY;
+  }
+}
+
+struct SurfaceDeleter {
+  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+struct ContextDeleter {
+  void operator()(cairo_t* c) const { cairo_destroy(c); }
+};
+using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
+using Context = std::unique_ptr<cairo_t, ContextDeleter>;
+
+// Draws the picture on `surface`; false, with the reason, when cairo fails.
+bool DrawOn(cairo_surface_t* surface, const PictureContent& content, std::string& failure) {
+  Context cr(cairo_create(surface));
+  Draw(cr.get(), content);
+  const cairo_status_t status = cairo_status(cr.get());
+  if (status != CAIRO_STATUS_SUCCESS) {
+    failure = cairo_status_to_string(status);
+    return false;
+  }
+  return true;
+}
+
+Surface ImageOf(const PictureContent& content) {
+  return Surface(
+      cairo_image_surface_create(CAIRO_FORMAT_RGB24, kPictureWidth, PictureHeight(content.strips.size())));
+}
+
+}  // namespace
+
+bool RenderPicture(const PictureContent& content, PictureFormat format, std::string& bytes, std::string& failure) {
+  bytes.clear();
+  const int height = PictureHeight(content.strips.size());
+  Surface surface(format == PictureFormat::kSvg
+                      ? cairo_svg_surface_create_for_stream(AppendBytes, &bytes, kPictureWidth, height)
+                      : ImageOf(content).release());
+  if (!DrawOn(surface.get(), content, failure)) return false;
+  cairo_status_t status = CAIRO_STATUS_SUCCESS;
+  if (format == PictureFormat::kPng) {
+    status = cairo_surface_write_to_png_stream(surface.get(), AppendBytes, &bytes);
+  } else {
+    cairo_surface_finish(surface.get());
+    status = cairo_surface_status(surface.get());
+  }
+  if (status != CAIRO_STATUS_SUCCESS) {
+    failure = cairo_status_to_string(status);
+    return false;
+  }
+  return true;
+}
+
+RasterPicture RenderRaster(const PictureContent& content) {
+  RasterPicture raster;
+  Surface surface = ImageOf(content);
+  std::string failure;
+  if (!DrawOn(surface.get(), content, failure)) return raster;
+  cairo_surface_flush(surface.get());
+  raster.width = cairo_image_surface_get_width(surface.get());
+  raster.height = cairo_image_surface_get_height(surface.get());
+  const int stride = cairo_image_surface_get_stride(surface.get());
+  const unsigned char* data = cairo_image_surface_get_data(surface.get());
+  raster.pixels.resize(static_cast<size_t>(raster.width) * static_cast<size_t>(raster.height));
+  for (int y = 0; y < raster.height; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
+    for (int x = 0; x < raster.width; ++x) raster.pixels[static_cast<size_t>(y) * raster.width + x] = row[x] & 0xFFFFFF;
+  }
+  return raster;
+}

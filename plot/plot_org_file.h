@@ -1,0 +1,43 @@
+// The picture of one ORG file (plot/picture_render.h), written beside it or
+// into the output folder. Like an ORG file, a picture is written under a
+// temporary name and takes its name only once complete (platform/
+// text_file.h): a picture already there stays as it was until then, and
+// when anything fails.
+#ifndef TESSIVAL_PLOT_PLOT_ORG_FILE_H_
+#define TESSIVAL_PLOT_PLOT_ORG_FILE_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "core/conversion_reporter.h"
+#include "plot/picture_layout.h"
+#include "plot/picture_render.h"
+
+struct PlotSettings {
+  PictureFormat format = PictureFormat::kPng;
+  size_t stripLimit = kDefaultStripCount;  // 1 to kMaxStripCount
+  // The folder pictures go into, ending in a separator; empty: beside each
+  // ORG file.
+  std::string outputFolder;
+  // Replace a symbolic link at a picture's name (the link itself).
+  bool force = false;
+};
+
+// The malformed lines of a file named one by one in warnings; any further
+// ones are counted in one warning more (a file that is no ORG file at all
+// would otherwise give one per line).
+inline constexpr size_t kMalformedLinesNamed = 20;
+
+// "NAME.png" (or ".svg") for "NAME.org" (".org" in any case), else the
+// whole name with ".png" added; in the output folder when there is one.
+std::string PictureNameFor(std::string_view orgPath, const PlotSettings& settings);
+
+// Reads `orgPath` and writes its picture at PictureNameFor(orgPath). Each
+// malformed line is a warning to `reporter` ("line 7: 35 fields, not 36;
+// skipped"); a file that cannot be read or a picture that cannot be made or
+// written is a problem ("PATH: cannot read: REASON"), and the result is
+// then false.
+bool PlotOrgFile(const std::string& orgPath, const PlotSettings& settings, IConversionReporter& reporter);
+
+#endif  // TESSIVAL_PLOT_PLOT_ORG_FILE_H_
