@@ -18,8 +18,8 @@ inline constexpr int kStripHeight = 58;
 inline constexpr int kStripGap = 6;
 inline constexpr int kLabelWidth = 250;
 inline constexpr int kLabelGap = 10;
-// Room for the note under the strips.
-inline constexpr int kFooterHeight = 30;
+// Room under the strips for the sample number scale and a note.
+inline constexpr int kFooterHeight = 40;
 // The waveform leaves this much of its strip free above and below.
 inline constexpr int kTracePadding = 5;
 

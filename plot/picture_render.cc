@@ -5,6 +5,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -30,6 +31,11 @@ constexpr Color kTraceLine = Rgb(0x1F4E9C);
 constexpr Color kTraceFill = Rgb(0x8FB0E0);
 constexpr double kTraceLineWidth = 1.0;
 constexpr double kSingleSampleRadius = 2.5;
+// The sample number scale: at most this many steps, ticks this long, and
+// room left of the last tick for its number.
+constexpr uint64_t kMaxTicks = 10;
+constexpr int kTickLength = 5;
+constexpr double kTickTextSize = 7.5;
 
 // Latin texts in DejaVu Sans; Chinese ones in WenQuanYi Micro Hei, which
 // Pango also falls back to by itself.
@@ -65,6 +71,21 @@ class Text {
   // `width` (0: not cut); returns its width.
   int Draw(const std::string& text, double x, double y, double size, Color color, bool bold = false,
            int width = 0, bool italic = false) {
+    Lay(text, size, bold, width, italic);
+    SetColor(m_cr, color);
+    cairo_move_to(m_cr, x, y);
+    pango_cairo_show_layout(m_cr, m_layout);
+    return Width();
+  }
+
+  // The width `text` takes, drawn in `size`.
+  int Measure(const std::string& text, double size) {
+    Lay(text, size, false, 0, false);
+    return Width();
+  }
+
+ private:
+  void Lay(const std::string& text, double size, bool bold, int width, bool italic) {
     PangoFontDescription* font = pango_font_description_from_string(kFontFamilies);
     pango_font_description_set_size(font, static_cast<int>(size * PANGO_SCALE));
     pango_font_description_set_weight(font, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
@@ -74,16 +95,15 @@ class Text {
     pango_layout_set_width(m_layout, width > 0 ? width * PANGO_SCALE : -1);
     pango_layout_set_ellipsize(m_layout, width > 0 ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
     pango_layout_set_text(m_layout, text.data(), static_cast<int>(text.size()));
-    SetColor(m_cr, color);
-    cairo_move_to(m_cr, x, y);
-    pango_cairo_show_layout(m_cr, m_layout);
+  }
+
+  int Width() const {
     int w = 0;
     int h = 0;
     pango_layout_get_pixel_size(m_layout, &w, &h);
     return w;
   }
 
- private:
   cairo_t* m_cr;
   PangoLayout* m_layout;
 };
@@ -127,7 +147,8 @@ void DrawTrace(cairo_t* cr, Text& text, const SampleTrace& trace, int top, size_
     return;
   }
   const double span = trace.max - trace.min;
-  auto yOf = [&](double v) { return span > 0 ? bottom - (v - trace.min) / span * (bottom - high) : (top + kStripHeight / 2.0); };
+  // A flat trace runs through the middle of a pixel row, sharp.
+  auto yOf = [&](double v) { return span > 0 ? bottom - (v - trace.min) / span * (bottom - high) : top + kStripHeight / 2 + 0.5; };
   // The range drawn, top and bottom.
   SetColor(cr, kRangeLine);
   cairo_set_line_width(cr, 1);
@@ -182,12 +203,40 @@ void DrawStrip(cairo_t* cr, Text& text, const PictureStrip& strip, int top, size
   DrawTrace(cr, text, trace, top, longest);
 }
 
-void DrawFooter(Text& text, const PictureContent& content, size_t longest) {
-  const int y = StripTop(content.strips.size()) + 4;
-  const std::string note = "Across: sample number, one scale for all strips (the longest has " +
-                           CountText(longest, "sample", "samples") +
-                           "). Up: each strip from its least to its greatest value.";
-  text.Draw(note, kTraceLeft, y, kTextSize, kQuietInk, false, kTraceWidth);
+// A step of 1, 2 or 5 times a power of ten that gives at most kMaxTicks
+// steps across `longest`.
+uint64_t TickStep(size_t longest) {
+  uint64_t step = 1;
+  for (;;) {
+    for (const uint64_t factor : {1, 2, 5}) {
+      if (longest / (step * factor) <= kMaxTicks) return step * factor;
+    }
+    step *= 10;
+  }
+}
+
+// Under the strips: the sample numbers, on the scale all strips share, and
+// how to read a strip upwards.
+void DrawFooter(cairo_t* cr, Text& text, const PictureContent& content, size_t longest) {
+  const int y = StripTop(content.strips.size()) - kStripGap + 1;
+  const uint64_t step = TickStep(longest);
+  SetColor(cr, kQuietInk);
+  cairo_set_line_width(cr, 1);
+  for (uint64_t n = 0; n <= longest; n += step) {
+    const double x = std::round(kTraceLeft + static_cast<double>(n) / static_cast<double>(longest) * kTraceWidth) - 0.5;
+    cairo_move_to(cr, x, y);
+    cairo_line_to(cr, x, y + kTickLength);
+    cairo_stroke(cr);
+    const std::string label = std::to_string(n);
+    // Centred under its tick; the first starts at the strips' left edge, and
+    // one that would pass their right edge ends there.
+    const int width = text.Measure(label, kTickTextSize);
+    const double labelX = n == 0 ? x : std::min(x - width / 2.0, static_cast<double>(kTraceLeft + kTraceWidth - width));
+    text.Draw(label, labelX, y + kTickLength, kTickTextSize, kQuietInk);
+  }
+  const std::string note = "Across: sample number, one scale for all strips. Up: each strip from its least "
+                           "to its greatest value.";
+  text.Draw(note, kTraceLeft, y + kTickLength + kLabelRowHeight - 2, kTextSize, kQuietInk, false, kTraceWidth);
 }
 
 void Draw(cairo_t* cr, const PictureContent& content) {
@@ -197,7 +246,7 @@ void Draw(cairo_t* cr, const PictureContent& content) {
   DrawHeading(cr, text, content);
   const size_t longest = LongestTrace(content);
   for (size_t i = 0; i < content.strips.size(); ++i) DrawStrip(cr, text, content.strips[i], StripTop(i), longest);
-  if (longest > 0) DrawFooter(text, content, longest);
+  if (longest > 0) DrawFooter(cr, text, content, longest);
 }
 
 cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
