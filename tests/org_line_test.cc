@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "org/sample_list.h"
 #include "org/sample_text.h"
 
 namespace {
@@ -132,6 +133,115 @@ TEST(OrgDateTime, SentenceAndHeaderRules) {
     EXPECT_EQ(header.date, c.headerDate) << c.text;
     EXPECT_EQ(header.time, c.headerTime) << c.text;
   }
+}
+
+// A line written here reads back into the same fields; the samples stop at
+// field 21's '#'.
+TEST(ReadOrgRecordLine, ReadsBackWhatWasWritten) {
+  OrgRecordFields written;
+  written.recordNumber = -17;
+  written.date = "2026-12-01";
+  written.time = "08:30:05";
+  written.field8 = "L1-ST1";
+  written.field9 = "\xB2\xE2\xCA\xD4";  // bytes, not text
+  written.field10 = "0.00";
+  written.samples = "1.250*0.050";
+  written.field22 = "2.2";
+  std::string line;
+  AppendOrgRecordLine(line, written);
+  ASSERT_EQ(line.substr(line.size() - 2), "\r\n");
+  OrgLineText read;
+  ASSERT_EQ(ReadOrgRecordLine(line.data(), line.size() - 2, read), 36u);
+  EXPECT_EQ(read.recordNumber, "-17");
+  EXPECT_EQ(read.date, "2026-12-01");
+  EXPECT_EQ(read.time, "08:30:05");
+  EXPECT_EQ(read.field8, "L1-ST1");
+  EXPECT_EQ(read.field9, "\xB2\xE2\xCA\xD4");
+  EXPECT_EQ(read.field10, "0.00");
+  EXPECT_EQ(read.samples, "1.250*0.050");
+  EXPECT_EQ(read.field22, "2.2");
+}
+
+TEST(ReadOrgRecordLine, CountsTheFieldsOfOtherLines) {
+  const std::string full = "1,d,t,,,,,a,b,c,,,,,,,,,,,5*6,x,,,,,,,,,,,,,,";
+  struct Case {
+    std::string line;
+    size_t fields;
+    std::string_view samples;  // when it has 36
+  } cases[] = {
+      {full, 36, "5*6"},
+      {"1,d,t,,,,,a,b,c,,,,,,,,,,,5*6#3#0,x,,,,,,,,,,,,,,", 36, "5*6"},
+      {"1,d,t,,,,,a,b,c,,,,,,,,,,,,x,,,,,,,,,,,,,,", 36, ""},
+      {full.substr(0, full.size() - 1), 35, ""},
+      {full + ",", 37, ""},
+      {"", 1, ""},
+      {"no commas at all", 1, ""},
+  };
+  for (const Case& c : cases) {
+    OrgLineText read;
+    EXPECT_EQ(ReadOrgRecordLine(c.line.data(), c.line.size(), read), c.fields) << c.line;
+    if (c.fields == 36) {
+      EXPECT_EQ(read.samples, c.samples) << c.line;
+    }
+  }
+}
+
+TEST(SampleListReader, ReadsNumbersAndStopsAtTheFirstThatIsNot) {
+  struct Case {
+    std::string_view list;
+    std::vector<double> values;  // those before the first bad one
+    bool bad;
+    size_t badIndex;
+  } cases[] = {
+      {"", {}, false, 0},
+      {"12.340*0.050*655.350", {12.34, 0.05, 655.35}, false, 0},
+      {"-3*+4*.5*7.*1e3*2.5E-1", {-3, 4, 0.5, 7, 1000, 0.25}, false, 0},
+      {"123456789012345678901234.5", {123456789012345678901234.5}, false, 0},
+      {"1**2", {1}, true, 1},
+      {"1*2*", {1, 2}, true, 2},
+      {"*1", {}, true, 0},
+      {"1*x", {1}, true, 1},
+      {"1.2.3", {}, true, 0},
+      {"1e", {}, true, 0},
+      {"1e400", {}, true, 0},
+      {"inf*nan", {}, true, 0},
+      {"0x10", {}, true, 0},
+      {"--1", {}, true, 0},
+      {"1 ", {}, true, 0},
+  };
+  for (const Case& c : cases) {
+    SampleListReader reader(c.list);
+    std::vector<double> got;
+    // Two at a time: a list goes on where the last piece ended.
+    double piece[2];
+    for (size_t n; (n = reader.Next(piece, 2)) > 0;) got.insert(got.end(), piece, piece + n);
+    ASSERT_EQ(got.size(), c.values.size()) << c.list;
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_DOUBLE_EQ(got[i], c.values[i]) << c.list;
+    EXPECT_EQ(reader.Failed(), c.bad) << c.list;
+    if (c.bad) {
+      EXPECT_EQ(reader.BadIndex(), c.badIndex) << c.list;
+    }
+  }
+}
+
+TEST(SampleListReader, CountsTheTextsBetweenStars) {
+  EXPECT_EQ(CountSampleTexts(""), 0u);
+  EXPECT_EQ(CountSampleTexts("1.1"), 1u);
+  EXPECT_EQ(CountSampleTexts("1**x*"), 4u);
+}
+
+// The texts this system writes read back as the values they stand for.
+TEST(SampleListReader, ReadsBackWrittenSampleTexts) {
+  std::vector<uint32_t> raws;
+  for (uint32_t raw = 0; raw < 20000; raw += 7) raws.push_back(raw);
+  raws.push_back(16777215);
+  std::string text;
+  AppendSampleListText(text, raws.data(), raws.size());
+  std::vector<double> values(raws.size() + 1);
+  SampleListReader reader(text);
+  ASSERT_EQ(reader.Next(values.data(), values.size()), raws.size());
+  EXPECT_FALSE(reader.Failed());
+  for (size_t i = 0; i < raws.size(); ++i) EXPECT_DOUBLE_EQ(values[i], raws[i] / 100.0) << raws[i];
 }
 
 }  // namespace

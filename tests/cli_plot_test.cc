@@ -1,0 +1,157 @@
+// End-to-end: `tessival plot` and the pictures of --plot, run as a user
+// runs them.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/test_support.h"
+
+namespace {
+
+using test::RunTessival;
+
+const std::string kMark = "成功转换：";
+const std::string kPngSignature = "\x89PNG\r\n\x1A\n";
+
+// A well-formed line of 36 fields with `samples` as field 21.
+std::string Line(int record, const std::string& samples) {
+  return std::to_string(record) + ",2026-12-01,08:30:0" + std::to_string(record) + ",,,,,L1-ST1,ok,0.00,,,,,,,,,,," +
+         samples + "#0,2.2,,,,,,,,,,,,,,\r\n";
+}
+
+bool IsPng(const std::string& path) {
+  return test::FileExists(path) && test::ReadFile(path).substr(0, 8) == kPngSignature;
+}
+
+std::string Example(const std::string& name) {
+  return test::ReadFile(std::string(TESSIVAL_SOURCE_DIR) + "/examples/" + name);
+}
+
+TEST(CliPlot, WritesAPictureBesideEachFileOrIntoTheFolder) {
+  test::TempDir dir;
+  test::WriteFile(dir / "a.org", Line(1, "1.000*2.000") + Line(2, "3.000"));
+  mkdir((dir / "sub").c_str(), 0777);
+  test::WriteFile(dir / "sub/B.ORG", Line(1, "5.000"));
+  test::CommandResult r = RunTessival({"plot", "a.org", "sub/B.ORG"}, dir.Path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(IsPng(dir / "a.png"));
+  EXPECT_TRUE(IsPng(dir / "sub/B.png"));
+
+  mkdir((dir / "out").c_str(), 0777);
+  r = RunTessival({"plot", "--format=svg", "-d", "out", "sub/B.ORG"}, dir.Path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(test::ReadFile(dir / "out/B.svg").substr(0, 5), "<?xml");
+  EXPECT_EQ(test::NamesIn(dir / "out"), (std::vector<std::string>{"B.svg"}));
+}
+
+TEST(CliPlot, WarnsOfMalformedLinesAndStillDraws) {
+  test::TempDir dir;
+  const std::string thirtyFive = "1,2,3" + std::string(32, ',') + "\r\n";
+  test::WriteFile(dir / "m.org", Line(1, "1.000") + thirtyFive + Line(3, "1.000*abc*2.000") + Line(4, ""));
+  test::CommandResult r = RunTessival({"plot", "m.org"}, dir.Path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "tessival: m.org: warning: line 2: 35 fields, not 36; skipped\n"
+            "tessival: m.org: warning: line 3: sample 2 is not a number; skipped\n");
+  EXPECT_TRUE(IsPng(dir / "m.png"));
+  r = RunTessival({"plot", "-q", "m.org"}, dir.Path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+}
+
+// Status 1 when some picture was not written, with the reason; the others
+// are written all the same.
+TEST(CliPlot, SaysWhatWasNotWritten) {
+  test::TempDir dir;
+  test::WriteFile(dir / "good.org", Line(1, "1.000"));
+  test::WriteFile(dir / "taken.org", Line(1, "1.000"));
+  mkdir((dir / "taken.png").c_str(), 0777);
+  const test::CommandResult r = RunTessival({"plot", "missing.org", "taken.org", "good.org"}, dir.Path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "tessival: missing.org: cannot read: No such file or directory\n"
+            "tessival: taken.png: cannot write the picture: Is a directory\n");
+  EXPECT_TRUE(IsPng(dir / "good.png"));
+  EXPECT_EQ(test::TemporariesIn(dir.Path()), std::vector<std::string>{});
+}
+
+TEST(CliPlot, RefusesWhatItCannotUse) {
+  test::TempDir dir;
+  test::WriteFile(dir / "a.org", Line(1, "1.000"));
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"plot"}, "tessival: plot: missing ORG file operand\n"},
+      {{"plot", "--lines=0", "a.org"}, "tessival: plot: invalid number of lines '0' (1 to 500)\n"},
+      {{"plot", "--lines=501", "a.org"}, "tessival: plot: invalid number of lines '501' (1 to 500)\n"},
+      {{"plot", "--format=gif", "a.org"}, "tessival: plot: invalid picture format 'gif' (png or svg)\n"},
+      {{"plot", "--jobs=2", "a.org"}, "tessival: plot: unrecognized option '--jobs=2'\n"},
+  };
+  for (const Case& c : cases) {
+    const test::CommandResult r = RunTessival(c.args, dir.Path());
+    EXPECT_EQ(r.status, 2) << c.args.back();
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), c.err);
+  }
+  const test::CommandResult r = RunTessival({"plot", "-d", "nowhere", "a.org"}, dir.Path());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "tessival: nowhere: cannot use as the output folder: No such file or directory\n");
+  EXPECT_FALSE(test::FileExists(dir / "a.png"));
+}
+
+TEST(CliPlot, HelpTellsOfPlotting) {
+  const test::CommandResult help = RunTessival({"--help"}, ".");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("tessival plot [OPTION]... FILE.org..."), std::string::npos);
+  EXPECT_NE(help.out.find("--plot "), std::string::npos);
+  const test::CommandResult plotHelp = RunTessival({"plot", "--help"}, ".");
+  EXPECT_EQ(plotHelp.status, 0);
+  EXPECT_EQ(plotHelp.out.substr(0, 43), "Usage: tessival plot [OPTION]... FILE.org..");
+  EXPECT_NE(plotHelp.out.find("--lines=N"), std::string::npos);
+}
+
+// --plot: each converted file's ORG files get their pictures, with one job
+// or several.
+TEST(CliPlot, PicturesAfterConversion) {
+  for (const std::vector<std::string>& jobs : {std::vector<std::string>{}, std::vector<std::string>{"-j2"}}) {
+    test::TempDir dir;
+    test::WriteFile(dir / "line.dbt", Example("survey_line.dbt"));
+    test::WriteFile(dir / "a.pl1", Example("survey_a.pl1"));
+    std::vector<std::string> args = {"--plot", "line.dbt", "a.pl1"};
+    args.insert(args.end(), jobs.begin(), jobs.end());
+    const test::CommandResult r = RunTessival(args, dir.Path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, kMark + "a.pl1\n" + kMark + "line.dbt\n");
+    EXPECT_TRUE(IsPng(dir / "a.png"));
+    EXPECT_TRUE(IsPng(dir / "line_H.png"));
+    EXPECT_TRUE(IsPng(dir / "line_L.png"));
+  }
+  // Without --plot, no pictures; a file not converted gets none.
+  test::TempDir dir;
+  test::WriteFile(dir / "a.pl1", Example("survey_a.pl1"));
+  mkdir((dir / "b.org").c_str(), 0777);
+  test::WriteFile(dir / "b.pl1", Example("survey_a.pl1"));
+  EXPECT_EQ(RunTessival({"a.pl1"}, dir.Path()).status, 0);
+  EXPECT_FALSE(test::FileExists(dir / "a.png"));
+  const test::CommandResult r = RunTessival({"--plot", "b.pl1"}, dir.Path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(test::FileExists(dir / "b.png"));
+}
+
+// A picture that cannot be written makes the conversion's status 1.
+TEST(CliPlot, AFailedPictureAfterConversionIsTold) {
+  test::TempDir dir;
+  test::WriteFile(dir / "a.pl1", Example("survey_a.pl1"));
+  mkdir((dir / "a.png").c_str(), 0777);
+  const test::CommandResult r = RunTessival({"--plot", "a.pl1"}, dir.Path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, kMark + "a.pl1\n");
+  EXPECT_EQ(r.err, "tessival: a.png: cannot write the picture: Is a directory\n");
+  EXPECT_TRUE(test::FileExists(dir / "a.org"));
+}
+
+}  // namespace

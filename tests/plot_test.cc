@@ -1,0 +1,250 @@
+// Pictures of ORG files: what is read from the lines, how long sample lists
+// are cut down, and what is drawn.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/conversion_reporter.h"
+#include "org/org_line.h"
+#include "plot/label_text.h"
+#include "plot/picture_content.h"
+#include "plot/picture_render.h"
+#include "plot/plot_org_file.h"
+#include "plot/sample_trace.h"
+#include "tests/test_support.h"
+
+namespace {
+
+// An ORG line as this system writes it, CR LF included.
+std::string OrgLine(int record, const std::string& samples, const std::string& station = "L1-ST1") {
+  OrgRecordFields f;
+  f.recordNumber = record;
+  f.date = "2026-12-01";
+  f.time = "08:30:05";
+  f.field8 = station;
+  f.field9 = "ok";
+  f.field10 = "0.00";
+  f.samples = samples;
+  f.field22 = "2.2";
+  std::string line;
+  AppendOrgRecordLine(line, f);
+  return line;
+}
+
+// `count` samples of 0.000, but 100.000 at `spike`.
+std::string SpikeSamples(size_t count, size_t spike) {
+  std::string text;
+  for (size_t i = 0; i < count; ++i) text += (i ? "*" : "") + std::string(i == spike ? "100.000" : "0.000");
+  return text;
+}
+
+struct RecordingReporter : IConversionReporter {
+  void ShowSystemError(const std::string& path, const std::string& text) override { problems.push_back(path + ": " + text); }
+  void ReportProblem(const std::string& path, const std::string& message) override {
+    problems.push_back(path + ": " + message);
+  }
+  void Warning(const std::string& path, const std::string& message) override { warnings.push_back(path + ": " + message); }
+  std::vector<std::string> problems;
+  std::vector<std::string> warnings;
+};
+
+PictureContent ContentOf(const std::vector<std::string>& lines, size_t limit = 32) {
+  PictureContentReader reader("test.org", limit);
+  for (const std::string& line : lines) reader.AddLine(line.data(), line.size() - 2);
+  return reader.Content();
+}
+
+// Any drawn part of a waveform: its line or its envelope, not the strip's
+// background, its range lines or the paper (all far lighter).
+bool IsTraceInk(uint32_t rgb) { return (rgb >> 16) < 0xB0; }
+
+TEST(LabelText, ShowsUtf8AsItIsAndOtherBytesAsCodePage936) {
+  struct Case {
+    std::string bytes;
+    std::string text;
+  } cases[] = {
+      {"L1-ST1", "L1-ST1"},
+      {"测试站", "测试站"},
+      {"\xB2\xE2\xCA\xD4", "测试"},                  // code page 936
+      {"ok\xB2\xE2", "ok测"},
+      {"\xB2", "\xEF\xBF\xBD"},                      // a lead byte cut off
+      {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},            // no character at all
+      {"tab\there", "tab\xEF\xBF\xBDhere"},          // a label keeps to its row
+      {"\xED\xA0\x80", "頎€"},                    // a UTF-16 surrogate is no UTF-8, but two 936 characters
+  };
+  for (const Case& c : cases) EXPECT_EQ(LabelText(c.bytes), c.text) << c.bytes;
+}
+
+TEST(SampleTrace, KeepsEachColumnsLeastAndGreatest) {
+  SampleTrace trace;
+  size_t bad = 0;
+  // One sample of ten thousand stands out: its column must keep it.
+  ASSERT_TRUE(TraceSampleList(SpikeSamples(10000, 6001), 100, trace, bad));
+  EXPECT_EQ(trace.sampleCount, 10000u);
+  ASSERT_EQ(trace.hi.size(), 100u);
+  ASSERT_EQ(trace.lo.size(), 100u);
+  for (size_t c = 0; c < 100; ++c) {
+    EXPECT_EQ(trace.hi[c], c == 60 ? 100.0 : 0.0) << c;
+    EXPECT_EQ(trace.lo[c], 0.0) << c;
+  }
+  EXPECT_EQ(trace.min, 0.0);
+  EXPECT_EQ(trace.max, 100.0);
+
+  // Fewer samples than columns: one column each.
+  ASSERT_TRUE(TraceSampleList("3*-1*2", 100, trace, bad));
+  EXPECT_EQ(trace.hi, (std::vector<double>{3, -1, 2}));
+  EXPECT_EQ(trace.lo, (std::vector<double>{3, -1, 2}));
+  EXPECT_EQ(trace.min, -1.0);
+  EXPECT_EQ(trace.max, 3.0);
+
+  ASSERT_TRUE(TraceSampleList("", 100, trace, bad));
+  EXPECT_EQ(trace.sampleCount, 0u);
+  EXPECT_TRUE(trace.hi.empty());
+
+  EXPECT_FALSE(TraceSampleList("1*2*x*4", 2, trace, bad));
+  EXPECT_EQ(bad, 2u);
+}
+
+TEST(PictureContent, SkipsMalformedLinesAndCountsThoseLeftOut) {
+  const std::string good = OrgLine(1, "1.000*2.000");
+  const std::string shortLine = "1,2,3\r\n";
+  const std::string badSample = OrgLine(4, "1.000*2.0x0");
+  const std::string empty = OrgLine(5, "");
+  PictureContentReader reader("t.org", 3);
+  std::vector<std::string> reasons;
+  for (const std::string* line : {&good, &shortLine, &badSample, &empty, &good, &good, &badSample, &good}) {
+    reasons.push_back(reader.AddLine(line->data(), line->size() - 2));
+  }
+  EXPECT_EQ(reasons, (std::vector<std::string>{"", "3 fields, not 36", "sample 2 is not a number", "", "", "", "sample 2 is not a number", ""}));
+  const PictureContent& content = reader.Content();
+  // The line without samples is a strip of its own, labelled.
+  ASSERT_EQ(content.strips.size(), 3u);
+  EXPECT_EQ(content.strips[1].recordNumber, "5");
+  EXPECT_EQ(content.strips[1].dateTime, "2026-12-01 08:30:05");
+  EXPECT_EQ(content.strips[1].fields, "L1-ST1   ok   0.00");
+  EXPECT_EQ(content.strips[1].trace.sampleCount, 0u);
+  EXPECT_EQ(content.leftOut, 2u);
+  EXPECT_EQ(content.skipped, 3u);
+}
+
+// A golden check of one drawn strip: a spike of a single sample among ten
+// thousand, drawn 908 pixels wide, reaches the top of its strip at its place
+// and nowhere else.
+TEST(PictureRender, DecimatedStripKeepsASingleSampleSpike) {
+  const RasterPicture raster = RenderRaster(ContentOf({OrgLine(1, SpikeSamples(10000, 6000))}));
+  ASSERT_EQ(raster.width, 1200);
+  // The strip spans rows 74 to 131 and columns 276 to 1183; its waveform
+  // keeps 5 pixels free above and below. Sample 6000 falls at x 821.
+  auto inkIn = [&](int x0, int x1, int y0, int y1) {
+    int count = 0;
+    for (int y = y0; y <= y1; ++y) {
+      for (int x = x0; x <= x1; ++x) count += IsTraceInk(raster.At(x, y)) ? 1 : 0;
+    }
+    return count;
+  };
+  EXPECT_GT(inkIn(818, 824, 79, 84), 0) << "the spike's top";
+  EXPECT_GT(inkIn(818, 824, 100, 110), 0) << "the spike's flanks";
+  EXPECT_EQ(inkIn(280, 812, 79, 115), 0) << "nothing else is high";
+  EXPECT_EQ(inkIn(830, 1180, 79, 115), 0) << "nothing else is high";
+  EXPECT_GT(inkIn(400, 400, 124, 128), 0) << "the zero line";
+}
+
+// One strip per line, in a picture whose height follows their number.
+TEST(PlotOrgFile, WritesAPictureOfEachLine) {
+  test::TempDir dir;
+  const std::string org = OrgLine(1, "1.000*5.000*2.000") + OrgLine(2, "") + "1,2\r\n" + OrgLine(3, SpikeSamples(3000, 10));
+  test::WriteFile(dir / "small.org", org);
+  RecordingReporter reporter;
+  ASSERT_TRUE(PlotOrgFile(dir / "small.org", PlotSettings{}, reporter));
+  EXPECT_TRUE(reporter.problems.empty());
+  EXPECT_EQ(reporter.warnings, (std::vector<std::string>{dir / "small.org" + ": line 3: 2 fields, not 36; skipped"}));
+
+  const std::string png = test::ReadFile(dir / "small.png");
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1A\n");
+  auto be32 = [&](size_t at) {
+    return (uint32_t{uint8_t(png[at])} << 24) | (uint32_t{uint8_t(png[at + 1])} << 16) |
+           (uint32_t{uint8_t(png[at + 2])} << 8) | uint8_t(png[at + 3]);
+  };
+  EXPECT_EQ(be32(16), 1200u);  // width
+  EXPECT_EQ(be32(20), 322u);   // height: heading, three strips, the scale under them
+
+  // Counted down the middle of the waveforms, above the scale: three strips.
+  const RasterPicture raster = RenderRaster(ContentOf({OrgLine(1, "1.000*5.000*2.000"), OrgLine(2, ""), OrgLine(3, SpikeSamples(3000, 10))}));
+  ASSERT_EQ(raster.height, 322);
+  int strips = 0;
+  bool inStrip = false;
+  for (int y = 0; y < raster.height - 56; ++y) {
+    const bool paper = raster.At(700, y) == 0xFFFFFF;
+    if (!paper && !inStrip) ++strips;
+    inStrip = !paper;
+  }
+  EXPECT_EQ(strips, 3);
+}
+
+TEST(PlotOrgFile, NamesTheFirstMalformedLinesAndCountsTheRest) {
+  test::TempDir dir;
+  std::string org = OrgLine(1, "1.000");
+  for (int i = 0; i < 25; ++i) org += "junk\r\n";
+  // The last line may lack its line end.
+  org += "also junk";
+  test::WriteFile(dir / "junk.org", org);
+  RecordingReporter reporter;
+  ASSERT_TRUE(PlotOrgFile(dir / "junk.org", PlotSettings{}, reporter));
+  ASSERT_EQ(reporter.warnings.size(), 21u);
+  EXPECT_EQ(reporter.warnings[0], dir / "junk.org" + ": line 2: 1 field, not 36; skipped");
+  EXPECT_EQ(reporter.warnings[19], dir / "junk.org" + ": line 21: 1 field, not 36; skipped");
+  EXPECT_EQ(reporter.warnings[20], dir / "junk.org" + ": 6 more malformed lines skipped");
+}
+
+TEST(PlotOrgFile, ReportsWhatFailedAndKeepsAnEarlierPicture) {
+  test::TempDir dir;
+  RecordingReporter reporter;
+  test::WriteFile(dir / "old.png", "an earlier picture");
+  EXPECT_FALSE(PlotOrgFile(dir / "old.org", PlotSettings{}, reporter));
+  EXPECT_EQ(reporter.problems, (std::vector<std::string>{dir / "old.org" + ": cannot read: No such file or directory"}));
+  EXPECT_EQ(test::ReadFile(dir / "old.png"), "an earlier picture");
+
+  reporter.problems.clear();
+  test::WriteFile(dir / "a.org", OrgLine(1, "1.000"));
+  PlotSettings settings;
+  settings.outputFolder = dir / "missing/";
+  EXPECT_FALSE(PlotOrgFile(dir / "a.org", settings, reporter));
+  EXPECT_EQ(reporter.problems,
+            (std::vector<std::string>{dir / "missing/a.png" + ": cannot write the picture: No such file or directory"}));
+  EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.org", "old.png"}));
+}
+
+TEST(PictureNameFor, ReplacesTheOrgExtension) {
+  PlotSettings png;
+  PlotSettings svg;
+  svg.format = PictureFormat::kSvg;
+  PlotSettings intoFolder;
+  intoFolder.outputFolder = "out/";
+  EXPECT_EQ(PictureNameFor("d/a.org", png), "d/a.png");
+  EXPECT_EQ(PictureNameFor("d/a_H.ORG", png), "d/a_H.png");
+  EXPECT_EQ(PictureNameFor("d/a.org", svg), "d/a.svg");
+  EXPECT_EQ(PictureNameFor("d/notes.txt", png), "d/notes.txt.png");
+  EXPECT_EQ(PictureNameFor("d/a.org", intoFolder), "out/a.png");
+}
+
+// The SVG drawing is a well-formed XML document (xmllint reads it).
+TEST(PictureRender, SvgIsXml) {
+  if (!test::FileExists("/usr/bin/xmllint")) GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
+  std::string svg;
+  std::string failure;
+  ASSERT_TRUE(RenderPicture(ContentOf({OrgLine(1, SpikeSamples(5000, 7), "测试站&<x>"), OrgLine(2, "")}),
+                            PictureFormat::kSvg, svg, failure))
+      << failure;
+  EXPECT_NE(svg.find("<svg"), std::string::npos);
+  EXPECT_NE(svg.find("width=\"1200"), std::string::npos);
+  test::TempDir dir;
+  test::WriteFile(dir / "p.svg", svg);
+  const test::CommandResult lint = test::RunProgram("/usr/bin/xmllint", {"--noout", dir / "p.svg"}, dir.Path());
+  EXPECT_EQ(lint.status, 0) << lint.err;
+  EXPECT_EQ(lint.err, "");
+}
+
+}  // namespace
