@@ -98,6 +98,13 @@ check_completion() {
     "tessival|--report|=|re => report.json"
     "tessival|--report=re => --report=report.json"
     "tessival|--files-from|=| => -|B.DBT|a.org|a.pl1|c.Cab|notes.txt|report.json|sub"
+    "tessival|p => plot"
+    "tessival|--pl => --plot"
+    "tessival|plot| => a.org|sub"
+    "tessival|plot|--form => --format="
+    "tessival|plot|--format|=| => png|svg"
+    "tessival|plot|--format=s => --format=svg"
+    "tessival|plot|--pl => "
   )
   local entry words expected got argv
   for entry in "${cases[@]}"; do

@@ -1,15 +1,19 @@
 # The Debian packages the project needs (sourced by test.sh, tessival.sh and
 # fuzz/run.sh).
-#   build: compile and run tessival
+#   build: compile and run tessival (cairo and Pango draw the pictures of
+#          ORG files, in DejaVu Sans)
 #   test:  also the test frameworks, the tools the tests compare with (and
 #          GNU parallel and jq, which run a batch split into tasks), what
 #          the install test renders the manual page and builds the Debian
-#          package with, and what the fuzz step needs
+#          package with, what the fuzz step needs, a font with Chinese
+#          characters for the pictures' labels and xmllint, which reads
+#          their SVG back
 #   fuzz:  also clang with the libFuzzer and sanitizer runtimes (a separate
 #          package, only recommended by clang, so named here)
 #   bench: also what the benchmark scripts time and measure with
-DEPS_BUILD=(g++ cmake ninja-build libboost-regex1.81-dev libmspack-dev nlohmann-json3-dev pkg-config)
-DEPS_TEST=(libgtest-dev gcab cabextract man-db groff-base dpkg-dev parallel jq)
+DEPS_BUILD=(g++ cmake ninja-build libboost-regex1.81-dev libmspack-dev nlohmann-json3-dev pkg-config
+  libcairo2-dev libpango1.0-dev fonts-dejavu-core)
+DEPS_TEST=(libgtest-dev gcab cabextract man-db groff-base dpkg-dev parallel jq fonts-wqy-microhei libxml2-utils)
 DEPS_FUZZ=(clang libclang-rt-14-dev)
 DEPS_BENCH=(bc time gcab cabextract)
 
