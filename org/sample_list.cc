@@ -59,6 +59,45 @@ size_t CountSampleTexts(std::string_view list) {
   return static_cast<size_t>(std::count(list.begin(), list.end(), kSeparator)) + 1;
 }
 
+bool CheckSampleTexts(std::string_view list, size_t& badIndex) {
+  const char* p = list.data();
+  const char* const end = p + list.size();
+  if (p == end) return true;
+  for (size_t index = 0;; ++index) {
+    const char* const start = p;
+    if (*p == '-' || *p == '+') ++p;
+    // The plain form, digits with at most one point, is checked here byte
+    // by byte; any other text is read as SampleListReader reads it.
+    int digits = 0;
+    bool point = false;
+    for (; p != end; ++p) {
+      if (IsDigit(*p)) {
+        ++digits;
+      } else if (*p == '.' && !point) {
+        point = true;
+      } else {
+        break;
+      }
+    }
+    const bool plain = (p == end || *p == kSeparator) && digits > 0 && digits <= kFastDigits;
+    if (!plain) {
+      p = std::find(p, end, kSeparator);
+      double value;
+      if (!ParseNumber(start, p, value)) {
+        badIndex = index;
+        return false;
+      }
+    }
+    if (p == end) return true;
+    ++p;  // the '*'
+    if (p == end) {
+      // An empty text after the last '*'.
+      badIndex = index + 1;
+      return false;
+    }
+  }
+}
+
 size_t SampleListReader::Next(double* out, size_t room) {
   size_t n = 0;
   while (n < room && m_pos != nullptr && !m_bFailed) {

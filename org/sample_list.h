@@ -13,6 +13,11 @@
 // than its '*'s.
 size_t CountSampleTexts(std::string_view list);
 
+// True when every sample text of `list` is a number as SampleListReader
+// reads it, without making the values (for lists that are only checked);
+// else false, with `badIndex` the first that is not (from 0).
+bool CheckSampleTexts(std::string_view list, size_t& badIndex);
+
 class SampleListReader {
  public:
   explicit SampleListReader(std::string_view list)

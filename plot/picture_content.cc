@@ -23,6 +23,10 @@ std::string JoinNonEmpty(std::string_view separator, std::initializer_list<std::
   return out;
 }
 
+std::string FieldCountReason(size_t count) {
+  return std::to_string(count) + (count == 1 ? " field" : " fields") + ", not " + std::to_string(kOrgFieldCount);
+}
+
 std::string NotANumber(size_t index) {
   return "sample " + std::to_string(index + 1) + " is not a number";
 }
@@ -35,23 +39,29 @@ PictureContentReader::PictureContentReader(std::string title, size_t stripLimit,
   m_content.stripLimit = stripLimit;
 }
 
+std::string MalformedReason(const char* bytes, size_t length) {
+  OrgLineText fields;
+  const size_t count = ReadOrgRecordLine(bytes, length, fields);
+  if (count != kOrgFieldCount) return FieldCountReason(count);
+  size_t badIndex = 0;
+  if (!CheckSampleList(fields.samples, badIndex)) return NotANumber(badIndex);
+  return {};
+}
+
 std::string PictureContentReader::AddLine(const char* bytes, size_t length) {
+  if (Full()) {
+    std::string reason = MalformedReason(bytes, length);
+    CountLinesNotDrawn(reason.empty() ? 1 : 0, reason.empty() ? 0 : 1);
+    return reason;
+  }
   OrgLineText fields;
   const size_t count = ReadOrgRecordLine(bytes, length, fields);
   if (count != kOrgFieldCount) {
     ++m_content.skipped;
-    return std::to_string(count) + (count == 1 ? " field" : " fields") + ", not " + std::to_string(kOrgFieldCount);
-  }
-  size_t badIndex = 0;
-  if (m_content.strips.size() >= m_content.stripLimit) {
-    if (!CheckSampleList(fields.samples, badIndex)) {
-      ++m_content.skipped;
-      return NotANumber(badIndex);
-    }
-    ++m_content.leftOut;
-    return {};
+    return FieldCountReason(count);
   }
   PictureStrip strip;
+  size_t badIndex = 0;
   if (!TraceSampleList(fields.samples, m_columns, strip.trace, badIndex)) {
     ++m_content.skipped;
     return NotANumber(badIndex);

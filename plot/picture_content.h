@@ -28,6 +28,11 @@ struct PictureContent {
   uint64_t skipped = 0;  // malformed lines
 };
 
+// Why the ORG line `bytes` (`length` bytes, its line end left off) is
+// malformed ("35 fields, not 36", "sample 2 is not a number"), or an empty
+// text when it is well formed.
+std::string MalformedReason(const char* bytes, size_t length);
+
 // Reads an ORG file's lines one at a time, in file order.
 class PictureContentReader {
  public:
@@ -38,6 +43,14 @@ class PictureContentReader {
   // empty text, or why the line is malformed and skipped
   // ("35 fields, not 36").
   std::string AddLine(const char* bytes, size_t length);
+
+  // Every strip is taken: the lines after are only counted, and may be
+  // checked elsewhere (on several threads) and counted here at once.
+  bool Full() const { return m_content.strips.size() >= m_content.stripLimit; }
+  void CountLinesNotDrawn(uint64_t wellFormed, uint64_t malformed) {
+    m_content.leftOut += wellFormed;
+    m_content.skipped += malformed;
+  }
 
   const PictureContent& Content() const { return m_content; }
 

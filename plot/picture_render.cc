@@ -4,10 +4,11 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include "plot/png_encoder.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <new>
 
 namespace {
@@ -19,8 +20,7 @@ constexpr Color Rgb(uint32_t rgb) {
   return {((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0};
 }
 
-// Dark ink on white; the waveform in one strong blue, its envelope filled
-// lighter, so a dense trace reads as a band and a sparse one as a line.
+// Dark ink on white, the waveform in one strong blue on a pale strip.
 constexpr Color kPaper = Rgb(0xFFFFFF);
 constexpr Color kInk = Rgb(0x1A1A1A);
 constexpr Color kQuietInk = Rgb(0x5F6670);
@@ -28,7 +28,6 @@ constexpr Color kWarningInk = Rgb(0xB34700);
 constexpr Color kStripBackground = Rgb(0xF1F4F8);
 constexpr Color kRangeLine = Rgb(0xD5DCE6);
 constexpr Color kTraceLine = Rgb(0x1F4E9C);
-constexpr Color kTraceFill = Rgb(0x8FB0E0);
 constexpr double kTraceLineWidth = 1.0;
 constexpr double kSingleSampleRadius = 2.5;
 // The sample number scale: at most this many steps, ticks this long, and
@@ -119,6 +118,7 @@ std::string HeadingSummary(const PictureContent& content, uint64_t& drawn) {
 }
 
 void DrawHeading(cairo_t* cr, Text& text, const PictureContent& content) {
+  // Drawn last, over the paper the strips were drawn on.
   text.Draw(content.title, kMargin, kMargin, kTitleSize, kInk, true, kPictureWidth - 2 * kMargin);
   uint64_t drawn = 0;
   const std::string summary = HeadingSummary(content, drawn);
@@ -165,18 +165,33 @@ void DrawTrace(cairo_t* cr, Text& text, const SampleTrace& trace, int top, size_
     cairo_fill(cr);
     return;
   }
-  auto xOf = [&](size_t c) { return kTraceLeft + (static_cast<double>(c) + 0.5) * width / static_cast<double>(columns); };
-  // The envelope: along the greatest values, back along the least ones. A
-  // column of one sample gives a line.
-  for (size_t c = 0; c < columns; ++c) cairo_line_to(cr, xOf(c), yOf(trace.hi[c]));
-  for (size_t c = columns; c-- > 0;) cairo_line_to(cr, xOf(c), yOf(trace.lo[c]));
-  cairo_close_path(cr);
-  SetColor(cr, kTraceFill);
-  cairo_fill_preserve(cr);
+  const double columnWidth = width / static_cast<double>(columns);
   SetColor(cr, kTraceLine);
-  cairo_set_line_width(cr, kTraceLineWidth);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  cairo_stroke(cr);
+  if (trace.sampleCount <= columns) {
+    // A sample a column: the line through them.
+    for (size_t c = 0; c < columns; ++c) cairo_line_to(cr, kTraceLeft + (static_cast<double>(c) + 0.5) * columnWidth, yOf(trace.lo[c]));
+    cairo_set_line_width(cr, kTraceLineWidth);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke(cr);
+    return;
+  }
+  // More samples than columns: each column a bar from its least to its
+  // greatest sample, reaching to where the column before it ends, so the
+  // trace has no gaps (and a single sample's spike is a bar of its own).
+  // Bars fill much faster than a stroked outline of the same shape.
+  const double barWidth = std::max(columnWidth, kTraceLineWidth);
+  for (size_t c = 0; c < columns; ++c) {
+    double lo = trace.lo[c];
+    double hi = trace.hi[c];
+    if (c > 0) {
+      hi = std::max(hi, trace.lo[c - 1]);
+      lo = std::min(lo, trace.hi[c - 1]);
+    }
+    const double top = yOf(hi) - kTraceLineWidth / 2;
+    const double height = yOf(lo) - yOf(hi) + kTraceLineWidth;
+    cairo_rectangle(cr, kTraceLeft + static_cast<double>(c) * columnWidth, top, barWidth, height);
+  }
+  cairo_fill(cr);
 }
 
 void DrawStrip(cairo_t* cr, Text& text, const PictureStrip& strip, int top, size_t longest) {
@@ -239,11 +254,10 @@ void DrawFooter(cairo_t* cr, Text& text, const PictureContent& content, size_t l
   text.Draw(note, kTraceLeft, y + kTickLength + kLabelRowHeight - 2, kTextSize, kQuietInk, false, kTraceWidth);
 }
 
-void Draw(cairo_t* cr, const PictureContent& content) {
+void DrawBody(cairo_t* cr, const PictureContent& content) {
   SetColor(cr, kPaper);
   cairo_paint(cr);
   Text text(cr);
-  DrawHeading(cr, text, content);
   const size_t longest = LongestTrace(content);
   for (size_t i = 0; i < content.strips.size(); ++i) DrawStrip(cr, text, content.strips[i], StripTop(i), longest);
   if (longest > 0) DrawFooter(cr, text, content, longest);
@@ -258,69 +272,80 @@ cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned in
   }
 }
 
-struct SurfaceDeleter {
-  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
-struct ContextDeleter {
-  void operator()(cairo_t* c) const { cairo_destroy(c); }
-};
-using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
-using Context = std::unique_ptr<cairo_t, ContextDeleter>;
-
-// Draws the picture on `surface`; false, with the reason, when cairo fails.
-bool DrawOn(cairo_surface_t* surface, const PictureContent& content, std::string& failure) {
-  Context cr(cairo_create(surface));
-  Draw(cr.get(), content);
-  const cairo_status_t status = cairo_status(cr.get());
-  if (status != CAIRO_STATUS_SUCCESS) {
-    failure = cairo_status_to_string(status);
-    return false;
-  }
+bool Failed(cairo_status_t status, std::string& failure) {
+  if (status == CAIRO_STATUS_SUCCESS) return false;
+  failure = cairo_status_to_string(status);
   return true;
-}
-
-Surface ImageOf(const PictureContent& content) {
-  return Surface(
-      cairo_image_surface_create(CAIRO_FORMAT_RGB24, kPictureWidth, PictureHeight(content.strips.size())));
 }
 
 }  // namespace
 
-bool RenderPicture(const PictureContent& content, PictureFormat format, std::string& bytes, std::string& failure) {
+PictureDrawing::PictureDrawing(PictureFormat format, size_t strips) : m_format(format) {
+  const int height = PictureHeight(strips);
+  m_surface = format == PictureFormat::kSvg
+                  ? cairo_svg_surface_create_for_stream(AppendBytes, &m_svg, kPictureWidth, height)
+                  : cairo_image_surface_create(CAIRO_FORMAT_RGB24, kPictureWidth, height);
+  m_cr = cairo_create(m_surface);
+}
+
+PictureDrawing::~PictureDrawing() {
+  cairo_destroy(m_cr);
+  cairo_surface_destroy(m_surface);
+}
+
+void PictureDrawing::DrawStrips(const PictureContent& content) { DrawBody(m_cr, content); }
+
+bool PictureDrawing::Finish(const PictureContent& content, std::string& bytes, std::string& failure) {
   bytes.clear();
-  const int height = PictureHeight(content.strips.size());
-  Surface surface(format == PictureFormat::kSvg
-                      ? cairo_svg_surface_create_for_stream(AppendBytes, &bytes, kPictureWidth, height)
-                      : ImageOf(content).release());
-  if (!DrawOn(surface.get(), content, failure)) return false;
-  cairo_status_t status = CAIRO_STATUS_SUCCESS;
-  if (format == PictureFormat::kPng) {
-    status = cairo_surface_write_to_png_stream(surface.get(), AppendBytes, &bytes);
-  } else {
-    cairo_surface_finish(surface.get());
-    status = cairo_surface_status(surface.get());
+  {
+    Text text(m_cr);
+    DrawHeading(m_cr, text, content);
   }
-  if (status != CAIRO_STATUS_SUCCESS) {
-    failure = cairo_status_to_string(status);
-    return false;
+  if (Failed(cairo_status(m_cr), failure)) return false;
+  if (m_format == PictureFormat::kPng) {
+    cairo_surface_flush(m_surface);
+    return EncodePng(cairo_image_surface_get_data(m_surface), cairo_image_surface_get_width(m_surface),
+                     cairo_image_surface_get_height(m_surface), cairo_image_surface_get_stride(m_surface), bytes,
+                     failure);
   }
+  cairo_surface_finish(m_surface);
+  if (Failed(cairo_surface_status(m_surface), failure)) return false;
+  bytes.swap(m_svg);
   return true;
 }
 
-RasterPicture RenderRaster(const PictureContent& content) {
+RasterPicture PictureDrawing::Raster(const PictureContent& content) {
   RasterPicture raster;
-  Surface surface = ImageOf(content);
+  {
+    Text text(m_cr);
+    DrawHeading(m_cr, text, content);
+  }
   std::string failure;
-  if (!DrawOn(surface.get(), content, failure)) return raster;
-  cairo_surface_flush(surface.get());
-  raster.width = cairo_image_surface_get_width(surface.get());
-  raster.height = cairo_image_surface_get_height(surface.get());
-  const int stride = cairo_image_surface_get_stride(surface.get());
-  const unsigned char* data = cairo_image_surface_get_data(surface.get());
+  if (m_format != PictureFormat::kPng || Failed(cairo_status(m_cr), failure)) return raster;
+  cairo_surface_flush(m_surface);
+  raster.width = cairo_image_surface_get_width(m_surface);
+  raster.height = cairo_image_surface_get_height(m_surface);
+  const int stride = cairo_image_surface_get_stride(m_surface);
+  const unsigned char* data = cairo_image_surface_get_data(m_surface);
   raster.pixels.resize(static_cast<size_t>(raster.width) * static_cast<size_t>(raster.height));
   for (int y = 0; y < raster.height; ++y) {
     const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
-    for (int x = 0; x < raster.width; ++x) raster.pixels[static_cast<size_t>(y) * raster.width + x] = row[x] & 0xFFFFFF;
+    for (int x = 0; x < raster.width; ++x) {
+      raster.pixels[static_cast<size_t>(y) * static_cast<size_t>(raster.width) + static_cast<size_t>(x)] =
+          row[x] & 0xFFFFFF;
+    }
   }
   return raster;
+}
+
+bool RenderPicture(const PictureContent& content, PictureFormat format, std::string& bytes, std::string& failure) {
+  PictureDrawing drawing(format, content.strips.size());
+  drawing.DrawStrips(content);
+  return drawing.Finish(content, bytes, failure);
+}
+
+RasterPicture RenderRaster(const PictureContent& content) {
+  PictureDrawing drawing(PictureFormat::kPng, content.strips.size());
+  drawing.DrawStrips(content);
+  return drawing.Raster(content);
 }

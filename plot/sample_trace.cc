@@ -38,12 +38,4 @@ bool TraceSampleList(std::string_view list, size_t columns, SampleTrace& trace, 
   return true;
 }
 
-bool CheckSampleList(std::string_view list, size_t& badIndex) {
-  SampleListReader reader(list);
-  double values[kValuesPerRead];
-  while (reader.Next(values, kValuesPerRead) > 0) {
-  }
-  if (!reader.Failed()) return true;
-  badIndex = reader.BadIndex();
-  return false;
-}
+bool CheckSampleList(std::string_view list, size_t& badIndex) { return CheckSampleTexts(list, badIndex); }

@@ -188,7 +188,7 @@ TEST(ReadOrgRecordLine, CountsTheFieldsOfOtherLines) {
 
 TEST(SampleListReader, ReadsNumbersAndStopsAtTheFirstThatIsNot) {
   struct Case {
-    std::string_view list;
+    std::string list;
     std::vector<double> values;  // those before the first bad one
     bool bad;
     size_t badIndex;
@@ -197,6 +197,8 @@ TEST(SampleListReader, ReadsNumbersAndStopsAtTheFirstThatIsNot) {
       {"12.340*0.050*655.350", {12.34, 0.05, 655.35}, false, 0},
       {"-3*+4*.5*7.*1e3*2.5E-1", {-3, 4, 0.5, 7, 1000, 0.25}, false, 0},
       {"123456789012345678901234.5", {123456789012345678901234.5}, false, 0},
+      {"1" + std::string(400, '0'), {}, true, 0},
+      {"2*-*3", {2}, true, 1},
       {"1**2", {1}, true, 1},
       {"1*2*", {1, 2}, true, 2},
       {"*1", {}, true, 0},
@@ -220,6 +222,12 @@ TEST(SampleListReader, ReadsNumbersAndStopsAtTheFirstThatIsNot) {
     EXPECT_EQ(reader.Failed(), c.bad) << c.list;
     if (c.bad) {
       EXPECT_EQ(reader.BadIndex(), c.badIndex) << c.list;
+    }
+    // Checking without reading gives the same answer.
+    size_t badIndex = 99;
+    EXPECT_EQ(CheckSampleTexts(c.list, badIndex), !c.bad) << c.list;
+    if (c.bad) {
+      EXPECT_EQ(badIndex, c.badIndex) << c.list;
     }
   }
 }
