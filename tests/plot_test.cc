@@ -8,6 +8,8 @@
 
 #include "core/conversion_reporter.h"
 #include "org/org_line.h"
+#include "platform/read_only_file.h"
+#include "plot/file_lines.h"
 #include "plot/label_text.h"
 #include "plot/picture_content.h"
 #include "plot/picture_render.h"
@@ -182,6 +184,75 @@ TEST(PlotOrgFile, WritesAPictureOfEachLine) {
     inStrip = !paper;
   }
   EXPECT_EQ(strips, 3);
+}
+
+// The lines of a range are those that start in it: ranges cut anywhere take
+// every line once, whatever the cut falls on (a CR, a LF, a line's middle).
+TEST(FileLines, RangesCutAnywhereTakeEveryLineOnce) {
+  test::TempDir dir;
+  const std::string bytes = "first\r\n\r\nthird\nx\r\n\n\nlast, no line end";
+  const std::vector<std::string> lines = {"first", "", "third", "x", "", "", "last, no line end"};
+  test::WriteFile(dir / "f", bytes);
+  platform::ReadOnlyFile file;
+  ASSERT_TRUE(file.Open(dir / "f", platform::Sharing::kShared));
+  auto linesOf = [&](uint64_t origin, uint64_t begin, uint64_t end) {
+    std::vector<std::string> got;
+    uint64_t stoppedAt = 0;
+    EXPECT_TRUE(ReadLines(file, origin, begin, end, [&](std::string_view line) {
+      got.emplace_back(line);
+      return true;
+    }, stoppedAt));
+    return got;
+  };
+  EXPECT_EQ(linesOf(0, 0, bytes.size()), lines);
+  for (uint64_t a = 0; a <= bytes.size(); ++a) {
+    for (uint64_t b = a; b <= bytes.size(); ++b) {
+      std::vector<std::string> got = linesOf(0, 0, a);
+      for (const auto& range : {linesOf(0, a, b), linesOf(0, b, bytes.size() + 5)}) got.insert(got.end(), range.begin(), range.end());
+      ASSERT_EQ(got, lines) << "cut at " << a << " and " << b;
+    }
+  }
+  // From a line's start that is the origin: no line is begun before it.
+  EXPECT_EQ(linesOf(2, 2, bytes.size()), (std::vector<std::string>{"rst", "", "third", "x", "", "", "last, no line end"}));
+
+  // Stopping: where the next line starts.
+  uint64_t stoppedAt = 0;
+  int taken = 0;
+  ASSERT_TRUE(ReadLines(file, 0, 0, bytes.size(), [&](std::string_view) { return ++taken < 3; }, stoppedAt));
+  EXPECT_EQ(taken, 3);
+  EXPECT_EQ(stoppedAt, 15u);  // after "third\n"
+}
+
+// A file large enough to be checked in ranges on several threads: the
+// malformed lines are named with their line numbers, in order.
+TEST(PlotOrgFile, NumbersMalformedLinesAcrossCheckedRanges) {
+  test::TempDir dir;
+  const std::string good = OrgLine(7, SpikeSamples(20, 3));
+  std::string org;
+  const std::vector<size_t> bad = {2, 40000, 40001, 99999, 120000};
+  size_t next = 0;
+  for (size_t line = 1; line <= 120000; ++line) {
+    if (next < bad.size() && bad[next] == line) {
+      org += line % 2 == 0 ? "bad\r\n" : OrgLine(1, "1.0*?");
+      ++next;
+    } else {
+      org += good;
+    }
+  }
+  ASSERT_GT(org.size(), 20u << 20);
+  test::WriteFile(dir / "big.org", org);
+  RecordingReporter reporter;
+  PlotSettings settings;
+  settings.stripLimit = 1;
+  ASSERT_TRUE(PlotOrgFile(dir / "big.org", settings, reporter));
+  const std::string path = dir / "big.org";
+  EXPECT_EQ(reporter.warnings, (std::vector<std::string>{
+                                   path + ": line 2: 1 field, not 36; skipped",
+                                   path + ": line 40000: 1 field, not 36; skipped",
+                                   path + ": line 40001: sample 2 is not a number; skipped",
+                                   path + ": line 99999: sample 2 is not a number; skipped",
+                                   path + ": line 120000: 1 field, not 36; skipped",
+                               }));
 }
 
 TEST(PlotOrgFile, NamesTheFirstMalformedLinesAndCountsTheRest) {
