@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Regenerates the example inputs under examples/ with our own generators.
+# Regenerates the example inputs under examples/ with our own generators,
+# and the picture of one of them that the README shows.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 cmake -S "$root" -B "$build" -G Ninja >/dev/null
-cmake --build "$build" --target gen_pl1 gen_dbt >/dev/null
+cmake --build "$build" --target gen_pl1 gen_dbt tessival >/dev/null
 # A few minutes of a survey line: a sentence every 20 records.
 "$build/tools/gen_pl1" "$root/examples/survey_a.pl1" 40960 20
 # Longer than one 256 KiB block, a sentence every 200 records.
@@ -22,3 +23,9 @@ if command -v gcab >/dev/null; then
   (cd "$tmp" && gcab -c -z "$root/examples/survey_c.cab" survey_c.pl1 readme.txt)
   rm -rf "$tmp"
 fi
+# What `tessival --plot` draws of the short DBT stream's channel H.
+tmp=$(mktemp -d)
+cp "$root/examples/survey_line.dbt" "$tmp/"
+"$build/cli/tessival" -q --plot "$tmp/survey_line.dbt"
+cp "$tmp/survey_line_H.png" "$root/examples/survey_line_H.png"
+rm -rf "$tmp"
