@@ -124,16 +124,21 @@ int RunPlotCommand(const std::vector<std::string>& args) {
   }
   if (parsed.operands.empty()) return UsageError("missing ORG file operand");
   if (outputDirGiven) {
+    std::string& dir = settings.outputFolder;
     struct stat st;
-    const std::string& dir = settings.outputFolder;
-    const bool isFolder = !dir.empty() && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    if (!isFolder) {
-      const std::string reason =
-          dir.empty() ? std::strerror(ENOENT) : ::stat(dir.c_str(), &st) != 0 ? platform::LastErrorText() : std::strerror(ENOTDIR);
+    std::string reason;
+    if (dir.empty()) {
+      reason = std::strerror(ENOENT);
+    } else if (::stat(dir.c_str(), &st) != 0) {
+      reason = platform::LastErrorText();
+    } else if (!S_ISDIR(st.st_mode)) {
+      reason = std::strerror(ENOTDIR);
+    }
+    if (!reason.empty()) {
       std::fprintf(stderr, "tessival: %s: cannot use as the output folder: %s\n", dir.c_str(), reason.c_str());
       return kExitUsage;
     }
-    if (dir.back() != '/') settings.outputFolder += '/';
+    if (dir.back() != '/') dir += '/';
   }
   platform::InstallInterruptCleanup();
   CCliFrontEnd frontEnd(stdout, stderr, cli);
