@@ -270,11 +270,7 @@ int main(int argc, char** argv) {
   settings.showProgress = isatty(STDERR_FILENO) != 0;
   settings.printRows = !reportToStdout;
   CCliFrontEnd frontEnd(stdout, stderr, settings, reportPath ? &report : nullptr);
-  if (plotAfter) {
-    frontEnd.SetConvertedHook([&frontEnd, force = options.force](const std::vector<std::string>& outputs) {
-      return PlotOrgFiles(outputs, force, frontEnd);
-    });
-  }
+  if (plotAfter) frontEnd.SetConvertedHook(MakePlotHook(options.force, frontEnd));
   // Other names are set aside before the list is sorted, named in the order
   // given.
   std::vector<std::string> waveforms;

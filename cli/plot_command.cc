@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "cli/cli_front_end.h"
 #include "cli/option_parser.h"
@@ -73,14 +74,17 @@ const char* PlotOptionHelp() {
          "                        ORG file beside it (NAME.png; see 'tessival plot --help')\n";
 }
 
-bool PlotOrgFiles(const std::vector<std::string>& orgPaths, bool force, IConversionReporter& reporter) {
+PlotHook MakePlotHook(bool force, IConversionReporter& reporter) {
   PlotSettings settings;
   settings.force = force;
-  bool all = true;
-  for (const std::string& path : orgPaths) {
-    if (!PlotOrgFile(path, settings, reporter)) all = false;
-  }
-  return all;
+  auto plotter = std::make_shared<OrgPlotter>();
+  return [plotter, settings, &reporter](const std::vector<std::string>& orgPaths) {
+    bool all = true;
+    for (const std::string& path : orgPaths) {
+      if (!plotter->Plot(path, settings, reporter)) all = false;
+    }
+    return all;
+  };
 }
 
 int RunPlotCommand(const std::vector<std::string>& args) {
@@ -142,9 +146,10 @@ int RunPlotCommand(const std::vector<std::string>& args) {
   }
   platform::InstallInterruptCleanup();
   CCliFrontEnd frontEnd(stdout, stderr, cli);
+  OrgPlotter plotter;
   bool all = true;
   for (const std::string& path : parsed.operands) {
-    if (!PlotOrgFile(path, settings, frontEnd)) all = false;
+    if (!plotter.Plot(path, settings, frontEnd)) all = false;
   }
   return all ? kExitAllWritten : kExitSomeNotWritten;
 }

@@ -5,6 +5,7 @@
 #ifndef TESSIVAL_CLI_PLOT_COMMAND_H_
 #define TESSIVAL_CLI_PLOT_COMMAND_H_
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,12 @@ const char* PlotOptionHelp();
 // `tessival plot ARG...` (`args` without "plot"): the exit status.
 int RunPlotCommand(const std::vector<std::string>& args);
 
-// Draws the picture of each of `orgPaths` beside it (NAME.png for
-// NAME.org); `force` replaces a symbolic link at a picture's name. What
-// fails goes to `reporter`; false when some picture was not written.
-bool PlotOrgFiles(const std::vector<std::string>& orgPaths, bool force, IConversionReporter& reporter);
+// What --plot does after each converted file: the hook draws the picture
+// of each of its `orgPaths` beside it (NAME.png for NAME.org); `force`
+// replaces a symbolic link at a picture's name. What fails goes to
+// `reporter`; the hook returns false when some picture was not written.
+// One hook serves a whole batch: its pictures share one drawing thread.
+using PlotHook = std::function<bool(const std::vector<std::string>& orgPaths)>;
+PlotHook MakePlotHook(bool force, IConversionReporter& reporter);
 
 #endif  // TESSIVAL_CLI_PLOT_COMMAND_H_

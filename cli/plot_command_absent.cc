@@ -20,4 +20,6 @@ int RunPlotCommand(const std::vector<std::string>&) {
   return kExitUsage;
 }
 
-bool PlotOrgFiles(const std::vector<std::string>&, bool, IConversionReporter&) { return false; }
+PlotHook MakePlotHook(bool, IConversionReporter&) {
+  return [](const std::vector<std::string>&) { return false; };
+}

@@ -161,6 +161,11 @@ std::string PictureNameFor(std::string_view orgPath, const PlotSettings& setting
 }
 
 bool PlotOrgFile(const std::string& orgPath, const PlotSettings& settings, IConversionReporter& reporter) {
+  OrgPlotter plotter;
+  return plotter.Plot(orgPath, settings, reporter);
+}
+
+bool OrgPlotter::Plot(const std::string& orgPath, const PlotSettings& settings, IConversionReporter& reporter) {
   platform::ReadOnlyFile file;
   PictureContentReader reader(std::string(LeafOf(orgPath)), settings.stripLimit);
   std::string bytes;
@@ -174,7 +179,13 @@ bool PlotOrgFile(const std::string& orgPath, const PlotSettings& settings, IConv
     // them are checked, and the heading there too once they are counted
     // (the texts of one picture are laid out on one thread).
     std::unique_ptr<PictureDrawing> drawing;
-    platform::JobThread drawer;
+    platform::JobThread& drawer = m_drawer;
+    // A picture being given up is waited for before it goes, whatever
+    // leaves here.
+    struct WaitForDrawer {
+      platform::JobThread& drawer;
+      ~WaitForDrawer() { drawer.Drop(); }
+    } waitFirst{drawer};
     auto onDrawer = [&drawer](const platform::JobThread::Job& job) {
       if (!drawer.Post(job)) job();
     };

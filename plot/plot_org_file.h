@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "core/conversion_reporter.h"
+#include "platform/job_thread.h"
 #include "plot/picture_layout.h"
 #include "plot/picture_render.h"
 
@@ -33,11 +34,23 @@ inline constexpr size_t kMalformedLinesNamed = 20;
 // whole name with ".png" added; in the output folder when there is one.
 std::string PictureNameFor(std::string_view orgPath, const PlotSettings& settings);
 
-// Reads `orgPath` and writes its picture at PictureNameFor(orgPath). Each
-// malformed line is a warning to `reporter` ("line 7: 35 fields, not 36;
-// skipped"); a file that cannot be read or a picture that cannot be made or
-// written is a problem ("PATH: cannot read: REASON"), and the result is
-// then false.
+// Draws pictures one after another, each on the plotter's drawing thread,
+// whose fonts, once loaded, serve every picture after the first. Plot may
+// be called from one thread, then another, but not from two at once.
+class OrgPlotter {
+ public:
+  // Reads `orgPath` and writes its picture at PictureNameFor(orgPath). Each
+  // malformed line is a warning to `reporter` ("line 7: 35 fields, not 36;
+  // skipped"); a file that cannot be read or a picture that cannot be made
+  // or written is a problem ("PATH: cannot read: REASON"), and the result
+  // is then false.
+  bool Plot(const std::string& orgPath, const PlotSettings& settings, IConversionReporter& reporter);
+
+ private:
+  platform::JobThread m_drawer;
+};
+
+// One picture, by a plotter of its own.
 bool PlotOrgFile(const std::string& orgPath, const PlotSettings& settings, IConversionReporter& reporter);
 
 #endif  // TESSIVAL_PLOT_PLOT_ORG_FILE_H_
