@@ -75,11 +75,11 @@ constexpr const char kHelp[] =
     "  -j, --jobs=N          convert N files at once (0: one per core; default 1),\n"
     "                        with the results of one at a time: .dbt files, and a\n"
     "                        cabinet with the files in its folder, still go one\n"
-    "                        after another; rows keep list order\n"
-    "  -h, --help            display this help and exit\n"
-    "      --version         output version information and exit\n";
-// After the options: the exit statuses.
+    "                        after another; rows keep list order\n";
+// After --plot (cli/plot_command.h): the last options and the exit statuses.
 constexpr const char kHelpStatus[] =
+    "  -h, --help            display this help and exit\n"
+    "      --version         output version information and exit\n"
     "\n"
     "Exit status:\n"
     "  0  every file was converted\n"
