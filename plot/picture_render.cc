@@ -168,8 +168,9 @@ void DrawTrace(cairo_t* cr, Text& text, const SampleTrace& trace, int top, size_
   const double columnWidth = width / static_cast<double>(columns);
   SetColor(cr, kTraceLine);
   if (trace.sampleCount <= columns) {
-    // A sample a column: the line through them.
-    for (size_t c = 0; c < columns; ++c) cairo_line_to(cr, kTraceLeft + (static_cast<double>(c) + 0.5) * columnWidth, yOf(trace.lo[c]));
+    // A sample a column: the line through them, each at its number on the
+    // scale (a bar, below, spans the numbers of its samples).
+    for (size_t c = 0; c < columns; ++c) cairo_line_to(cr, kTraceLeft + static_cast<double>(c) * columnWidth, yOf(trace.lo[c]));
     cairo_set_line_width(cr, kTraceLineWidth);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_stroke(cr);
