@@ -107,27 +107,13 @@ class Text {
   PangoLayout* m_layout;
 };
 
-std::string HeadingSummary(const PictureContent& content, uint64_t& drawn) {
-  drawn = content.strips.size();
-  std::string text = CountText(drawn, "line drawn", "lines drawn");
-  if (content.leftOut > 0) {
-    text += ", " + std::to_string(content.leftOut) + " more left out (at most " +
-            std::to_string(content.stripLimit) + " are drawn: --lines)";
-  }
-  return text;
-}
-
 void DrawHeading(cairo_t* cr, Text& text, const PictureContent& content) {
   // Drawn last, over the paper the strips were drawn on.
   text.Draw(content.title, kMargin, kMargin, kTitleSize, kInk, true, kPictureWidth - 2 * kMargin);
-  uint64_t drawn = 0;
-  const std::string summary = HeadingSummary(content, drawn);
+  const HeadingText heading = HeadingTextOf(content);
   const int y = kMargin + kHeadingHeight / 2;
-  const int w = text.Draw(summary, kMargin, y, kTextSize + 1, kQuietInk);
-  if (content.skipped > 0) {
-    text.Draw("; " + CountText(content.skipped, "malformed line", "malformed lines") + " skipped", kMargin + w, y,
-              kTextSize + 1, kWarningInk, true);
-  }
+  const int w = text.Draw(heading.counts, kMargin, y, kTextSize + 1, kQuietInk);
+  if (!heading.skipped.empty()) text.Draw(heading.skipped, kMargin + w, y, kTextSize + 1, kWarningInk, true);
   (void)cr;
 }
 
@@ -280,6 +266,19 @@ bool Failed(cairo_status_t status, std::string& failure) {
 }
 
 }  // namespace
+
+HeadingText HeadingTextOf(const PictureContent& content) {
+  HeadingText heading;
+  heading.counts = CountText(content.strips.size(), "line drawn", "lines drawn");
+  if (content.leftOut > 0) {
+    heading.counts += ", " + std::to_string(content.leftOut) + " more left out (at most " +
+                      std::to_string(content.stripLimit) + " are drawn: --lines)";
+  }
+  if (content.skipped > 0) {
+    heading.skipped = "; " + CountText(content.skipped, "malformed line", "malformed lines") + " skipped";
+  }
+  return heading;
+}
 
 PictureDrawing::PictureDrawing(PictureFormat format, size_t strips) : m_format(format) {
   const int height = PictureHeight(strips);

@@ -23,6 +23,14 @@ struct RasterPicture {
   uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
 };
 
+// What the heading says under the file's name: the lines drawn and left
+// out, then (drawn as a warning) the malformed lines skipped, if any.
+struct HeadingText {
+  std::string counts;   // "30 lines drawn, 12 more left out (at most 30 are drawn: --lines)"
+  std::string skipped;  // "; 2 malformed lines skipped", or empty
+};
+HeadingText HeadingTextOf(const PictureContent& content);
+
 // A picture drawn in two steps, so that its strips can be drawn while the
 // lines after them are still being counted: first the strips and the scale
 // under them, then the heading, which tells the counts. Each step may run on

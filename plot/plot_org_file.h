@@ -25,11 +25,6 @@ struct PlotSettings {
   bool force = false;
 };
 
-// The malformed lines of a file named one by one in warnings; any further
-// ones are counted in one warning more (a file that is no ORG file at all
-// would otherwise give one per line).
-inline constexpr size_t kMalformedLinesNamed = 20;
-
 // "NAME.png" (or ".svg") for "NAME.org" (".org" in any case), else the
 // whole name with ".png" added; in the output folder when there is one.
 std::string PictureNameFor(std::string_view orgPath, const PlotSettings& settings);

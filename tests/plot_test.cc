@@ -11,6 +11,7 @@
 #include "platform/read_only_file.h"
 #include "plot/file_lines.h"
 #include "plot/label_text.h"
+#include "plot/org_file_reading.h"
 #include "plot/picture_content.h"
 #include "plot/picture_render.h"
 #include "plot/plot_org_file.h"
@@ -129,6 +130,13 @@ TEST(PictureContent, SkipsMalformedLinesAndCountsThoseLeftOut) {
   EXPECT_EQ(content.strips[1].trace.sampleCount, 0u);
   EXPECT_EQ(content.leftOut, 2u);
   EXPECT_EQ(content.skipped, 3u);
+  // What the picture says of them.
+  const HeadingText heading = HeadingTextOf(content);
+  EXPECT_EQ(heading.counts, "3 lines drawn, 2 more left out (at most 3 are drawn: --lines)");
+  EXPECT_EQ(heading.skipped, "; 3 malformed lines skipped");
+  const HeadingText plain = HeadingTextOf(ContentOf({good}));
+  EXPECT_EQ(plain.counts, "1 line drawn");
+  EXPECT_EQ(plain.skipped, "");
 }
 
 // A golden check of one drawn strip: a spike of a single sample among ten
@@ -253,6 +261,20 @@ TEST(PlotOrgFile, NumbersMalformedLinesAcrossCheckedRanges) {
                                    path + ": line 99999: sample 2 is not a number; skipped",
                                    path + ": line 120000: 1 field, not 36; skipped",
                                }));
+
+  // What the heading tells: every line counted once, drawn, left out or
+  // skipped.
+  platform::ReadOnlyFile file;
+  ASSERT_TRUE(file.Open(path, platform::Sharing::kShared));
+  PictureContentReader reader("big.org", 1);
+  RecordingReporter quiet;
+  int drawnLinesRead = 0;
+  ASSERT_TRUE(ReadOrgFile(file, path, reader, quiet, [&] { ++drawnLinesRead; }));
+  EXPECT_EQ(drawnLinesRead, 1);
+  EXPECT_EQ(reader.Content().strips.size(), 1u);
+  EXPECT_EQ(reader.Content().leftOut, 119994u);
+  EXPECT_EQ(reader.Content().skipped, 5u);
+  EXPECT_EQ(quiet.warnings, reporter.warnings);
 }
 
 TEST(PlotOrgFile, NamesTheFirstMalformedLinesAndCountsTheRest) {
