@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "batch/batch_driver.h"
-#include "cabinet/name_encoding.h"
 #include "cli/batch_report.h"
 #include "cli/cli_front_end.h"
 #include "cli/name_list.h"
 #include "cli/option_parser.h"
 #include "cli/waveform_name.h"
 #include "core/conversion_options.h"
+#include "platform/code_page.h"
 #include "platform/interrupt_cleanup.h"
 #include "platform/system_error.h"
 #include "platform/text_file.h"
@@ -204,9 +204,8 @@ int main(int argc, char** argv) {
         break;
       case kNameEncoding: {
         // Known before anything is written: every cabinet would fail alike.
-        std::string why;
-        StoredNameDecoder names;
-        if (option.value.empty() || !names.Open(option.value, why)) {
+        platform::CodePageDecoder codePage;
+        if (option.value != kNameEncodingBytes && !codePage.Open(option.value)) {
           return UsageError("unknown name encoding '" + option.value + "' (a code page such as 936, or bytes)");
         }
         options.nameEncoding = option.value;
