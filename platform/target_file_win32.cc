@@ -3,7 +3,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <vector>
 
 #include "platform/target_file.h"
 #include "platform/temporary_name.h"
@@ -99,21 +98,12 @@ Comparison SameBytes(HANDLE a, HANDLE b) {
   }
 }
 
-// Gives the open file `file` the name `leaf` in its own folder; a file
-// bearing that name is replaced only when `replace` says so (else
-// ERROR_ALREADY_EXISTS). The file renamed is the one written, whatever
-// became of its temporary name meanwhile.
-bool RenameInItsFolder(HANDLE file, const std::wstring& leaf, bool replace) {
-  const size_t nameBytes = leaf.size() * sizeof(wchar_t);
-  // The record ends with the name; room for its NUL is in the record.
-  std::vector<unsigned char> record(sizeof(FILE_RENAME_INFO) + nameBytes, 0);
-  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(record.data());
-  info->ReplaceIfExists = replace ? TRUE : FALSE;
-  // A bare name, without a folder, renames within the file's folder.
-  info->RootDirectory = nullptr;
-  info->FileNameLength = static_cast<DWORD>(nameBytes);
-  std::memcpy(info->FileName, leaf.data(), nameBytes);
-  return ::SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(record.size())) != 0;
+// Renames `from` to `to`; a file bearing `to` is replaced only when
+// `replace` says so (else ERROR_ALREADY_EXISTS). The written file stays
+// open meanwhile (its sharing lets the move take it), to be settled by its
+// handle once it has the name.
+bool Rename(const std::wstring& from, const std::wstring& to, bool replace) {
+  return ::MoveFileExW(from.c_str(), to.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0) != 0;
 }
 
 }  // namespace
@@ -271,13 +261,13 @@ TargetFile::CommitResult TargetFile::Commit(bool replaceDiffering, RemoveOnInter
     return CommitResult::kFailed;
   }
   // Unlike on POSIX the written file stays open to the end: it is compared
-  // through its handle and renamed by it, and only then, with its name,
+  // through its handle, and only once it has its name does it take,
   // takes its attributes and, again, its times (a replaced file's creation
   // time could otherwise pass to it with the name).
   const HANDLE written = AsHandle(m_hFile);
   FILE_BASIC_INFO times{};
   const bool timesKnown = ::GetFileInformationByHandleEx(written, FileBasicInfo, &times, sizeof times) != 0;
-  const std::wstring leaf = WideFromUtf8(m_leafName);
+  const std::wstring temp = WidePath(m_path.substr(0, m_path.size() - m_leafName.size()) + m_tempName);
   const std::wstring target = WidePath(m_path);
 
   auto settle = [&] {
@@ -298,7 +288,7 @@ TargetFile::CommitResult TargetFile::Commit(bool replaceDiffering, RemoveOnInter
       bool moved;
       {
         const InterruptsHeld held;
-        moved = RenameInItsFolder(written, leaf, false);
+        moved = Rename(temp, target, false);
         if (moved) {
           if (armTarget != nullptr) armTarget->Arm(m_path);
           m_armedTemp.Disarm();
@@ -369,7 +359,7 @@ TargetFile::CommitResult TargetFile::Commit(bool replaceDiffering, RemoveOnInter
     bool moved;
     {
       const InterruptsHeld held;
-      moved = RenameInItsFolder(written, leaf, true);
+      moved = Rename(temp, target, true);
       if (moved) {
         m_armedTemp.Disarm();
         m_tempName.clear();
