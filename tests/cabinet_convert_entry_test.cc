@@ -54,7 +54,7 @@ class ConvertCabEntryTest : public ::testing::TestWithParam<EntryCase> {};
 TEST_P(ConvertCabEntryTest, ExtractsConvertsAndDeletes) {
   const EntryCase& c = GetParam();
   test::TempDir dir;
-  ::mkdir((dir / "w").c_str(), 0755);
+  test::MakeFolder(dir / "w");
   test::CabSpec spec;
   spec.files = c.files;
   const std::string cabPath = dir / ("w/" + c.cabinetName);
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The cabinet holds no a.pl1: the conversion reports the missing
         // file, and what the cabinet holds is named.
         EntryCase{"CabinetWithoutItsPl1", "a.cab", {{"b.pl1", kRecords}, {"sub\\a.pl1", kRecords}},
-                  [](const test::TempDir& d) { ::mkdir((d / "w/sub").c_str(), 0755); }, "w/a.pl1", false, "-", "-",
+                  [](const test::TempDir& d) { test::MakeFolder(d / "w/sub"); }, "w/a.pl1", false, "-", "-",
                   "No such file or directory", false, "w/a.cab holds no a.pl1; its files: b.pl1, sub/a.pl1"},
         EntryCase{"ManyFilesAreNamedShort", "a.cab", ManyFiles(25), nullptr, "w/a.pl1", false, "-", "-",
                   "its files: f0.txt, f1.txt, f2.txt", false, "f19.txt and 5 more"},
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "w/a.pl1", true, kOtherLine, kOtherRecords, ""},
         // The conversion fails after the extraction: the file goes all the same.
         EntryCase{"FailedConversionStillDeletes", "a.cab", {{"a.pl1", kRecords}},
-                  [](const test::TempDir& d) { ::mkdir((d / "w/a.org").c_str(), 0755); }, "w/a.pl1", false, "-",
+                  [](const test::TempDir& d) { test::MakeFolder(d / "w/a.org"); }, "w/a.pl1", false, "-",
                   "-", "cannot create"}),
     [](const ::testing::TestParamInfo<EntryCase>& info) { return info.param.label; });
 
@@ -234,7 +234,7 @@ TEST(ConvertCabEntry, TakesTheStoredFileWhoseNameDiffersInCaseOnly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     test::TempDir dir;
-    ::mkdir((dir / "w").c_str(), 0755);
+    test::MakeFolder(dir / "w");
     test::CabSpec spec;
     spec.files = c.files;
     test::WriteFile(dir / ("w/" + c.cabinet), test::BuildStoredCabinet(spec));

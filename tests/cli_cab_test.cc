@@ -28,8 +28,8 @@ std::string TwoSentences() { return test::Pl1TwoSentenceFile(); }
 
 TEST(CliCab, ConvertsTheCabinetsPulseRecordFileAndRemovesIt) {
   test::TempDir dir;
-  ::mkdir((dir / "src").c_str(), 0755);
-  ::mkdir((dir / "D").c_str(), 0755);
+  test::MakeFolder(dir / "src");
+  test::MakeFolder(dir / "D");
   test::WriteFile(dir / "src/a.pl1", TwoSentences());
   test::WriteFile(dir / "src/readme.txt", "about\r\n");
   ASSERT_EQ(std::system(("cd " + dir.Path() + "/src && gcab -c -z ../D/a.cab a.pl1 readme.txt").c_str()), 0);
@@ -68,7 +68,7 @@ class CliCabTest : public ::testing::TestWithParam<CliCase> {};
 TEST_P(CliCabTest, ReportsWhyACabinetWasNotConverted) {
   const CliCase& c = GetParam();
   test::TempDir dir;
-  ::mkdir((dir / "w").c_str(), 0755);
+  test::MakeFolder(dir / "w");
   for (const auto& [name, bytes] : c.inputs) test::WriteFile(dir / name, bytes);
   const test::CommandResult r = RunTessival(c.args, dir.Path());
   EXPECT_EQ(r.status, c.status);
@@ -125,7 +125,7 @@ TEST(CliCab, OrgFileHardLinkedToTheCabinetIsDetached) {
   test::TempDir dir;
   test::WriteFile(dir / "x.cab", Cabinet({{"x.pl1", TwoSentences()}}));
   const std::string cabBytes = test::ReadFile(dir / "x.cab");
-  ASSERT_EQ(::link((dir / "x.cab").c_str(), (dir / "x.org").c_str()), 0);
+  test::MakeHardLink(dir / "x.cab", dir / "x.org");
   const test::CommandResult r = RunTessival({"x.cab"}, dir.Path());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, kMark + "x.pl1\n");
@@ -155,11 +155,11 @@ TEST(CliCab, DifferentFileBesideTheCabinetIsNeverReplaced) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     test::TempDir dir;
-    ::mkdir((dir / "ref").c_str(), 0755);
+    test::MakeFolder(dir / "ref");
     test::WriteFile(dir / ("ref/" + c.name), c.userBytes);
     ASSERT_EQ(RunTessival({c.name}, dir / "ref").status, 0);
 
-    ::mkdir((dir / "w").c_str(), 0755);
+    test::MakeFolder(dir / "w");
     // The cabinet's own file of that name comes first: nothing is written
     // before it is refused.
     const std::string cab = Cabinet({{c.name, TwoSentences()}, {"a.pl1", TwoSentences()}});
@@ -246,9 +246,9 @@ void WriteLargePl1(const std::string& path) {
 class CliCabLarge : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::mkdir((m_dir / "src").c_str(), 0755);
-    ::mkdir((m_dir / "D").c_str(), 0755);
-    ::mkdir((m_dir / "ref").c_str(), 0755);
+    test::MakeFolder(m_dir / "src");
+    test::MakeFolder(m_dir / "D");
+    test::MakeFolder(m_dir / "ref");
     WriteLargePl1(m_dir / "src/a.pl1");
     ASSERT_EQ(std::system(("cd " + m_dir.Path() + "/src && gcab -c ../ref/a.cab a.pl1").c_str()), 0);
     std::filesystem::copy_file(m_dir / "ref/a.cab", m_dir / "D/a.cab");

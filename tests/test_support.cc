@@ -96,6 +96,10 @@ void MakeFolder(const std::string& path) {
   if (!fs::create_directory(FsPath(path), ec)) throw std::runtime_error("cannot make the folder " + path);
 }
 
+void MakeSymlinkForCase(const std::string& target, const std::string& link) {
+  if (!MakeSymlink(target, link)) throw NoSymlinks{};
+}
+
 void MakeHardLink(const std::string& existing, const std::string& link) {
   std::error_code ec;
   fs::create_hard_link(FsPath(existing), FsPath(link), ec);
@@ -194,6 +198,28 @@ bool WaitForTemporaries(StartedProgram& program, const std::string& folder,
 
 CommandResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd) {
   return RunProgramWithStdout(program, args, cwd, -1);
+}
+
+CommandResult RunProgramWithStdout(const std::string& program, const std::vector<std::string>& args,
+                                   const std::string& cwd, int out) {
+  StartedProgram started(program, args, cwd, out);
+  const int status = started.Wait();
+  CommandResult result;
+  result.status = ExitStatusOf(status);
+  result.out = started.Out();
+  result.err = started.Err();
+  return result;
+}
+
+CommandResult RunProgramWithInput(const std::string& program, const std::vector<std::string>& args,
+                                  const std::string& cwd, const std::string& input) {
+  StartedProgram started(program, args, cwd, -1, input);
+  const int status = started.Wait();
+  CommandResult result;
+  result.status = ExitStatusOf(status);
+  result.out = started.Out();
+  result.err = started.Err();
+  return result;
 }
 
 }  // namespace test

@@ -62,6 +62,13 @@ void MakeFolder(const std::string& path);
 // makes none: on Windows it needs a privilege or developer mode, and under
 // Wine the call succeeds without making anything.
 bool MakeSymlink(const std::string& target, const std::string& link);
+// MakeSymlink for a case's set-up that cannot go on without the link:
+// throws NoSymlinks where none can be made, for the test to leave the case
+// out and skip at its end, naming it.
+struct NoSymlinks {};
+void MakeSymlinkForCase(const std::string& target, const std::string& link);
+inline constexpr const char* kNoSymlinks =
+    "left out, as no symbolic links can be made here (Wine makes none, Windows needs a privilege):";
 // Makes `link` a second name (a hard link) of the file `existing`.
 void MakeHardLink(const std::string& existing, const std::string& link);
 // Makes a named pipe; false on Windows, which has none in its file system.
@@ -146,6 +153,13 @@ inline constexpr bool kOnWindows = true;
 inline constexpr bool kOnWindows = false;
 #endif
 
+// Why the cases that need them skip on Windows.
+inline constexpr const char* kNoFileSizeLimit =
+    "needs a file size limit (setrlimit, ulimit -f), which Windows lacks";
+inline constexpr const char* kNoAddressSpaceLimit =
+    "needs a child process with an address space limit (fork, setrlimit), which Windows lacks";
+inline constexpr const char* kNoSignals = "needs POSIX signals, which Windows lacks";
+
 // Runs `work` in a forked child process and returns the text it returned,
 // so that limits it sets on the process stay in the child. The child's
 // test assertions are not seen: `work` returns what is to be checked. An
@@ -178,6 +192,9 @@ inline constexpr bool kUnderAddressSanitizer = false;
 inline constexpr bool kUnderAddressSanitizer = false;
 #endif
 
+// CommandResult::status of what StartedProgram::Wait returned.
+int ExitStatusOf(int waitStatus);
+
 struct CommandResult {
   // exit status, or -1 when it did not exit normally (killed by a signal;
   // on Windows, ended by an exception)
@@ -195,8 +212,9 @@ class StartedProgram {
  public:
   // `out` >= 0: an open descriptor to be the program's stdout, which is not
   // captured then (Out() is empty). On Windows a C runtime descriptor.
+  // `input`: the file to be its stdin ("": none, stdin closed).
   StartedProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-                 int out = -1);
+                 int out = -1, const std::string& input = "");
   ~StartedProgram();
   StartedProgram(const StartedProgram&) = delete;
   StartedProgram& operator=(const StartedProgram&) = delete;
@@ -209,6 +227,8 @@ class StartedProgram {
   // Waits for the end; returns the wait status (WIFEXITED, WTERMSIG...); on
   // Windows the exit code.
   int Wait();
+  // What it wrote to stdout and stderr. On Windows its lines end in CR LF,
+  // given here as LF alone (a bare LF shows as "<LF without CR>").
   std::string Out() const;
   std::string Err() const;
 
@@ -244,6 +264,10 @@ bool WaitForTemporaries(StartedProgram& program, const std::string& folder,
 
 // Runs `program` with `args` in the folder `cwd` to its end.
 CommandResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd);
+
+// The same with the file `input` as its stdin.
+CommandResult RunProgramWithInput(const std::string& program, const std::vector<std::string>& args,
+                                  const std::string& cwd, const std::string& input);
 
 // The same with the open descriptor `out` as its stdout (a full device, a
 // pipe nobody reads), which is not captured then; `out` stays open.

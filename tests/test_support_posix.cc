@@ -21,6 +21,8 @@ namespace test {
 
 void PrepareTestProcess() {}
 
+int ExitStatusOf(int waitStatus) { return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1; }
+
 bool MakeSymlink(const std::string& target, const std::string& link) {
   if (::symlink(target.c_str(), link.c_str()) != 0) throw std::runtime_error("cannot make the link " + link);
   return true;
@@ -90,7 +92,7 @@ bool LimitFileSize(uint64_t bytes) {
 }
 
 StartedProgram::StartedProgram(const std::string& program, const std::vector<std::string>& args,
-                               const std::string& cwd, int out)
+                               const std::string& cwd, int out, const std::string& input)
     : m_bOutCaptured(out < 0) {
   std::vector<std::string> argv{program};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -100,7 +102,7 @@ StartedProgram::StartedProgram(const std::string& program, const std::vector<std
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, input.empty() ? "/dev/null" : input.c_str(), O_RDONLY, 0);
   if (out < 0) {
     posix_spawn_file_actions_addopen(&actions, 1, (m_capture / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   } else {
@@ -178,15 +180,5 @@ bool LimitAddressSpace(uint64_t room) {
   return ::setrlimit(RLIMIT_AS, &limit) == 0;
 }
 
-CommandResult RunProgramWithStdout(const std::string& program, const std::vector<std::string>& args,
-                                   const std::string& cwd, int out) {
-  StartedProgram started(program, args, cwd, out);
-  const int status = started.Wait();
-  CommandResult result;
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.out = started.Out();
-  result.err = started.Err();
-  return result;
-}
 
 }  // namespace test

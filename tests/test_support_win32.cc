@@ -101,6 +101,13 @@ std::string IdentityOf(const std::string& path) {
 
 bool MakeNamedPipe(const std::string&) { return false; }
 
+int ExitStatusOf(int exitCode) {
+  // An exception that ended the program shows as its code, NTSTATUS's
+  // error values (0xC0000005 and the like), which no program exits with.
+  constexpr unsigned kExceptionCodes = 0xC0000000u;
+  return (static_cast<unsigned>(exitCode) & kExceptionCodes) == kExceptionCodes ? -1 : exitCode;
+}
+
 TempDir::TempDir() {
   wchar_t base[MAX_PATH + 1];
   const DWORD length = ::GetTempPathW(MAX_PATH + 1, base);
@@ -138,12 +145,12 @@ bool LimitFileSize(uint64_t) { return false; }
 bool LimitAddressSpace(uint64_t) { return false; }
 
 StartedProgram::StartedProgram(const std::string& program, const std::vector<std::string>& args,
-                               const std::string& cwd, int out)
+                               const std::string& cwd, int out, const std::string& input)
     : m_bOutCaptured(out < 0) {
   std::wstring commandLine = QuotedArgument(platform::WideFromUtf8(program));
   for (const std::string& a : args) commandLine += L" " + QuotedArgument(platform::WideFromUtf8(a));
 
-  const HANDLE input = Inheritable("NUL", GENERIC_READ, OPEN_EXISTING);
+  const HANDLE in = Inheritable(input.empty() ? "NUL" : input, GENERIC_READ, OPEN_EXISTING);
   HANDLE output;
   if (out < 0) {
     output = Inheritable(m_capture / "stdout", GENERIC_WRITE, CREATE_ALWAYS);
@@ -159,7 +166,7 @@ StartedProgram::StartedProgram(const std::string& program, const std::vector<std
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = input;
+  startup.hStdInput = in;
   startup.hStdOutput = output;
   startup.hStdError = error;
   PROCESS_INFORMATION started{};
@@ -167,7 +174,7 @@ StartedProgram::StartedProgram(const std::string& program, const std::vector<std
   const BOOL ok = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                    folder.empty() ? nullptr : folder.c_str(), &startup, &started);
   const DWORD why = ::GetLastError();
-  ::CloseHandle(input);
+  ::CloseHandle(in);
   ::CloseHandle(output);
   ::CloseHandle(error);
   if (!ok) throw std::runtime_error("cannot start " + program + " (error " + std::to_string(why) + ")");
@@ -204,27 +211,33 @@ int StartedProgram::Wait() {
   return m_status;
 }
 
-std::string StartedProgram::Out() const { return m_bOutCaptured ? ReadFile(m_capture / "stdout") : std::string(); }
+namespace {
 
-std::string StartedProgram::Err() const { return ReadFile(m_capture / "stderr"); }
+// A Windows program's lines end in CR LF; the tests expect the lines alone,
+// as on POSIX. A line end without its CR stays visible, so that it fails.
+std::string LinesOf(const std::string& text) {
+  std::string lines;
+  lines.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) lines += "<LF without CR>";
+    lines += text[i];
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::string StartedProgram::Out() const {
+  return m_bOutCaptured ? LinesOf(ReadFile(m_capture / "stdout")) : std::string();
+}
+
+std::string StartedProgram::Err() const { return LinesOf(ReadFile(m_capture / "stderr")); }
 
 ::testing::AssertionResult InterruptAtTemporaries(StartedProgram&, const std::string&, const std::vector<std::string>&,
                                                   int) {
   return ::testing::AssertionFailure() << "InterruptAtTemporaries: Windows has no signals to send";
 }
 
-CommandResult RunProgramWithStdout(const std::string& program, const std::vector<std::string>& args,
-                                   const std::string& cwd, int out) {
-  StartedProgram started(program, args, cwd, out);
-  const int status = started.Wait();
-  CommandResult result;
-  // An exception that ended the program shows as its code, NTSTATUS's
-  // error values (0xC0000005 and the like), which no program exits with.
-  constexpr unsigned kExceptionCodes = 0xC0000000u;
-  result.status = (static_cast<unsigned>(status) & kExceptionCodes) == kExceptionCodes ? -1 : status;
-  result.out = started.Out();
-  result.err = started.Err();
-  return result;
-}
 
 }  // namespace test
