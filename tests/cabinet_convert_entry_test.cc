@@ -2,7 +2,6 @@
 // the cabinet's base name, delete it again.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,10 +41,7 @@ struct EntryCase {
   std::string reportAlsoHas = "";  // a second thing the reports must say
 };
 
-bool IsRegularFile(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+bool IsRegularFile(const std::string& path) { return test::KindAt(path) == "file"; }
 
 void PrintTo(const EntryCase& c, std::ostream* os) { *os << c.label; }
 
@@ -148,6 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
 // process, that the extracted file stays within) passes on; the extracted
 // file stays for the user, and the ORG file that was there stays too.
 TEST(ConvertCabEntry, FileErrorPassesAndKeepsTheExtractedFile) {
+  if (test::kOnWindows) GTEST_SKIP() << test::kNoFileSizeLimit;
+#ifndef _WIN32
   // Sentences of long tokens make ORG lines longer than their 512-byte
   // records: 400 records, 200 KiB of pulse records, some 215 KB of lines.
   constexpr int kSentences = 400;
@@ -176,11 +174,14 @@ TEST(ConvertCabEntry, FileErrorPassesAndKeepsTheExtractedFile) {
   EXPECT_EQ(test::ReadFile(dir / "a.pl1"), records);
   EXPECT_EQ(test::ReadFile(dir / "a.org"), "an earlier ORG file\r\n");
   EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.cab", "a.org", "a.pl1"}));
+#endif
 }
 
 // A write refused while extracting (a file size limit, in a child process)
 // leaves the entry unmarked, with nothing converted.
 TEST(ConvertCabEntry, RefusedWriteWhileExtractingConvertsNothing) {
+  if (test::kOnWindows) GTEST_SKIP() << test::kNoFileSizeLimit;
+#ifndef _WIN32
   constexpr uint64_t kFileSizeLimit = 65536;
   std::string records;
   while (records.size() <= 2 * kFileSizeLimit) records += kRecords;
@@ -198,6 +199,7 @@ TEST(ConvertCabEntry, RefusedWriteWhileExtractingConvertsNothing) {
   });
   EXPECT_EQ(entry, dir / "a.cab");
   EXPECT_FALSE(test::FileExists(dir / "a.org"));
+#endif
 }
 
 // As on Windows, a stored name that differs from the entry's in case only
@@ -314,6 +316,8 @@ class Interrupter : public test::RecordingFrontEnd {
 // that was there before the extraction, whatever its bytes were; the ORG
 // file of an earlier run stays as it was.
 TEST(ConvertCabEntry, InterruptWhileConvertingRemovesOnlyTheExtractedFile) {
+  if (test::kOnWindows) GTEST_SKIP() << test::kNoSignals;
+#ifndef _WIN32
   struct Case {
     const char* label;
     std::string before;  // a.pl1 before; "" for none
@@ -354,6 +358,7 @@ TEST(ConvertCabEntry, InterruptWhileConvertingRemovesOnlyTheExtractedFile) {
     EXPECT_EQ(test::NamesIn(dir.Path()), names);
     EXPECT_EQ(test::ReadFile(dir / "a.org"), "an earlier ORG file\r\n");
   }
+#endif
 }
 
 }  // namespace

@@ -80,10 +80,37 @@ void MakeReadOnly(const std::string& path);
 // "link", "pipe", "other", or "none".
 std::string KindAt(const std::string& path);
 
+// The permission bits of the file at `path` (a link is not followed); on
+// Windows, which keeps only the read-only attribute, 0444 for a read-only
+// file and 0666 for another.
+unsigned ModeOf(const std::string& path);
+// Sets them; on Windows only whether the owner may write counts.
+void SetMode(const std::string& path, unsigned mode);
+// What a created file's mode is: 0666 less the umask (0666 on Windows).
+unsigned CreatedMode();
+// `mode` as the system keeps it: itself, or on Windows 0444 or 0666.
+unsigned ModeAsKept(unsigned mode);
+// A file's last-write time in seconds since 1970, and setting it (the
+// last access too).
+int64_t ModifiedTime(const std::string& path);
+void SetModifiedTime(const std::string& path, int64_t seconds);
+
 // What tells the thing at `path` (a link is not followed) from any other,
 // with its permissions: the same text afterwards means it was left in
 // place, unchanged in kind and modes. Empty when nothing is there.
 std::string IdentityOf(const std::string& path);
+
+// Makes the cabinet `cabinet` of the files `names` in the folder `folder`
+// with gcab (`flags`: "" stored, "-z" MSZIP), as a real tool makes one.
+// Where the variable TESSIVAL_GCAB_CABINETS names a folder, the cabinet is
+// kept there too, named by what went into it. Windows has no gcab: there
+// the cabinet is taken from that folder, where a Linux run of the same test
+// left it (tools/windows_tests.sh runs one first); false when it is not
+// there.
+bool MakeGcabCabinet(const std::string& folder, const std::string& cabinet, const std::string& flags,
+                     const std::vector<std::string>& names);
+inline constexpr const char* kNoGcabCabinet =
+    "no gcab on Windows, and no cabinet of a Linux run in TESSIVAL_GCAB_CABINETS";
 
 // Little-endian integers as byte strings.
 std::string U16(uint32_t value);

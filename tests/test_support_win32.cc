@@ -99,6 +99,56 @@ std::string IdentityOf(const std::string& path) {
          std::to_string(info.dwFileAttributes);
 }
 
+namespace {
+
+// FILETIME counts 100 ns from 1601; Unix time seconds from 1970.
+constexpr int64_t kTicksPerSecond = 10000000;
+constexpr int64_t kSecondsFrom1601To1970 = 11644473600;
+
+DWORD AttributesOf(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesW(platform::WidePath(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) throw std::runtime_error("no attributes of " + path);
+  return attributes;
+}
+
+}  // namespace
+
+unsigned ModeOf(const std::string& path) { return AttributesOf(path) & FILE_ATTRIBUTE_READONLY ? 0444 : 0666; }
+
+void SetMode(const std::string& path, unsigned mode) {
+  DWORD attributes = AttributesOf(path) & ~FILE_ATTRIBUTE_READONLY;
+  if ((mode & 0200) == 0) attributes |= FILE_ATTRIBUTE_READONLY;
+  if (!::SetFileAttributesW(platform::WidePath(path).c_str(), attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes)) {
+    throw std::runtime_error("cannot set the attributes of " + path);
+  }
+}
+
+unsigned CreatedMode() { return 0666; }
+
+unsigned ModeAsKept(unsigned mode) { return mode & 0200 ? 0666 : 0444; }
+
+int64_t ModifiedTime(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!::GetFileAttributesExW(platform::WidePath(path).c_str(), GetFileExInfoStandard, &data)) {
+    throw std::runtime_error("no times of " + path);
+  }
+  const int64_t ticks = (int64_t{data.ftLastWriteTime.dwHighDateTime} << 32) | data.ftLastWriteTime.dwLowDateTime;
+  return ticks / kTicksPerSecond - kSecondsFrom1601To1970;
+}
+
+void SetModifiedTime(const std::string& path, int64_t seconds) {
+  // FILE_WRITE_ATTRIBUTES alone: a read-only file's times may be set too.
+  const HANDLE h = ::CreateFileW(platform::WidePath(path).c_str(), FILE_WRITE_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + path);
+  const uint64_t ticks = static_cast<uint64_t>((seconds + kSecondsFrom1601To1970) * kTicksPerSecond);
+  FILETIME time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  const BOOL ok = ::SetFileTime(h, nullptr, &time, &time);
+  ::CloseHandle(h);
+  if (!ok) throw std::runtime_error("cannot set times of " + path);
+}
+
 bool MakeNamedPipe(const std::string&) { return false; }
 
 int ExitStatusOf(int exitCode) {
