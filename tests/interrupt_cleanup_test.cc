@@ -3,14 +3,21 @@
 #include "platform/interrupt_cleanup.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "tests/test_support.h"
 
 namespace {
 
+// The console's control events take the signals' place on Windows; a test
+// program cannot send them to itself alone, so these cases are POSIX's.
+constexpr const char* kNoSignals = "needs POSIX signals and fork, which Windows lacks";
+
+#ifndef _WIN32
 // Runs `body` in a child that installed the handlers; returns its wait
 // status.
 template <class Body>
@@ -25,8 +32,11 @@ int StatusOfChild(Body body) {
   ::waitpid(pid, &status, 0);
   return status;
 }
+#endif
 
 TEST(InterruptCleanup, ArmedFilesGoAndTheSignalEndsTheProcess) {
+  if (test::kOnWindows) GTEST_SKIP() << kNoSignals;
+#ifndef _WIN32
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal);
     test::TempDir dir;
@@ -47,11 +57,14 @@ TEST(InterruptCleanup, ArmedFilesGoAndTheSignalEndsTheProcess) {
     EXPECT_TRUE(test::FileExists(dir / "disarmed"));
     EXPECT_TRUE(test::FileExists(dir / "other"));
   }
+#endif
 }
 
 // A size limit or a closed pipe must become a failed write the caller
 // reports, not a death by signal.
 TEST(InterruptCleanup, FileSizeLimitAndClosedPipeAreWriteErrors) {
+  if (test::kOnWindows) GTEST_SKIP() << kNoSignals;
+#ifndef _WIN32
   const int status = StatusOfChild([] {
     int fds[2];
     if (::pipe(fds) != 0) ::_exit(101);
@@ -61,10 +74,13 @@ TEST(InterruptCleanup, FileSizeLimitAndClosedPipeAreWriteErrors) {
   });
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
 }
 
 // A run started with a signal ignored (nohup) keeps ignoring it.
 TEST(InterruptCleanup, IgnoredSignalsStayIgnored) {
+  if (test::kOnWindows) GTEST_SKIP() << kNoSignals;
+#ifndef _WIN32
   test::TempDir dir;
   test::WriteFile(dir / "armed", "x");
   const pid_t pid = ::fork();
@@ -80,6 +96,7 @@ TEST(InterruptCleanup, IgnoredSignalsStayIgnored) {
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(test::FileExists(dir / "armed"));
+#endif
 }
 
 }  // namespace

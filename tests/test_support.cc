@@ -91,6 +91,42 @@ void WriteAt(const std::string& path, uint64_t offset, const std::string& bytes)
   if (!file) throw std::runtime_error("cannot write into " + path);
 }
 
+void MakeFolder(const std::string& path) {
+  std::error_code ec;
+  if (!fs::create_directory(FsPath(path), ec)) throw std::runtime_error("cannot make the folder " + path);
+}
+
+void MakeHardLink(const std::string& existing, const std::string& link) {
+  std::error_code ec;
+  fs::create_hard_link(FsPath(existing), FsPath(link), ec);
+  if (ec) throw std::runtime_error("cannot link " + link + " to " + existing + ": " + ec.message());
+}
+
+void MakeReadOnly(const std::string& path) {
+  std::error_code ec;
+  fs::permissions(FsPath(path), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove, ec);
+  if (ec) throw std::runtime_error("cannot make " + path + " read-only: " + ec.message());
+}
+
+std::string KindAt(const std::string& path) {
+  std::error_code ec;
+  switch (fs::symlink_status(FsPath(path), ec).type()) {
+    case fs::file_type::not_found:
+      return "none";
+    case fs::file_type::regular:
+      return "file";
+    case fs::file_type::directory:
+      return "folder";
+    case fs::file_type::symlink:
+      return "link";
+    case fs::file_type::fifo:
+      return "pipe";
+    default:
+      return "other";
+  }
+}
+
 std::string U16(uint32_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
 
 std::string U32(uint32_t v) { return U16(v & 0xFFFF) + U16(v >> 16); }

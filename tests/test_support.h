@@ -56,6 +56,28 @@ void MakeSparseFile(const std::string& path, uint64_t size);
 // Writes `bytes` at `offset` of an existing file.
 void WriteAt(const std::string& path, uint64_t offset, const std::string& bytes);
 
+// Makes the folder `path` (its parent must be there).
+void MakeFolder(const std::string& path);
+// Makes a symbolic link `link` that names `target`. False where the system
+// makes none: on Windows it needs a privilege or developer mode, and under
+// Wine the call succeeds without making anything.
+bool MakeSymlink(const std::string& target, const std::string& link);
+// Makes `link` a second name (a hard link) of the file `existing`.
+void MakeHardLink(const std::string& existing, const std::string& link);
+// Makes a named pipe; false on Windows, which has none in its file system.
+bool MakeNamedPipe(const std::string& path);
+// Takes every write permission from `path` (on Windows: the read-only
+// attribute).
+void MakeReadOnly(const std::string& path);
+// What is at `path` itself (a link is not followed): "file", "folder",
+// "link", "pipe", "other", or "none".
+std::string KindAt(const std::string& path);
+
+// What tells the thing at `path` (a link is not followed) from any other,
+// with its permissions: the same text afterwards means it was left in
+// place, unchanged in kind and modes. Empty when nothing is there.
+std::string IdentityOf(const std::string& path);
+
 // Little-endian integers as byte strings.
 std::string U16(uint32_t value);
 std::string U32(uint32_t value);
@@ -128,7 +150,7 @@ inline constexpr bool kOnWindows = false;
 // so that limits it sets on the process stay in the child. The child's
 // test assertions are not seen: `work` returns what is to be checked. An
 // exception, or a child that did not end normally, comes back as text that
-// says so. Not on Windows, which has no fork: the text says so there.
+// says so. Windows has no fork: `work` runs in the test process there.
 std::string InChildProcess(const std::function<std::string()>& work);
 
 // Lowers the size a file may be written to, for a child process: a write

@@ -2,6 +2,7 @@
 // processes, limits and programs started.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +20,22 @@ extern char** environ;
 namespace test {
 
 void PrepareTestProcess() {}
+
+bool MakeSymlink(const std::string& target, const std::string& link) {
+  if (::symlink(target.c_str(), link.c_str()) != 0) throw std::runtime_error("cannot make the link " + link);
+  return true;
+}
+
+std::string IdentityOf(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return "";
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + " mode " + std::to_string(st.st_mode);
+}
+
+bool MakeNamedPipe(const std::string& path) {
+  if (::mkfifo(path.c_str(), 0644) != 0) throw std::runtime_error("cannot make the pipe " + path);
+  return true;
+}
 
 TempDir::TempDir() {
   const char* base = std::getenv("TMPDIR");

@@ -65,6 +65,42 @@ void PrepareTestProcess() {
   ::SetUnhandledExceptionFilter(EndOnCrash);
 }
 
+bool MakeSymlink(const std::string& target, const std::string& link) {
+  const std::wstring wideLink = platform::WidePath(link);
+  std::wstring wideTarget = platform::WideFromUtf8(target);
+  for (wchar_t& c : wideTarget) {
+    if (c == L'/') c = L'\\';
+  }
+  // A link to a folder is made as one, resolved from the link's folder.
+  const bool absolute = target.find(':') != std::string::npos || (!target.empty() && IsFolderSeparator(target[0]));
+  const std::string resolved = absolute ? target : std::string(FolderPartOf(link)) + target;
+  const DWORD targetAttributes = ::GetFileAttributesW(platform::WidePath(resolved).c_str());
+  DWORD flags = SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
+  if (targetAttributes != INVALID_FILE_ATTRIBUTES && (targetAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    flags |= SYMBOLIC_LINK_FLAG_DIRECTORY;
+  }
+  if (!::CreateSymbolicLinkW(wideLink.c_str(), wideTarget.c_str(), flags)) return false;
+  // Wine's call says it succeeded and makes nothing.
+  const DWORD made = ::GetFileAttributesW(wideLink.c_str());
+  return made != INVALID_FILE_ATTRIBUTES && (made & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+std::string IdentityOf(const std::string& path) {
+  const HANDLE h = ::CreateFileW(platform::WidePath(path).c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return "";
+  BY_HANDLE_FILE_INFORMATION info{};
+  const BOOL ok = ::GetFileInformationByHandle(h, &info);
+  ::CloseHandle(h);
+  if (!ok) return "";
+  const uint64_t index = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  return std::to_string(info.dwVolumeSerialNumber) + ":" + std::to_string(index) + " attributes " +
+         std::to_string(info.dwFileAttributes);
+}
+
+bool MakeNamedPipe(const std::string&) { return false; }
+
 TempDir::TempDir() {
   wchar_t base[MAX_PATH + 1];
   const DWORD length = ::GetTempPathW(MAX_PATH + 1, base);
@@ -85,8 +121,16 @@ TempDir::TempDir() {
   throw std::runtime_error("CreateDirectory failed under " + folder);
 }
 
-std::string InChildProcess(const std::function<std::string()>&) {
-  return "no child process: Windows has no fork";
+// No fork: the work runs here. What it could only do in a child (set a
+// limit) fails, and it says so in the text it returns.
+std::string InChildProcess(const std::function<std::string()>& work) {
+  try {
+    return work();
+  } catch (const std::exception& e) {
+    return std::string("exception: ") + e.what();
+  } catch (...) {
+    return "exception";
+  }
 }
 
 bool LimitFileSize(uint64_t) { return false; }
