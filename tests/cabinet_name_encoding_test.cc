@@ -1,7 +1,6 @@
 // Stored names become UTF-8 file names: flagged UTF-8 names as they are,
 // others from a code page, before '\' separates folders.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "cabinet/cabinet.h"
 #include "cabinet/decoder_support.h"

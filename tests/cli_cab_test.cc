@@ -132,6 +132,9 @@ TEST(CliCab, ReadsStoredNamesInTheChosenEncoding) {
     std::string out;
     std::string err;
     std::vector<std::string> namesAfter;
+    // Windows names its files in UTF-16, which cannot hold bytes that are
+    // not a text, and words the system's error otherwise.
+    bool sameOnWindows = true;
   } cases[] = {
       {"default", {}, 0, kMark + "w/线路.pl1\n", "", {"线路.cab", "线路.org"}},
       {"code page named", {"--name-encoding=GBK"}, 0, kMark + "w/线路.pl1\n", "", {"线路.cab", "线路.org"}},
@@ -141,7 +144,8 @@ TEST(CliCab, ReadsStoredNamesInTheChosenEncoding) {
        "w/线路.pl1\n",
        "tessival: w/线路.pl1: No such file or directory\n"
        "tessival: w/线路.pl1: the cabinet w/线路.cab holds no 线路.pl1; its files: " + gbkName + "\n",
-       {gbkName, "线路.cab"}},
+       {gbkName, "线路.cab"},
+       false},
       {"unknown encoding",
        {"--name-encoding=no-such-code-page"},
        2,
@@ -153,15 +157,17 @@ TEST(CliCab, ReadsStoredNamesInTheChosenEncoding) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     test::TempDir dir;
-    ::mkdir((dir / "w").c_str(), 0755);
+    test::MakeFolder(dir / "w");
     test::WriteFile(dir / "w/线路.cab", Cabinet({{gbkName, TwoSentences()}}));
     std::vector<std::string> args = c.options;
     args.push_back("w/线路.cab");
     const test::CommandResult r = RunTessival(args, dir.Path());
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(test::NamesIn(dir / "w"), c.namesAfter);
+    if (c.sameOnWindows || !test::kOnWindows) {
+      EXPECT_EQ(r.err, c.err);
+      EXPECT_EQ(test::NamesIn(dir / "w"), c.namesAfter);
+    }
     if (c.status == 0) EXPECT_EQ(test::ReadFile(dir / "w/线路.org"), kLine1 + kLine2);
   }
 }
