@@ -137,7 +137,6 @@ TEST(CabinetNameEncoding, ExtractsUnderTheDecodedNames) {
       // which does not exist.
       {"trail byte of backslash", "", {{kTrail5cGbk + ".txt", "t", kArchive}}, true, {"c.cab", "昞.txt"}, ""},
       {"flagged utf-8", "", {{"线路.pl1", "p", kUtf8Archive}}, true, {"c.cab", "线路.pl1"}, ""},
-      {"bytes", "bytes", {{kLineGbk + ".pl1", "p", kArchive}}, true, {"c.cab", kLineGbk + ".pl1"}, ""},
       {"undecodable name after a good one",
        "",
        {{"a.txt", "a", kArchive}, {"b\xFF.txt", "b", kArchive}},
@@ -160,6 +159,22 @@ TEST(CabinetNameEncoding, ExtractsUnderTheDecodedNames) {
     EXPECT_EQ(test::NamesIn(dir.Path()), c.namesAfter);
     if (!c.reasonHas.empty()) EXPECT_NE(why.find(c.reasonHas), std::string::npos) << why;
   }
+}
+
+// Kept bytes are a POSIX file name as they are.
+TEST(CabinetNameEncoding, BytesKeepTheStoredName) {
+  if (test::kOnWindows) {
+    GTEST_SKIP() << "file names on Windows are UTF-16 texts, which cannot hold stored bytes that are not a text";
+  }
+  test::TempDir dir;
+  test::CabSpec spec;
+  spec.files = {{kLineGbk + ".pl1", "p", kArchive}};
+  test::WriteFile(dir / "c.cab", test::BuildStoredCabinet(spec));
+  ConversionOptions options;
+  options.nameEncoding = "bytes";
+  std::string why;
+  EXPECT_TRUE(CCabinet().Extract(dir / "c.cab", options, &why)) << why;
+  EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"c.cab", kLineGbk + ".pl1"}));
 }
 
 }  // namespace

@@ -150,8 +150,8 @@ TEST(CliCab, ReadsStoredNamesInTheChosenEncoding) {
        {"--name-encoding=no-such-code-page"},
        2,
        "",
-       "tessival: unknown name encoding 'no-such-code-page' (a code page such as 936, or bytes)\n"
-       "Try 'tessival --help' for more information.\n",
+       "tessival: unknown name encoding 'no-such-code-page' (a code page such as 936, or bytes)\nTry '" +
+           std::string(test::kOnWindows ? "tessival-cli" : "tessival") + " --help' for more information.\n",
        {"线路.cab"}},
   };
   for (const auto& c : cases) {
