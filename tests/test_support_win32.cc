@@ -99,7 +99,95 @@ std::string IdentityOf(const std::string& path) {
          std::to_string(info.dwFileAttributes);
 }
 
+namespace {
+
+// FILETIME counts 100 ns from 1601; Unix time seconds from 1970.
+constexpr int64_t kTicksPerSecond = 10000000;
+constexpr int64_t kSecondsFrom1601To1970 = 11644473600;
+
+DWORD AttributesOf(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesW(platform::WidePath(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) throw std::runtime_error("no attributes of " + path);
+  return attributes;
+}
+
+}  // namespace
+
+unsigned ModeOf(const std::string& path) { return AttributesOf(path) & FILE_ATTRIBUTE_READONLY ? 0444 : 0666; }
+
+void SetMode(const std::string& path, unsigned mode) {
+  DWORD attributes = AttributesOf(path) & ~FILE_ATTRIBUTE_READONLY;
+  if ((mode & 0200) == 0) attributes |= FILE_ATTRIBUTE_READONLY;
+  if (!::SetFileAttributesW(platform::WidePath(path).c_str(), attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes)) {
+    throw std::runtime_error("cannot set the attributes of " + path);
+  }
+}
+
+unsigned CreatedMode() { return 0666; }
+
+unsigned ModeAsKept(unsigned mode) { return mode & 0200 ? 0666 : 0444; }
+
+int64_t ModifiedTime(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!::GetFileAttributesExW(platform::WidePath(path).c_str(), GetFileExInfoStandard, &data)) {
+    throw std::runtime_error("no times of " + path);
+  }
+  const int64_t ticks = (int64_t{data.ftLastWriteTime.dwHighDateTime} << 32) | data.ftLastWriteTime.dwLowDateTime;
+  return ticks / kTicksPerSecond - kSecondsFrom1601To1970;
+}
+
+void SetModifiedTime(const std::string& path, int64_t seconds) {
+  // FILE_WRITE_ATTRIBUTES alone: a read-only file's times may be set too.
+  const HANDLE h = ::CreateFileW(platform::WidePath(path).c_str(), FILE_WRITE_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + path);
+  const uint64_t ticks = static_cast<uint64_t>((seconds + kSecondsFrom1601To1970) * kTicksPerSecond);
+  FILETIME time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  const BOOL ok = ::SetFileTime(h, nullptr, &time, &time);
+  ::CloseHandle(h);
+  if (!ok) throw std::runtime_error("cannot set times of " + path);
+}
+
+std::string SystemText(Cause cause) {
+  DWORD code = ERROR_FILE_NOT_FOUND;
+  switch (cause) {
+    case Cause::kNoSuchFile: code = ERROR_FILE_NOT_FOUND; break;
+    case Cause::kNoSuchFolder: code = ERROR_PATH_NOT_FOUND; break;
+    case Cause::kIsAFolder: code = ERROR_ACCESS_DENIED; break;
+    case Cause::kNotAFolder: code = ERROR_DIRECTORY; break;
+  }
+  wchar_t* text = nullptr;
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+      reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring wide(text, length);
+  ::LocalFree(text);
+  // The line end the system puts after its sentence is not part of it.
+  while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L' ')) wide.pop_back();
+  return platform::Utf8FromWide(wide);
+}
+
+bool ShortenFile(const std::string& path, uint64_t size) {
+  const HANDLE h = ::CreateFileW(platform::WidePath(path).c_str(), GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(size);
+  const BOOL ok = ::SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && ::SetEndOfFile(h);
+  ::CloseHandle(h);
+  return ok != FALSE;
+}
+
 bool MakeNamedPipe(const std::string&) { return false; }
+
+int ExitStatusOf(int exitCode) {
+  // An exception that ended the program shows as its code, NTSTATUS's
+  // error values (0xC0000005 and the like), which no program exits with.
+  constexpr unsigned kExceptionCodes = 0xC0000000u;
+  return (static_cast<unsigned>(exitCode) & kExceptionCodes) == kExceptionCodes ? -1 : exitCode;
+}
 
 TempDir::TempDir() {
   wchar_t base[MAX_PATH + 1];
@@ -138,12 +226,12 @@ bool LimitFileSize(uint64_t) { return false; }
 bool LimitAddressSpace(uint64_t) { return false; }
 
 StartedProgram::StartedProgram(const std::string& program, const std::vector<std::string>& args,
-                               const std::string& cwd, int out)
+                               const std::string& cwd, int out, const std::string& input)
     : m_bOutCaptured(out < 0) {
   std::wstring commandLine = QuotedArgument(platform::WideFromUtf8(program));
   for (const std::string& a : args) commandLine += L" " + QuotedArgument(platform::WideFromUtf8(a));
 
-  const HANDLE input = Inheritable("NUL", GENERIC_READ, OPEN_EXISTING);
+  const HANDLE in = Inheritable(input.empty() ? "NUL" : input, GENERIC_READ, OPEN_EXISTING);
   HANDLE output;
   if (out < 0) {
     output = Inheritable(m_capture / "stdout", GENERIC_WRITE, CREATE_ALWAYS);
@@ -159,7 +247,7 @@ StartedProgram::StartedProgram(const std::string& program, const std::vector<std
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = input;
+  startup.hStdInput = in;
   startup.hStdOutput = output;
   startup.hStdError = error;
   PROCESS_INFORMATION started{};
@@ -167,7 +255,7 @@ StartedProgram::StartedProgram(const std::string& program, const std::vector<std
   const BOOL ok = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                    folder.empty() ? nullptr : folder.c_str(), &startup, &started);
   const DWORD why = ::GetLastError();
-  ::CloseHandle(input);
+  ::CloseHandle(in);
   ::CloseHandle(output);
   ::CloseHandle(error);
   if (!ok) throw std::runtime_error("cannot start " + program + " (error " + std::to_string(why) + ")");
@@ -204,27 +292,33 @@ int StartedProgram::Wait() {
   return m_status;
 }
 
-std::string StartedProgram::Out() const { return m_bOutCaptured ? ReadFile(m_capture / "stdout") : std::string(); }
+namespace {
 
-std::string StartedProgram::Err() const { return ReadFile(m_capture / "stderr"); }
+// A Windows program's lines end in CR LF; the tests expect the lines alone,
+// as on POSIX. A line end without its CR stays visible, so that it fails.
+std::string LinesOf(const std::string& text) {
+  std::string lines;
+  lines.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) lines += "<LF without CR>";
+    lines += text[i];
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::string StartedProgram::Out() const {
+  return m_bOutCaptured ? LinesOf(ReadFile(m_capture / "stdout")) : std::string();
+}
+
+std::string StartedProgram::Err() const { return LinesOf(ReadFile(m_capture / "stderr")); }
 
 ::testing::AssertionResult InterruptAtTemporaries(StartedProgram&, const std::string&, const std::vector<std::string>&,
                                                   int) {
   return ::testing::AssertionFailure() << "InterruptAtTemporaries: Windows has no signals to send";
 }
 
-CommandResult RunProgramWithStdout(const std::string& program, const std::vector<std::string>& args,
-                                   const std::string& cwd, int out) {
-  StartedProgram started(program, args, cwd, out);
-  const int status = started.Wait();
-  CommandResult result;
-  // An exception that ended the program shows as its code, NTSTATUS's
-  // error values (0xC0000005 and the like), which no program exits with.
-  constexpr unsigned kExceptionCodes = 0xC0000000u;
-  result.status = (static_cast<unsigned>(status) & kExceptionCodes) == kExceptionCodes ? -1 : status;
-  result.out = started.Out();
-  result.err = started.Err();
-  return result;
-}
 
 }  // namespace test
