@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "batch/batch_driver.h"
-#include "cabinet/name_encoding.h"
 #include "cli/batch_report.h"
 #include "cli/cli_front_end.h"
 #include "cli/name_list.h"
@@ -16,6 +15,7 @@
 #include "cli/waveform_name.h"
 #include "core/conversion_options.h"
 #include "core/path_parts.h"
+#include "platform/code_page.h"
 #include "platform/command_line.h"
 #include "platform/console_output.h"
 #include "platform/file_facts.h"
@@ -191,9 +191,8 @@ int main(int argc, char** argv) {
         break;
       case kNameEncoding: {
         // Known before anything is written: every cabinet would fail alike.
-        std::string why;
-        StoredNameDecoder names;
-        if (option.value.empty() || !names.Open(option.value, why)) {
+        platform::CodePageDecoder codePage;
+        if (option.value != kNameEncodingBytes && !codePage.Open(option.value)) {
           return UsageError("unknown name encoding '" + option.value + "' (a code page such as 936, or bytes)");
         }
         options.nameEncoding = option.value;
