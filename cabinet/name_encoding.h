@@ -9,12 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "core/conversion_options.h"
 #include "platform/code_page.h"
 
 // The stored attribute bit that flags a name as UTF-8.
 inline constexpr uint16_t kStoredNameIsUtf8 = 0x80;
-// The name encoding that keeps every stored name's bytes as they are.
-inline constexpr const char kNameEncodingBytes[] = "bytes";
 
 class StoredNameDecoder {
  public:

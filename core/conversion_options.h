@@ -7,6 +7,9 @@
 
 #include "core/path_parts.h"
 
+// The name encoding that keeps every stored name's bytes as they are.
+inline constexpr const char kNameEncodingBytes[] = "bytes";
+
 struct ConversionOptions {
   // Replace what a careful run refuses to replace: a symbolic link at an
   // output's name (the link itself, never what it leads to), and a file in
@@ -20,7 +23,7 @@ struct ConversionOptions {
   // core" into the number). 1 keeps every entry and file on one thread.
   unsigned jobs = 1;
   // How the names stored in a cabinet without the UTF-8 flag are read: a
-  // code page's name, "bytes" to keep them as stored, or empty for the
+  // code page's name, kNameEncodingBytes to keep them as stored, or empty for the
   // system's default code page.
   std::string nameEncoding;
 

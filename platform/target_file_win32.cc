@@ -36,7 +36,10 @@ constexpr DWORD kCompareChunk = 1 << 16;
 constexpr size_t kMaxWrite = 0x40000000;
 
 // Folders on the way are held without delete sharing, which keeps them from
-// being renamed or removed while the file is made and put in place.
+// being renamed or removed while the file is made and put in place. The
+// right to walk through them takes part in the system's sharing check (an
+// open for attributes alone would not).
+constexpr DWORD kFolderAccess = FILE_TRAVERSE | FILE_READ_ATTRIBUTES;
 constexpr DWORD kFolderSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
 // The temporary is held for writing, reading back (the comparison), renaming
 // and removal. Others may read it; the interrupt clean-up must be able to
@@ -49,8 +52,13 @@ constexpr DWORD kTempSharing = FILE_SHARE_READ | FILE_SHARE_DELETE;
 // itself may be reached through one.
 TargetFile::OpenResult OpenFolder(const std::string& path, bool refuseLink, HANDLE& folder) {
   const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (refuseLink ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
-  folder = ::CreateFileW(WidePath(path.empty() ? "." : path).c_str(), FILE_READ_ATTRIBUTES, kFolderSharing, nullptr,
-                         OPEN_EXISTING, flags, nullptr);
+  const std::wstring wide = WidePath(path.empty() ? "." : path);
+  folder = ::CreateFileW(wide.c_str(), kFolderAccess, kFolderSharing, nullptr, OPEN_EXISTING, flags, nullptr);
+  // A folder that may be written in but not walked through (an unusual
+  // access rule) is still used, without being held.
+  if (folder == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_ACCESS_DENIED) {
+    folder = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, kFolderSharing, nullptr, OPEN_EXISTING, flags, nullptr);
+  }
   if (folder == INVALID_HANDLE_VALUE) return TargetFile::OpenResult::kFailed;
   const Look look = win32::LookAtHandle(folder);
   if (look.found == Found::kFolder) return TargetFile::OpenResult::kOpened;
@@ -261,9 +269,9 @@ TargetFile::CommitResult TargetFile::Commit(bool replaceDiffering, RemoveOnInter
     return CommitResult::kFailed;
   }
   // Unlike on POSIX the written file stays open to the end: it is compared
-  // through its handle, and only once it has its name does it take,
-  // takes its attributes and, again, its times (a replaced file's creation
-  // time could otherwise pass to it with the name).
+  // through its handle, and once it has its name it takes its attributes
+  // and, again, its times through it (the system may pass a replaced
+  // file's creation time on to the file that takes its name).
   const HANDLE written = AsHandle(m_hFile);
   FILE_BASIC_INFO times{};
   const bool timesKnown = ::GetFileInformationByHandleEx(written, FileBasicInfo, &times, sizeof times) != 0;
