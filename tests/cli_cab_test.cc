@@ -139,21 +139,21 @@ TEST(CliCab, ReadsStoredNamesInTheChosenEncoding) {
        {"--name-encoding=bytes"},
        1,
        "w/线路.pl1\n",
-       "tessival: w/线路.pl1: No such file or directory\n"
-       "tessival: w/线路.pl1: the cabinet w/线路.cab holds no 线路.pl1; its files: " + gbkName + "\n",
+       "tessival: w/线路.pl1: " + test::SystemText(test::Cause::kNoSuchFile) + "\n" +
+           "tessival: w/线路.pl1: the cabinet w/线路.cab holds no 线路.pl1; its files: " + gbkName + "\n",
        {gbkName, "线路.cab"}},
       {"unknown encoding",
        {"--name-encoding=no-such-code-page"},
        2,
        "",
-       "tessival: unknown name encoding 'no-such-code-page' (a code page such as 936, or bytes)\n"
-       "Try 'tessival --help' for more information.\n",
+       std::string("tessival: unknown name encoding 'no-such-code-page' (a code page such as 936, or bytes)\n") +
+           "Try '" + test::kCommandName + " --help' for more information.\n",
        {"线路.cab"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     test::TempDir dir;
-    ::mkdir((dir / "w").c_str(), 0755);
+    test::MakeFolder(dir / "w");
     test::WriteFile(dir / "w/线路.cab", Cabinet({{gbkName, TwoSentences()}}));
     std::vector<std::string> args = c.options;
     args.push_back("w/线路.cab");
