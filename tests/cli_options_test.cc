@@ -80,7 +80,7 @@ TEST(CliOptions, ReadAsGnuToolsReadThem) {
       {{"-d", "missing", "a.pl1"}, 2, "",
        "tessival: missing: cannot use as the output folder: " + test::SystemText(test::Cause::kNoSuchFile) + "\n", ""},
       {{"-d", "a.pl1", "a.pl1"}, 2, "", "tessival: a.pl1: cannot use as the output folder: " + test::SystemText(test::Cause::kNotAFolder) + "\n", ""},
-      {{"-d", "", "a.pl1"}, 2, "", "tessival: '': cannot use as the output folder: " + test::SystemText(test::Cause::kNoSuchFolder) + "\n", ""},
+      {{"-d", "", "a.pl1"}, 2, "", "tessival: '': cannot use as the output folder: " + test::SystemText(test::Cause::kEmptyName) + "\n", ""},
       {{"--report=a.org", "a.pl1"}, 2, "", "tessival: a.org: cannot use as the report: it is an ORG file's name\n",
        ""},
   };
