@@ -326,7 +326,7 @@ TEST(CabinetExtract, AbsoluteStoredNameIsNotWritten) {
   test::WriteFile(dir / "a.cab", BuildStoredCabinet(Holding({{target, "evil"}})));
   std::string why;
   EXPECT_FALSE(CCabinet().Extract(dir / "a.cab", &why));
-  // A Windows temporary folder's path begins with its drive.
+  // A Windows absolute name starts with its drive letter.
   EXPECT_NE(why.find(test::kOnWindows ? "starts with a drive letter" : "absolute"), std::string::npos) << why;
   EXPECT_FALSE(test::FileExists(target));
 }

@@ -132,8 +132,8 @@ TEST(CliCab, ReadsStoredNamesInTheChosenEncoding) {
     std::string out;
     std::string err;
     std::vector<std::string> namesAfter;
-    // Windows names its files in UTF-16, which cannot hold bytes that are
-    // not a text, and words the system's error otherwise.
+    // Windows names its files in UTF-16, which cannot hold stored bytes
+    // that are not a text: the kept name differs there.
     bool sameOnWindows = true;
   } cases[] = {
       {"default", {}, 0, kMark + "w/线路.pl1\n", "", {"线路.cab", "线路.org"}},
@@ -142,16 +142,16 @@ TEST(CliCab, ReadsStoredNamesInTheChosenEncoding) {
        {"--name-encoding=bytes"},
        1,
        "w/线路.pl1\n",
-       "tessival: w/线路.pl1: No such file or directory\n"
-       "tessival: w/线路.pl1: the cabinet w/线路.cab holds no 线路.pl1; its files: " + gbkName + "\n",
+       "tessival: w/线路.pl1: " + test::SystemText(test::Cause::kNoSuchFile) + "\n" +
+           "tessival: w/线路.pl1: the cabinet w/线路.cab holds no 线路.pl1; its files: " + gbkName + "\n",
        {gbkName, "线路.cab"},
        false},
       {"unknown encoding",
        {"--name-encoding=no-such-code-page"},
        2,
        "",
-       "tessival: unknown name encoding 'no-such-code-page' (a code page such as 936, or bytes)\nTry '" +
-           std::string(test::kOnWindows ? "tessival-cli" : "tessival") + " --help' for more information.\n",
+       std::string("tessival: unknown name encoding 'no-such-code-page' (a code page such as 936, or bytes)\n") +
+           "Try '" + test::kCommandName + " --help' for more information.\n",
        {"线路.cab"}},
   };
   for (const auto& c : cases) {

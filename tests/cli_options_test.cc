@@ -80,7 +80,7 @@ TEST(CliOptions, ReadAsGnuToolsReadThem) {
       {{"-d", "missing", "a.pl1"}, 2, "",
        "tessival: missing: cannot use as the output folder: " + test::SystemText(test::Cause::kNoSuchFile) + "\n", ""},
       {{"-d", "a.pl1", "a.pl1"}, 2, "", "tessival: a.pl1: cannot use as the output folder: " + test::SystemText(test::Cause::kNotAFolder) + "\n", ""},
-      {{"-d", "", "a.pl1"}, 2, "", "tessival: '': cannot use as the output folder: " + test::SystemText(test::Cause::kNoSuchFolder) + "\n", ""},
+      {{"-d", "", "a.pl1"}, 2, "", "tessival: '': cannot use as the output folder: " + test::SystemText(test::Cause::kEmptyName) + "\n", ""},
       {{"--report=a.org", "a.pl1"}, 2, "", "tessival: a.org: cannot use as the report: it is an ORG file's name\n",
        ""},
   };
@@ -367,6 +367,9 @@ uint64_t LinesIn(const std::string& bytes) {
 // visited): its report has the documented shape and tells each entry as the
 // rows and diagnostics do.
 TEST(CliReport, TellsEveryEntryInTheDocumentedShape) {
+  if (test::kOnWindows) {
+    GTEST_SKIP() << "needs a file name that is not UTF-8, which Windows cannot hold, and " << test::kNoFileSizeLimit;
+  }
   constexpr uint64_t kLimitKiB = 32;
   const std::string badName = "b\xff.pl1";  // not UTF-8
   test::TempDir dir;
@@ -527,7 +530,14 @@ TEST(CliReport, ToStandardOutputInsteadOfTheRows) {
 // Names handed over in a file or on standard input, with spaces, line ends
 // (NUL-separated only) and Chinese characters.
 TEST(CliFilesFrom, TakesTheNamesOfAList) {
-  const std::vector<std::string> names = {"with space.pl1", "第一 记录.pl1", "line\nbreak.pl1"};
+  // A Windows file name cannot hold a line end: the NUL-separated list goes
+  // without that name there.
+  const std::string lineBreak = test::kOnWindows ? "" : "line\nbreak.pl1";
+  std::vector<std::string> names = {"with space.pl1", "第一 记录.pl1"};
+  if (!lineBreak.empty()) names.push_back(lineBreak);
+  std::vector<std::string> nulConverted = {"with space.pl1", "第一 记录.pl1"};
+  if (!lineBreak.empty()) nulConverted.insert(nulConverted.begin(), lineBreak);
+  const std::string nulList = "with space.pl1\0"s + (lineBreak.empty() ? "" : lineBreak + "\0"s) + "第一 记录.pl1\0"s;
   struct Case {
     const char* label;
     std::string list;  // written to list.txt
@@ -539,8 +549,7 @@ TEST(CliFilesFrom, TakesTheNamesOfAList) {
   } cases[] = {
       {"lines_from_a_file", "with space.pl1\n\n第一 记录.pl1\n", {"--files-from=list.txt"}, false, 0,
        {"with space.pl1", "第一 记录.pl1"}, ""},
-      {"nul_separated_from_stdin", "with space.pl1\0line\nbreak.pl1\0第一 记录.pl1\0"s,
-       {"--files-from", "-", "-0"}, true, 0, {"line\nbreak.pl1", "with space.pl1", "第一 记录.pl1"}, ""},
+      {"nul_separated_from_stdin", nulList, {"--files-from", "-", "-0"}, true, 0, nulConverted, ""},
       {"after_the_operands", "第一 记录.pl1", {"with space.pl1", "--files-from=list.txt"}, false, 0,
        {"with space.pl1", "第一 记录.pl1"}, ""},
       {"empty_list_converts_nothing", "", {"--files-from=list.txt"}, false, 0, {}, ""},

@@ -200,10 +200,13 @@ inline constexpr const char* kCommandName = kOnWindows ? "tessival-cli" : "tessi
 
 // The system's own text for a cause, as the product passes it on: glibc's
 // on POSIX; on Windows FormatMessage's for the error the system reports
-// then, in the language of its locale.
+// then, in the language of its locale (asked of the system where Wine and
+// Windows differ).
 enum class Cause {
   kNoSuchFile,    // ENOENT; ERROR_FILE_NOT_FOUND
-  kNoSuchFolder,  // ENOENT; ERROR_PATH_NOT_FOUND (a folder on the way, or an empty name)
+  kNoSuchFolder,  // ENOENT; what the system says of a file in a missing folder
+                  // (ERROR_PATH_NOT_FOUND, but ERROR_FILE_NOT_FOUND under Wine)
+  kEmptyName,     // ENOENT; ERROR_PATH_NOT_FOUND
   kIsAFolder,     // EISDIR; ERROR_ACCESS_DENIED (creating or replacing a folder)
   kNotAFolder,    // ENOTDIR; ERROR_DIRECTORY
 };

@@ -67,6 +67,7 @@ std::string SystemText(Cause cause) {
   switch (cause) {
     case Cause::kNoSuchFile:
     case Cause::kNoSuchFolder:
+    case Cause::kEmptyName:
       return "No such file or directory";
     case Cause::kIsAFolder:
       return "Is a directory";

@@ -153,7 +153,15 @@ std::string SystemText(Cause cause) {
   DWORD code = ERROR_FILE_NOT_FOUND;
   switch (cause) {
     case Cause::kNoSuchFile: code = ERROR_FILE_NOT_FOUND; break;
-    case Cause::kNoSuchFolder: code = ERROR_PATH_NOT_FOUND; break;
+    case Cause::kNoSuchFolder: {
+      const TempDir dir;
+      const HANDLE h = ::CreateFileW(platform::WidePath(dir / "missing/x").c_str(), GENERIC_WRITE, 0, nullptr,
+                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      code = ::GetLastError();
+      if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+      break;
+    }
+    case Cause::kEmptyName: code = ERROR_PATH_NOT_FOUND; break;
     case Cause::kIsAFolder: code = ERROR_ACCESS_DENIED; break;
     case Cause::kNotAFolder: code = ERROR_DIRECTORY; break;
   }

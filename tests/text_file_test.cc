@@ -532,7 +532,7 @@ TEST(TextFileReplace, TemporaryNames) {
     second.Close();
     EXPECT_EQ(test::ReadFile(dir / name), "second");
     EXPECT_EQ(test::NamesIn(dir.Path()), std::vector<std::string>{name});
-    ASSERT_EQ(::unlink((dir / name).c_str()), 0);
+    ASSERT_TRUE(std::filesystem::remove(test::FsPath(dir / name)));
   }
 }
 

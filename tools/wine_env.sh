@@ -61,9 +61,13 @@ wine_env_vars() {
     rm -rf "${LOCPATH:?}/$WINE_ENV_LOCALE"
     mv "$LOCPATH/$WINE_ENV_LOCALE.new" "$LOCPATH/$WINE_ENV_LOCALE"
   fi
-  # Wine takes the code page from LC_ALL or LC_CTYPE before LANG.
-  export LANG=$WINE_ENV_LOCALE
-  unset LC_ALL LC_CTYPE
+  # Wine takes the code page from LC_ALL or LC_CTYPE before LANG. (The
+  # shell itself cannot switch to the locale, whose folder it does not know:
+  # its warning says nothing.)
+  {
+    export LANG=$WINE_ENV_LOCALE
+    unset LC_ALL LC_CTYPE
+  } 2>/dev/null
 }
 
 # wine_env_prefix: after wine_env_vars. Several programs may start at once
