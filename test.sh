@@ -58,5 +58,5 @@ for variant in plain sanitize; do
   step "$variant tests" "$dir/tests.log" run_tests "$dir"
 done
 step "Windows build and tests under Wine" build-test-windows/tests.log \
-  tools/windows_tests.sh -b build-test-windows -l build-test-plain/cli/tessival
+  tools/windows_tests.sh -b build-test-windows -L build-test-plain
 step "fuzz targets, $fuzz_runs inputs each" build-test-fuzz/test.log fuzz/run.sh -b build-test-fuzz -r "$fuzz_runs"

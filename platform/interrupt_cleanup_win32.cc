@@ -46,11 +46,15 @@ BOOL WINAPI OnInterrupt(DWORD event) {
   ::EnterCriticalSection(&Lock());
   for (std::wstring* path : s_armed) {
     // A temporary still open for writing was opened to allow this; it goes
-    // once the process lets go of it, at the exit below.
+    // once the process lets go of it, at the end below.
     if (path != nullptr) win32::RemoveFileAt(*path);
   }
-  // What the system's own handler ends a program with on Ctrl-C, so whoever
-  // started it sees an interrupted run.
+  // Ended with the status the system's own handler gives a program on
+  // Ctrl-C, so whoever started it sees an interrupted run. Ended at once,
+  // as a signal ends a POSIX process: no clean-up of the runtime runs,
+  // which could wait for ever on a lock that a thread stopped by the end
+  // still held.
+  ::TerminateProcess(::GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
   ::ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 

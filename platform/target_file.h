@@ -122,8 +122,9 @@ class TargetFile {
   std::string m_tempName;
   FileIdentity m_mustNotBe;
   bool m_bExistingReadOnly = false;
-  // Windows: the attributes the file takes at Commit.
-  uint32_t m_nAttributes = 0;
+  // Windows: the attributes the file takes at Commit (POSIX gives them at
+  // once).
+  [[maybe_unused]] uint32_t m_nAttributes = 0;
   RemoveOnInterrupt m_armedTemp;
 };
 

@@ -269,9 +269,9 @@ TargetFile::CommitResult TargetFile::Commit(bool replaceDiffering, RemoveOnInter
     return CommitResult::kFailed;
   }
   // Unlike on POSIX the written file stays open to the end: it is compared
-  // through its handle, and only once it has its name does it take,
-  // takes its attributes and, again, its times (a replaced file's creation
-  // time could otherwise pass to it with the name).
+  // through its handle, and once it has its name it takes its attributes
+  // and, again, its times through it (the system may pass a replaced
+  // file's creation time on to the file that takes its name).
   const HANDLE written = AsHandle(m_hFile);
   FILE_BASIC_INFO times{};
   const bool timesKnown = ::GetFileInformationByHandleEx(written, FileBasicInfo, &times, sizeof times) != 0;

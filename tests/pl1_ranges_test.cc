@@ -91,6 +91,7 @@ Result Convert(const std::string& path, unsigned jobs) {
 // room is counted from what the process holds, and the threads of the
 // tests after it leave their stacks cached in the process.)
 TEST(Pl1Ranges, SamplesThatDoNotFitFailTheEntry) {
+  if (test::kOnWindows) GTEST_SKIP() << "needs a child process with an address space limit (fork, setrlimit), which Windows lacks";
   if (test::kUnderAddressSanitizer) {
     GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: a limit cannot make the samples' "
                     "growth fail";

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -91,6 +93,92 @@ void WriteAt(const std::string& path, uint64_t offset, const std::string& bytes)
   if (!file) throw std::runtime_error("cannot write into " + path);
 }
 
+void MakeFolder(const std::string& path) {
+  std::error_code ec;
+  if (!fs::create_directory(FsPath(path), ec)) throw std::runtime_error("cannot make the folder " + path);
+}
+
+void MakeSymlinkForCase(const std::string& target, const std::string& link) {
+  if (!MakeSymlink(target, link)) throw NoSymlinks{};
+}
+
+void MakeHardLink(const std::string& existing, const std::string& link) {
+  std::error_code ec;
+  fs::create_hard_link(FsPath(existing), FsPath(link), ec);
+  if (ec) throw std::runtime_error("cannot link " + link + " to " + existing + ": " + ec.message());
+}
+
+void MakeReadOnly(const std::string& path) {
+  std::error_code ec;
+  fs::permissions(FsPath(path), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove, ec);
+  if (ec) throw std::runtime_error("cannot make " + path + " read-only: " + ec.message());
+}
+
+std::string KindAt(const std::string& path) {
+  std::error_code ec;
+  switch (fs::symlink_status(FsPath(path), ec).type()) {
+    case fs::file_type::not_found:
+      return "none";
+    case fs::file_type::regular:
+      return "file";
+    case fs::file_type::directory:
+      return "folder";
+    case fs::file_type::symlink:
+      return "link";
+    case fs::file_type::fifo:
+      return "pipe";
+    default:
+      return "other";
+  }
+}
+
+namespace {
+
+// The name a gcab cabinet is kept by: a hash (FNV-1a) of the flags and of
+// each file's name and bytes, which is all the cabinet is made of (times
+// aside, which the tests that share cabinets do not look at).
+std::string GcabCabinetName(const std::string& folder, const std::string& flags,
+                            const std::vector<std::string>& names) {
+  constexpr uint64_t kOffsetBasis = 14695981039346656037u;
+  constexpr uint64_t kPrime = 1099511628211u;
+  uint64_t hash = kOffsetBasis;
+  auto add = [&](const std::string& bytes) {
+    for (unsigned char c : bytes) hash = (hash ^ c) * kPrime;
+    hash = (hash ^ 0xFF) * kPrime;  // ends each part, so that parts cannot shift
+  };
+  add(flags);
+  for (const std::string& name : names) {
+    add(name);
+    add(ReadFile(folder + "/" + name));
+  }
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return std::string(text) + ".cab";
+}
+
+}  // namespace
+
+bool MakeGcabCabinet(const std::string& folder, const std::string& cabinet, const std::string& flags,
+                     const std::vector<std::string>& names) {
+  const char* kept = std::getenv("TESSIVAL_GCAB_CABINETS");
+  const std::string keptAs = kept && *kept ? std::string(kept) + "/" + GcabCabinetName(folder, flags, names) : "";
+  if (kOnWindows) {
+    if (keptAs.empty() || !FileExists(keptAs)) return false;
+    WriteFile(cabinet, ReadFile(keptAs));
+    return true;
+  }
+  std::string command = "cd '" + folder + "' && gcab -c " + flags + " '" + cabinet + "'";
+  for (const std::string& name : names) command += " '" + name + "'";
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("gcab failed: " + command);
+  if (!keptAs.empty()) {
+    std::error_code ec;
+    fs::create_directories(FsPath(kept), ec);
+    WriteFile(keptAs, ReadFile(cabinet));
+  }
+  return true;
+}
+
 std::string U16(uint32_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
 
 std::string U32(uint32_t v) { return U16(v & 0xFFFF) + U16(v >> 16); }
@@ -158,6 +246,28 @@ bool WaitForTemporaries(StartedProgram& program, const std::string& folder,
 
 CommandResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd) {
   return RunProgramWithStdout(program, args, cwd, -1);
+}
+
+CommandResult RunProgramWithStdout(const std::string& program, const std::vector<std::string>& args,
+                                   const std::string& cwd, int out) {
+  StartedProgram started(program, args, cwd, out);
+  const int status = started.Wait();
+  CommandResult result;
+  result.status = ExitStatusOf(status);
+  result.out = started.Out();
+  result.err = started.Err();
+  return result;
+}
+
+CommandResult RunProgramWithInput(const std::string& program, const std::vector<std::string>& args,
+                                  const std::string& cwd, const std::string& input) {
+  StartedProgram started(program, args, cwd, -1, input);
+  const int status = started.Wait();
+  CommandResult result;
+  result.status = ExitStatusOf(status);
+  result.out = started.Out();
+  result.err = started.Err();
+  return result;
 }
 
 }  // namespace test

@@ -56,6 +56,62 @@ void MakeSparseFile(const std::string& path, uint64_t size);
 // Writes `bytes` at `offset` of an existing file.
 void WriteAt(const std::string& path, uint64_t offset, const std::string& bytes);
 
+// Makes the folder `path` (its parent must be there).
+void MakeFolder(const std::string& path);
+// Makes a symbolic link `link` that names `target`. False where the system
+// makes none: on Windows it needs a privilege or developer mode, and under
+// Wine the call succeeds without making anything.
+bool MakeSymlink(const std::string& target, const std::string& link);
+// MakeSymlink for a case's set-up that cannot go on without the link:
+// throws NoSymlinks where none can be made, for the test to leave the case
+// out and skip at its end, naming it.
+struct NoSymlinks {};
+void MakeSymlinkForCase(const std::string& target, const std::string& link);
+inline constexpr const char* kNoSymlinks =
+    "left out, as no symbolic links can be made here (Wine makes none, Windows needs a privilege):";
+// Makes `link` a second name (a hard link) of the file `existing`.
+void MakeHardLink(const std::string& existing, const std::string& link);
+// Makes a named pipe; false on Windows, which has none in its file system.
+bool MakeNamedPipe(const std::string& path);
+// Takes every write permission from `path` (on Windows: the read-only
+// attribute).
+void MakeReadOnly(const std::string& path);
+// What is at `path` itself (a link is not followed): "file", "folder",
+// "link", "pipe", "other", or "none".
+std::string KindAt(const std::string& path);
+
+// The permission bits of the file at `path` (a link is not followed); on
+// Windows, which keeps only the read-only attribute, 0444 for a read-only
+// file and 0666 for another.
+unsigned ModeOf(const std::string& path);
+// Sets them; on Windows only whether the owner may write counts.
+void SetMode(const std::string& path, unsigned mode);
+// What a created file's mode is: 0666 less the umask (0666 on Windows).
+unsigned CreatedMode();
+// `mode` as the system keeps it: itself, or on Windows 0444 or 0666.
+unsigned ModeAsKept(unsigned mode);
+// A file's last-write time in seconds since 1970, and setting it (the
+// last access too).
+int64_t ModifiedTime(const std::string& path);
+void SetModifiedTime(const std::string& path, int64_t seconds);
+
+// What tells the thing at `path` (a link is not followed) from any other,
+// with its permissions: the same text afterwards means it was left in
+// place, unchanged in kind and modes. Empty when nothing is there.
+std::string IdentityOf(const std::string& path);
+
+// Makes the cabinet `cabinet` of the files `names` in the folder `folder`
+// with gcab (`flags`: "" stored, "-z" MSZIP), as a real tool makes one.
+// Where the variable TESSIVAL_GCAB_CABINETS names a folder, the cabinet is
+// kept there too, named by what went into it. Windows has no gcab: there
+// the cabinet is taken from that folder, where a Linux run of the same test
+// left it (tools/windows_tests.sh runs one first); false when it is not
+// there.
+bool MakeGcabCabinet(const std::string& folder, const std::string& cabinet, const std::string& flags,
+                     const std::vector<std::string>& names);
+inline constexpr const char* kNoGcabCabinet =
+    "no gcab on Windows, and no cabinet of a Linux run in TESSIVAL_GCAB_CABINETS";
+
 // Little-endian integers as byte strings.
 std::string U16(uint32_t value);
 std::string U32(uint32_t value);
@@ -124,11 +180,18 @@ inline constexpr bool kOnWindows = true;
 inline constexpr bool kOnWindows = false;
 #endif
 
+// Why the cases that need them skip on Windows.
+inline constexpr const char* kNoFileSizeLimit =
+    "needs a file size limit (setrlimit, ulimit -f), which Windows lacks";
+inline constexpr const char* kNoAddressSpaceLimit =
+    "needs a child process with an address space limit (fork, setrlimit), which Windows lacks";
+inline constexpr const char* kNoSignals = "needs POSIX signals, which Windows lacks";
+
 // Runs `work` in a forked child process and returns the text it returned,
 // so that limits it sets on the process stay in the child. The child's
 // test assertions are not seen: `work` returns what is to be checked. An
 // exception, or a child that did not end normally, comes back as text that
-// says so. Not on Windows, which has no fork: the text says so there.
+// says so. Windows has no fork: `work` runs in the test process there.
 std::string InChildProcess(const std::function<std::string()>& work);
 
 // Lowers the size a file may be written to, for a child process: a write
@@ -156,6 +219,9 @@ inline constexpr bool kUnderAddressSanitizer = false;
 inline constexpr bool kUnderAddressSanitizer = false;
 #endif
 
+// CommandResult::status of what StartedProgram::Wait returned.
+int ExitStatusOf(int waitStatus);
+
 struct CommandResult {
   // exit status, or -1 when it did not exit normally (killed by a signal;
   // on Windows, ended by an exception)
@@ -173,8 +239,9 @@ class StartedProgram {
  public:
   // `out` >= 0: an open descriptor to be the program's stdout, which is not
   // captured then (Out() is empty). On Windows a C runtime descriptor.
+  // `input`: the file to be its stdin ("": none, stdin closed).
   StartedProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-                 int out = -1);
+                 int out = -1, const std::string& input = "");
   ~StartedProgram();
   StartedProgram(const StartedProgram&) = delete;
   StartedProgram& operator=(const StartedProgram&) = delete;
@@ -187,6 +254,8 @@ class StartedProgram {
   // Waits for the end; returns the wait status (WIFEXITED, WTERMSIG...); on
   // Windows the exit code.
   int Wait();
+  // What it wrote to stdout and stderr. On Windows its lines end in CR LF,
+  // given here as LF alone (a bare LF shows as "<LF without CR>").
   std::string Out() const;
   std::string Err() const;
 
@@ -222,6 +291,10 @@ bool WaitForTemporaries(StartedProgram& program, const std::string& folder,
 
 // Runs `program` with `args` in the folder `cwd` to its end.
 CommandResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd);
+
+// The same with the file `input` as its stdin.
+CommandResult RunProgramWithInput(const std::string& program, const std::vector<std::string>& args,
+                                  const std::string& cwd, const std::string& input);
 
 // The same with the open descriptor `out` as its stdout (a full device, a
 // pipe nobody reads), which is not captured then; `out` stays open.

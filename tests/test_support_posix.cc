@@ -2,6 +2,7 @@
 // processes, limits and programs started.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +20,53 @@ extern char** environ;
 namespace test {
 
 void PrepareTestProcess() {}
+
+int ExitStatusOf(int waitStatus) { return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1; }
+
+bool MakeSymlink(const std::string& target, const std::string& link) {
+  if (::symlink(target.c_str(), link.c_str()) != 0) throw std::runtime_error("cannot make the link " + link);
+  return true;
+}
+
+std::string IdentityOf(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return "";
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + " mode " + std::to_string(st.st_mode);
+}
+
+unsigned ModeOf(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) throw std::runtime_error("cannot stat " + path);
+  return st.st_mode & 07777;
+}
+
+void SetMode(const std::string& path, unsigned mode) {
+  if (::chmod(path.c_str(), mode) != 0) throw std::runtime_error("cannot chmod " + path);
+}
+
+unsigned CreatedMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+unsigned ModeAsKept(unsigned mode) { return mode; }
+
+int64_t ModifiedTime(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) throw std::runtime_error("cannot stat " + path);
+  return st.st_mtime;
+}
+
+void SetModifiedTime(const std::string& path, int64_t seconds) {
+  const struct timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
+  if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) throw std::runtime_error("cannot set times of " + path);
+}
+
+bool MakeNamedPipe(const std::string& path) {
+  if (::mkfifo(path.c_str(), 0644) != 0) throw std::runtime_error("cannot make the pipe " + path);
+  return true;
+}
 
 TempDir::TempDir() {
   const char* base = std::getenv("TMPDIR");
@@ -73,7 +121,7 @@ bool LimitFileSize(uint64_t bytes) {
 }
 
 StartedProgram::StartedProgram(const std::string& program, const std::vector<std::string>& args,
-                               const std::string& cwd, int out)
+                               const std::string& cwd, int out, const std::string& input)
     : m_bOutCaptured(out < 0) {
   std::vector<std::string> argv{program};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -83,7 +131,7 @@ StartedProgram::StartedProgram(const std::string& program, const std::vector<std
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, input.empty() ? "/dev/null" : input.c_str(), O_RDONLY, 0);
   if (out < 0) {
     posix_spawn_file_actions_addopen(&actions, 1, (m_capture / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   } else {
@@ -161,15 +209,5 @@ bool LimitAddressSpace(uint64_t room) {
   return ::setrlimit(RLIMIT_AS, &limit) == 0;
 }
 
-CommandResult RunProgramWithStdout(const std::string& program, const std::vector<std::string>& args,
-                                   const std::string& cwd, int out) {
-  StartedProgram started(program, args, cwd, out);
-  const int status = started.Wait();
-  CommandResult result;
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.out = started.Out();
-  result.err = started.Err();
-  return result;
-}
 
 }  // namespace test

@@ -65,6 +65,99 @@ void PrepareTestProcess() {
   ::SetUnhandledExceptionFilter(EndOnCrash);
 }
 
+bool MakeSymlink(const std::string& target, const std::string& link) {
+  const std::wstring wideLink = platform::WidePath(link);
+  std::wstring wideTarget = platform::WideFromUtf8(target);
+  for (wchar_t& c : wideTarget) {
+    if (c == L'/') c = L'\\';
+  }
+  // A link to a folder is made as one, resolved from the link's folder.
+  const bool absolute = target.find(':') != std::string::npos || (!target.empty() && IsFolderSeparator(target[0]));
+  const std::string resolved = absolute ? target : std::string(FolderPartOf(link)) + target;
+  const DWORD targetAttributes = ::GetFileAttributesW(platform::WidePath(resolved).c_str());
+  DWORD flags = SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
+  if (targetAttributes != INVALID_FILE_ATTRIBUTES && (targetAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    flags |= SYMBOLIC_LINK_FLAG_DIRECTORY;
+  }
+  if (!::CreateSymbolicLinkW(wideLink.c_str(), wideTarget.c_str(), flags)) return false;
+  // Wine's call says it succeeded and makes nothing.
+  const DWORD made = ::GetFileAttributesW(wideLink.c_str());
+  return made != INVALID_FILE_ATTRIBUTES && (made & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+std::string IdentityOf(const std::string& path) {
+  const HANDLE h = ::CreateFileW(platform::WidePath(path).c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return "";
+  BY_HANDLE_FILE_INFORMATION info{};
+  const BOOL ok = ::GetFileInformationByHandle(h, &info);
+  ::CloseHandle(h);
+  if (!ok) return "";
+  const uint64_t index = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  return std::to_string(info.dwVolumeSerialNumber) + ":" + std::to_string(index) + " attributes " +
+         std::to_string(info.dwFileAttributes);
+}
+
+namespace {
+
+// FILETIME counts 100 ns from 1601; Unix time seconds from 1970.
+constexpr int64_t kTicksPerSecond = 10000000;
+constexpr int64_t kSecondsFrom1601To1970 = 11644473600;
+
+DWORD AttributesOf(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesW(platform::WidePath(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) throw std::runtime_error("no attributes of " + path);
+  return attributes;
+}
+
+}  // namespace
+
+unsigned ModeOf(const std::string& path) { return AttributesOf(path) & FILE_ATTRIBUTE_READONLY ? 0444 : 0666; }
+
+void SetMode(const std::string& path, unsigned mode) {
+  DWORD attributes = AttributesOf(path) & ~FILE_ATTRIBUTE_READONLY;
+  if ((mode & 0200) == 0) attributes |= FILE_ATTRIBUTE_READONLY;
+  if (!::SetFileAttributesW(platform::WidePath(path).c_str(), attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes)) {
+    throw std::runtime_error("cannot set the attributes of " + path);
+  }
+}
+
+unsigned CreatedMode() { return 0666; }
+
+unsigned ModeAsKept(unsigned mode) { return mode & 0200 ? 0666 : 0444; }
+
+int64_t ModifiedTime(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!::GetFileAttributesExW(platform::WidePath(path).c_str(), GetFileExInfoStandard, &data)) {
+    throw std::runtime_error("no times of " + path);
+  }
+  const int64_t ticks = (int64_t{data.ftLastWriteTime.dwHighDateTime} << 32) | data.ftLastWriteTime.dwLowDateTime;
+  return ticks / kTicksPerSecond - kSecondsFrom1601To1970;
+}
+
+void SetModifiedTime(const std::string& path, int64_t seconds) {
+  // FILE_WRITE_ATTRIBUTES alone: a read-only file's times may be set too.
+  const HANDLE h = ::CreateFileW(platform::WidePath(path).c_str(), FILE_WRITE_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + path);
+  const uint64_t ticks = static_cast<uint64_t>((seconds + kSecondsFrom1601To1970) * kTicksPerSecond);
+  FILETIME time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  const BOOL ok = ::SetFileTime(h, nullptr, &time, &time);
+  ::CloseHandle(h);
+  if (!ok) throw std::runtime_error("cannot set times of " + path);
+}
+
+bool MakeNamedPipe(const std::string&) { return false; }
+
+int ExitStatusOf(int exitCode) {
+  // An exception that ended the program shows as its code, NTSTATUS's
+  // error values (0xC0000005 and the like), which no program exits with.
+  constexpr unsigned kExceptionCodes = 0xC0000000u;
+  return (static_cast<unsigned>(exitCode) & kExceptionCodes) == kExceptionCodes ? -1 : exitCode;
+}
+
 TempDir::TempDir() {
   wchar_t base[MAX_PATH + 1];
   const DWORD length = ::GetTempPathW(MAX_PATH + 1, base);
@@ -85,8 +178,16 @@ TempDir::TempDir() {
   throw std::runtime_error("CreateDirectory failed under " + folder);
 }
 
-std::string InChildProcess(const std::function<std::string()>&) {
-  return "no child process: Windows has no fork";
+// No fork: the work runs here. What it could only do in a child (set a
+// limit) fails, and it says so in the text it returns.
+std::string InChildProcess(const std::function<std::string()>& work) {
+  try {
+    return work();
+  } catch (const std::exception& e) {
+    return std::string("exception: ") + e.what();
+  } catch (...) {
+    return "exception";
+  }
 }
 
 bool LimitFileSize(uint64_t) { return false; }
@@ -94,12 +195,12 @@ bool LimitFileSize(uint64_t) { return false; }
 bool LimitAddressSpace(uint64_t) { return false; }
 
 StartedProgram::StartedProgram(const std::string& program, const std::vector<std::string>& args,
-                               const std::string& cwd, int out)
+                               const std::string& cwd, int out, const std::string& input)
     : m_bOutCaptured(out < 0) {
   std::wstring commandLine = QuotedArgument(platform::WideFromUtf8(program));
   for (const std::string& a : args) commandLine += L" " + QuotedArgument(platform::WideFromUtf8(a));
 
-  const HANDLE input = Inheritable("NUL", GENERIC_READ, OPEN_EXISTING);
+  const HANDLE in = Inheritable(input.empty() ? "NUL" : input, GENERIC_READ, OPEN_EXISTING);
   HANDLE output;
   if (out < 0) {
     output = Inheritable(m_capture / "stdout", GENERIC_WRITE, CREATE_ALWAYS);
@@ -115,7 +216,7 @@ StartedProgram::StartedProgram(const std::string& program, const std::vector<std
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = input;
+  startup.hStdInput = in;
   startup.hStdOutput = output;
   startup.hStdError = error;
   PROCESS_INFORMATION started{};
@@ -123,7 +224,7 @@ StartedProgram::StartedProgram(const std::string& program, const std::vector<std
   const BOOL ok = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                    folder.empty() ? nullptr : folder.c_str(), &startup, &started);
   const DWORD why = ::GetLastError();
-  ::CloseHandle(input);
+  ::CloseHandle(in);
   ::CloseHandle(output);
   ::CloseHandle(error);
   if (!ok) throw std::runtime_error("cannot start " + program + " (error " + std::to_string(why) + ")");
@@ -160,27 +261,33 @@ int StartedProgram::Wait() {
   return m_status;
 }
 
-std::string StartedProgram::Out() const { return m_bOutCaptured ? ReadFile(m_capture / "stdout") : std::string(); }
+namespace {
 
-std::string StartedProgram::Err() const { return ReadFile(m_capture / "stderr"); }
+// A Windows program's lines end in CR LF; the tests expect the lines alone,
+// as on POSIX. A line end without its CR stays visible, so that it fails.
+std::string LinesOf(const std::string& text) {
+  std::string lines;
+  lines.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) lines += "<LF without CR>";
+    lines += text[i];
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::string StartedProgram::Out() const {
+  return m_bOutCaptured ? LinesOf(ReadFile(m_capture / "stdout")) : std::string();
+}
+
+std::string StartedProgram::Err() const { return LinesOf(ReadFile(m_capture / "stderr")); }
 
 ::testing::AssertionResult InterruptAtTemporaries(StartedProgram&, const std::string&, const std::vector<std::string>&,
                                                   int) {
   return ::testing::AssertionFailure() << "InterruptAtTemporaries: Windows has no signals to send";
 }
 
-CommandResult RunProgramWithStdout(const std::string& program, const std::vector<std::string>& args,
-                                   const std::string& cwd, int out) {
-  StartedProgram started(program, args, cwd, out);
-  const int status = started.Wait();
-  CommandResult result;
-  // An exception that ended the program shows as its code, NTSTATUS's
-  // error values (0xC0000005 and the like), which no program exits with.
-  constexpr unsigned kExceptionCodes = 0xC0000000u;
-  result.status = (static_cast<unsigned>(status) & kExceptionCodes) == kExceptionCodes ? -1 : status;
-  result.out = started.Out();
-  result.err = started.Err();
-  return result;
-}
 
 }  // namespace test

@@ -1,23 +1,26 @@
 #!/usr/bin/env bash
-# windows_tests.sh [-b DIR] [-l LINUX_COMMAND]: builds the Windows programs
+# windows_tests.sh [-b DIR] [-L LINUX_BUILD]: builds the Windows programs
 # and their tests with mingw-w64 (GoogleTest too, from Debian's sources, as
 # it has no mingw package), runs every test program under Wine, then
 # converts the same inputs with the Linux command and the Windows console
 # command (tessival-cli.exe) and compares their ORG files byte for byte.
-#   -b DIR            the build folder (build-test-windows); its Wine set-up
-#                     (prefix, locale) is made there once and kept
-#   -l LINUX_COMMAND  the Linux command to compare with (test.sh passes its
-#                     plain build's); without it one is built in DIR/linux
+#   -b DIR          the build folder (build-test-windows); its Wine set-up
+#                   (prefix, locale) is made there once and kept
+#   -L LINUX_BUILD  a Linux build with the tests (test.sh passes its plain
+#                   one): its command is compared with, and its cabinet
+#                   tests make the cabinets that gcab, which Windows lacks,
+#                   makes for the same tests there; without it one is built
+#                   in DIR/linux
 # Called by test.sh, whose step keeps this output in a log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source=$PWD
 dir=build-test-windows
-linux_command=
-while getopts b:l: option; do
+linux=
+while getopts b:L: option; do
   case $option in
     b) dir=$OPTARG ;;
-    l) linux_command=$(realpath "$OPTARG") ;;
+    L) linux=$(realpath "$OPTARG") ;;
     *) exit 2 ;;
   esac
 done
@@ -49,19 +52,42 @@ cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_
   -DTESSIVAL_TESTS=ON -DGTest_DIR="$gtest/lib/cmake/GTest"
 cmake --build "$dir" -j "$jobs"
 elapsed "Windows build done"
-if [[ -z $linux_command ]]; then
-  cmake -S . -B "$dir/linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSIVAL_TESTS=OFF
-  cmake --build "$dir/linux" -j "$jobs" --target tessival
-  linux_command=$dir/linux/cli/tessival
-  elapsed "Linux command built"
+# The Linux programs: the command, and the tests that make gcab cabinets.
+gcab_tests=(cli_cab_test cabinet_extract_test)
+# Of them, the cases whose cabinets Windows takes (the large ones send
+# signals, and skip there).
+gcab_cases='CliCab.*:CabinetExtract.*'
+if [[ -z $linux ]]; then
+  linux=$dir/linux
+  cmake -S . -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSIVAL_TESTS=ON
+  cmake --build "$linux" -j "$jobs" --target tessival "${gcab_tests[@]}"
+  elapsed "Linux command and cabinet tests built"
 fi
+linux_command=$linux/cli/tessival
 windows_command=$(find "$dir/cli" -maxdepth 1 -name tessival-cli.exe | head -n 1)
+
+# The cabinets gcab makes for the tests, made on this side by the Linux run
+# of the same tests, each kept by what went into it (tests/test_support.h).
+cabinets=$dir/gcab-cabinets
+rm -rf "$cabinets"
+for t in "${gcab_tests[@]}"; do
+  TESSIVAL_GCAB_CABINETS=$cabinets "$linux/tests/$t" --gtest_filter="$gcab_cases" >"$dir/$t.linux.log" 2>&1 || {
+    cat "$dir/$t.linux.log"
+    echo "windows_tests.sh: $linux/tests/$t failed on Linux" >&2
+    exit 1
+  }
+done
+elapsed "$(find "$cabinets" -name '*.cab' | wc -l) gcab cabinets made for the Windows tests"
 
 wine_env_start "$dir"
 wine_env_check_code_page
 say "Wine set up in $WINEPREFIX, code page $WINE_ENV_CODE_PAGE"
 
-ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs"
+# Wine's drive Z: is this machine's root.
+# A failure is told at the end: the commands are compared all the same.
+tests_failed=0
+TESSIVAL_GCAB_CABINETS=Z:$cabinets ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" ||
+  tests_failed=1
 elapsed "tests under Wine done"
 
 # The console command end to end: the examples, and copies whose names the
@@ -77,8 +103,7 @@ mkdir -p "$compare/inputs"
 cp examples/*.pl1 examples/*.dbt examples/*.cab "$compare/inputs/"
 cp examples/survey_a.pl1 "$compare/inputs/线路甲.pl1"
 cp examples/survey_line.dbt "$compare/inputs/测线.dbt"
-cp examples/survey_c.cab "$compare/inputs/测量.cab"
-# A cabinet whose member has a Chinese name too (gcab marks it UTF-8).
+# A cabinet of a Chinese name, holding the pulse record file of that name.
 mkdir -p "$compare/member"
 cp examples/survey_b.pl1 "$compare/member/线路乙.pl1"
 (cd "$compare/member" && gcab -c -z ../inputs/线路乙.cab 线路乙.pl1)
@@ -115,3 +140,7 @@ if ((different)); then
 fi
 say "the same $(wc -l <<<"$linux_orgs") ORG files from the Linux command and tessival-cli.exe:" $linux_orgs
 elapsed "done"
+if ((tests_failed)); then
+  echo "windows_tests.sh: tests failed under Wine (ctest's summary above)" >&2
+  exit 1
+fi
