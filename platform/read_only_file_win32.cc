@@ -32,7 +32,12 @@ bool ReadOnlyFile::Open(const std::string& path, Sharing sharing) {
   // A folder is refused by the open itself ("access denied").
   const HANDLE file =
       ::CreateFileW(wide.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  if (file == INVALID_HANDLE_VALUE) {
+    // Another opener holds it without sharing (another run, say): the same
+    // "in use" as a lock held elsewhere on POSIX.
+    if (::GetLastError() == ERROR_SHARING_VIOLATION) SetLastErrorCode(FileInUseErrorCode());
+    return false;
+  }
   const win32::Look look = win32::LookAtHandle(file);
   if (look.found != win32::Found::kRegular) {
     if (look.found == win32::Found::kOther) SetLastErrorCode(NotRegularFileErrorCode());

@@ -59,7 +59,12 @@ TargetFile::OpenResult OpenFolder(const std::string& path, bool refuseLink, HAND
   if (folder == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_ACCESS_DENIED) {
     folder = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, kFolderSharing, nullptr, OPEN_EXISTING, flags, nullptr);
   }
-  if (folder == INVALID_HANDLE_VALUE) return TargetFile::OpenResult::kFailed;
+  if (folder == INVALID_HANDLE_VALUE) {
+    // A folder on the way that is missing is a missing path, as creating
+    // the file there would have said, not a missing file.
+    if (refuseLink && ::GetLastError() == ERROR_FILE_NOT_FOUND) ::SetLastError(ERROR_PATH_NOT_FOUND);
+    return TargetFile::OpenResult::kFailed;
+  }
   const Look look = win32::LookAtHandle(folder);
   if (look.found == Found::kFolder) return TargetFile::OpenResult::kOpened;
   CloseKeepingError(folder);
@@ -278,14 +283,16 @@ TargetFile::CommitResult TargetFile::Commit(bool replaceDiffering, RemoveOnInter
   const std::wstring temp = WidePath(m_path.substr(0, m_path.size() - m_leafName.size()) + m_tempName);
   const std::wstring target = WidePath(m_path);
 
-  auto settle = [&] {
+  // `kept`: what the written file takes over from a file it replaced.
+  auto settle = [&](DWORD kept) {
     // Neither the times nor the attributes fail the file: it has its name.
     FILE_BASIC_INFO basic{};
     if (timesKnown) {
       basic.CreationTime = times.CreationTime;
       basic.LastWriteTime = times.LastWriteTime;
     }
-    basic.FileAttributes = m_nAttributes == 0 ? FILE_ATTRIBUTE_NORMAL : m_nAttributes;
+    const DWORD attributes = m_nAttributes | kept;
+    basic.FileAttributes = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
     ::SetFileInformationByHandle(written, FileBasicInfo, &basic, sizeof basic);
   };
 
@@ -304,7 +311,7 @@ TargetFile::CommitResult TargetFile::Commit(bool replaceDiffering, RemoveOnInter
         }
       }
       if (moved) {
-        settle();
+        settle(0);
         result = CommitResult::kCreated;
         break;
       }
@@ -374,7 +381,9 @@ TargetFile::CommitResult TargetFile::Commit(bool replaceDiffering, RemoveOnInter
       }
     }
     if (moved) {
-      settle();
+      // The read-only attribute is the file's permission, which a file
+      // that replaces another takes over, as the permission bits on POSIX.
+      settle(opened.attributes & FILE_ATTRIBUTE_READONLY);
       result = CommitResult::kReplaced;
     } else if (readOnly) {
       const DWORD saved = ::GetLastError();

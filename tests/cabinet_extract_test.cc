@@ -263,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     false, "a.pl1", Absent("in/a.pl1")},  // the incomplete file it created is removed
         ExtractCase{"FolderOfTheStoredNameMissing", Holding({{"nosub\\x.txt", "x"}}), nullptr, false,
-                    "No such file or directory", Absent("in/nosub")},
+                    test::SystemText(test::Cause::kNoSuchFolder), Absent("in/nosub")},
         ExtractCase{"ReadOnlyExistingFile", Holding({{"a.pl1", "new"}}),
                     [](const test::TempDir& d) {
                       test::WriteFile(d / "in/a.pl1", "old");
@@ -272,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
                     false, "in/a.pl1 is read-only and holds other bytes", Holds("in/a.pl1", "old")},
         ExtractCase{"ExistingFolderAtTheTarget", Holding({{"a.pl1", "new"}}),
                     [](const test::TempDir& d) { test::MakeFolder(d / "in/a.pl1"); }, false,
-                    "Is a directory", nullptr},
+                    test::SystemText(test::Cause::kIsAFolder), nullptr},
         ExtractCase{"PipeAtTheTarget", Holding({{"a.pl1", "new"}}),
                     [](const test::TempDir& d) {
                       if (!test::MakeNamedPipe(d / "in/a.pl1")) throw NoNamedPipes{};
@@ -336,7 +336,7 @@ TEST(CabinetExtract, FailsForMissingOrUnreadableCabinet) {
   struct Case {
     std::string path;
     std::string whyHas;
-  } cases[] = {{dir / "missing.cab", "No such file or directory"}, {dir / "folder.cab", "Is a directory"}};
+  } cases[] = {{dir / "missing.cab", test::SystemText(test::Cause::kNoSuchFile)}, {dir / "folder.cab", test::SystemText(test::Cause::kIsAFolder)}};
   for (const Case& c : cases) {
     std::string why;
     EXPECT_FALSE(CCabinet().Extract(c.path, &why));

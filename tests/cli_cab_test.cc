@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"w/n.cab"},
                 1,
                 "w/n.pl1\n",
-                "tessival: w/n.pl1: No such file or directory\n"
+                "tessival: w/n.pl1: " + test::SystemText(test::Cause::kNoSuchFile) + "\n"
                 "tessival: w/n.pl1: the cabinet w/n.cab holds no n.pl1; its files: other.txt\n",
                 {"w/n.org"}},
         CliCase{"CabinetSet",

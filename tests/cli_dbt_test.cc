@@ -69,7 +69,7 @@ std::vector<CliCase> Cases() {
        1,
        kCannotOpen + "empty.dbt\n" + kCannotOpen + "missing.dbt\n" + kMark + "ok.dbt\n",
        "tessival: empty.dbt: not converted: the file is empty\n"
-       "tessival: missing.dbt: not converted: cannot read: No such file or directory\n",
+       "tessival: missing.dbt: not converted: cannot read: " + test::SystemText(test::Cause::kNoSuchFile) + "\n",
        {{"missing.dbt", std::nullopt},
         {"missing_H.org", std::nullopt},
         {"empty_H.org", std::nullopt},
@@ -93,7 +93,7 @@ std::vector<CliCase> Cases() {
        {"c.dbt"},
        1,
        "c.dbt\n",
-       "tessival: c.dbt: not converted: cannot create c_L.org: Is a directory\n",
+       "tessival: c.dbt: not converted: cannot create c_L.org: " + test::SystemText(test::Cause::kIsAFolder) + "\n",
        {{"c_H.org", "an earlier H\r\n"}}},
       {"output_names_the_input",
        [=](const test::TempDir& d) {

@@ -25,7 +25,7 @@ using test::Pl1Sentence;
 using test::RunTessival;
 
 const std::string kMark = "成功转换：";
-const std::string kTry = "Try 'tessival --help' for more information.\n";
+const std::string kTry = std::string("Try '") + test::kCommandName + " --help' for more information.\n";
 std::string Org() { return test::kTwoSentenceOrgLine1 + test::kTwoSentenceOrgLine2; }
 
 std::string TwoSentences() { return test::Pl1TwoSentenceFile(); }
@@ -78,9 +78,9 @@ TEST(CliOptions, ReadAsGnuToolsReadThem) {
       {{"--force=yes", "a.pl1"}, 2, "", "tessival: option '--force' doesn't allow an argument\n" + kTry, ""},
       {{"-qx", "a.pl1"}, 2, "", "tessival: invalid option -- 'x'\n" + kTry, ""},
       {{"-d", "missing", "a.pl1"}, 2, "",
-       "tessival: missing: cannot use as the output folder: No such file or directory\n", ""},
-      {{"-d", "a.pl1", "a.pl1"}, 2, "", "tessival: a.pl1: cannot use as the output folder: Not a directory\n", ""},
-      {{"-d", "", "a.pl1"}, 2, "", "tessival: '': cannot use as the output folder: No such file or directory\n", ""},
+       "tessival: missing: cannot use as the output folder: " + test::SystemText(test::Cause::kNoSuchFile) + "\n", ""},
+      {{"-d", "a.pl1", "a.pl1"}, 2, "", "tessival: a.pl1: cannot use as the output folder: " + test::SystemText(test::Cause::kNotAFolder) + "\n", ""},
+      {{"-d", "", "a.pl1"}, 2, "", "tessival: '': cannot use as the output folder: " + test::SystemText(test::Cause::kNoSuchFolder) + "\n", ""},
       {{"--report=a.org", "a.pl1"}, 2, "", "tessival: a.org: cannot use as the report: it is an ORG file's name\n",
        ""},
   };
@@ -546,9 +546,9 @@ TEST(CliFilesFrom, TakesTheNamesOfAList) {
       {"empty_list_converts_nothing", "", {"--files-from=list.txt"}, false, 0, {}, ""},
       {"a_line_end_splits_a_name", "line\nbreak.pl1\n", {"--files-from=list.txt"}, false, 1, {},
        "tessival: line: skipped: not a waveform file (.pl1, .cab or .dbt)\n"
-       "tessival: break.pl1: No such file or directory\n"},
+       "tessival: break.pl1: " + test::SystemText(test::Cause::kNoSuchFile) + "\n"},
       {"missing_list", "", {"--files-from=missing.txt", "with space.pl1"}, false, 2, {},
-       "tessival: missing.txt: cannot read the list of files: No such file or directory\n"},
+       "tessival: missing.txt: cannot read the list of files: " + test::SystemText(test::Cause::kNoSuchFile) + "\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -586,7 +586,7 @@ TEST(CliQuietVerbose, WhatEachPrints) {
   test::WriteFile(dir / "c.cab", Cabinet({{"c.pl1", TwoSentences()}, {"readme.txt", "about"}, {"x.txt", "x"}}));
   const std::vector<std::string> files = {"c.cab", "b.pl1", "a.pl1", "missing.pl1"};
   const std::string rows = kMark + "a.pl1\n" + kMark + "b.pl1\n" + kMark + "c.pl1\nmissing.pl1\n";
-  const std::string missing = "tessival: missing.pl1: No such file or directory\n";
+  const std::string missing = "tessival: missing.pl1: " + test::SystemText(test::Cause::kNoSuchFile) + "\n";
   const std::string warnings =
       "tessival: a.pl1: warning: its size (3172 bytes) is not a whole number of 512-byte records: its last record "
       "is cut short\n"
@@ -625,7 +625,7 @@ TEST(CliQuietVerbose, WhatEachPrints) {
       "tessival: b.pl1: 0 lines, 0 samples, 1024 bytes read, 0 bytes written, ",
       "tessival: c.cab: warning: its other files stay in ./: readme.txt, x.txt",
       "tessival: c.cab: 2 lines, 2 samples, ",
-      "tessival: missing.pl1: No such file or directory",
+      "tessival: missing.pl1: " + test::SystemText(test::Cause::kNoSuchFile),
   };
   ASSERT_EQ(lines.size(), starts.size()) << verbose.err;
   for (size_t i = 0; i < starts.size(); ++i) {

@@ -18,7 +18,7 @@ using test::Pl1Sentence;
 using test::RunTessival;
 
 const std::string kMark = "成功转换：";
-const std::string kTry = "Try 'tessival --help' for more information.\n";
+const std::string kTry = std::string("Try '") + test::kCommandName + " --help' for more information.\n";
 
 TEST(Cli, UsageAndInformation) {
   struct Case {
@@ -27,7 +27,7 @@ TEST(Cli, UsageAndInformation) {
     std::string outStart;
     std::string err;
   } cases[] = {
-      {{"--help"}, 0, "Usage: tessival [OPTION]... FILE...\n", ""},
+      {{"--help"}, 0, std::string("Usage: ") + test::kCommandName + " [OPTION]... FILE...\n", ""},
       {{"--version"}, 0, "tessival 1.0.0.1\n", ""},
       {{}, 2, "", "tessival: missing file operand\n" + kTry},
       {{"--frobnicate", "a.pl1"}, 2, "", "tessival: unrecognized option '--frobnicate'\n" + kTry},
@@ -59,7 +59,7 @@ TEST(Cli, ConvertsRelativePathsAndPrintsRowsInListOrder) {
   const test::CommandResult r = RunTessival({"w/b.pl1", "w/a.pl1", "--", "-dash.pl1"}, dir.Path());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "-dash.pl1\n" + kMark + "w/a.pl1\n" + kMark + "w/b.pl1\n");
-  EXPECT_EQ(r.err, "tessival: -dash.pl1: No such file or directory\n");
+  EXPECT_EQ(r.err, "tessival: -dash.pl1: " + test::SystemText(test::Cause::kNoSuchFile) + "\n");
   EXPECT_EQ(test::ReadFile(dir / "w/b.org"), kLine1 + kLine2);
   EXPECT_EQ(test::ReadFile(dir / "w/a.org"), "1,,x,,,,,6,7,8,,,,,,,,,,,5#0,5,,,,,,,,,,,,,,\r\n");
   EXPECT_EQ(test::ReadFile(dir / "w/b.pl1"), TwoSentences());

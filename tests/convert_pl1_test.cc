@@ -188,7 +188,7 @@ TEST(ConvertPl1File, LeavesEntryUnmarkedWhenTheOrgFileCannotBeCreated) {
   EXPECT_EQ(ConvertOne(frontEnd, dir / "a.pl1"), dir / "a.pl1");
   EXPECT_EQ(frontEnd.problems,
             std::vector<std::string>{dir / "a.pl1" + ": not converted: cannot create " + (dir / "a.org") +
-                                     ": Is a directory"});
+                                     ": " + test::SystemText(test::Cause::kIsAFolder)});
   EXPECT_EQ(frontEnd.refreshes.size(), 3u);  // no refresh for the unmarked entry
 }
 
@@ -196,7 +196,7 @@ TEST(ConvertPl1File, MissingInputShowsTheSystemErrorAndMakesNoFile) {
   test::TempDir dir;
   test::RecordingFrontEnd frontEnd;
   EXPECT_EQ(ConvertOne(frontEnd, dir / "gone.pl1"), dir / "gone.pl1");
-  EXPECT_EQ(frontEnd.systemErrors, std::vector<std::string>{dir / "gone.pl1" + ": No such file or directory"});
+  EXPECT_EQ(frontEnd.systemErrors, std::vector<std::string>{dir / "gone.pl1" + ": " + test::SystemText(test::Cause::kNoSuchFile)});
   EXPECT_FALSE(test::FileExists(dir / "gone.org"));
   EXPECT_FALSE(test::FileExists(dir / "gone.pl1"));
 }
@@ -220,9 +220,14 @@ TEST(ConvertPl1File, UnreadableRecordStopsAndRemovesThePartialOrgFile) {
     std::string bytes;
     for (int i = 0; i < 3 * 512; ++i) bytes += i % 10 == 9 ? Pl1Sentence("1,x,a,b,c,5,6,7,8") : Pl1Sample(7);
     test::WriteFile(path, bytes);
-    test::ActingFrontEnd frontEnd(
-        [&](const std::string&) { EXPECT_EQ(::truncate(path.c_str(), static_cast<off_t>(c.shortened)), 0); });
-    EXPECT_EQ(ConvertOne(frontEnd, path), path);
+    bool refused = false;
+    test::ActingFrontEnd frontEnd([&](const std::string&) {
+      refused = !test::ShortenFile(path, c.shortened);
+      EXPECT_TRUE(!refused || test::kOnWindows);
+    });
+    const std::string entry = ConvertOne(frontEnd, path);
+    if (refused) GTEST_SKIP() << test::kNoShortening;
+    EXPECT_EQ(entry, path);
     EXPECT_EQ(test::NamesIn(dir.Path()), std::vector<std::string>{"shrinks.pl1"});
     EXPECT_EQ(frontEnd.systemErrors,
               std::vector<std::string>{path + ": the file became shorter while it was being read"});

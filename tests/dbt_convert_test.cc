@@ -310,9 +310,11 @@ TEST(DbtConvert, FileThatBecameShorterFailsAndKeepsTheCarriedSamples) {
     test::WriteFile(dir / "a.dbt", file);
     test::WriteFile(dir / "b.dbt", HeaderFrame(2));
     // Truncated when its first window has been read.
+    bool refused = false;
     test::ActingFrontEnd frontEnd([&](const std::string& path) {
       if (path == dir / "a.dbt") {
-        EXPECT_EQ(::truncate(path.c_str(), static_cast<off_t>(c.shortened)), 0);
+        refused = !test::ShortenFile(path, c.shortened);
+        EXPECT_TRUE(!refused || test::kOnWindows);
       }
     });
     CBatchDriver driver(frontEnd);
@@ -320,6 +322,7 @@ TEST(DbtConvert, FileThatBecameShorterFailsAndKeepsTheCarriedSamples) {
     driver.m_dbt.m_lSamples = {43, 8};
     driver.ImportPaths({dir / "a.dbt", dir / "b.dbt"});
     driver.ConvertAll();
+    if (refused) GTEST_SKIP() << test::kNoShortening;
     EXPECT_EQ(driver.Entries(), (InputList{kCannotView + (dir / "a.dbt"), kMark + (dir / "b.dbt")}));
     EXPECT_EQ(frontEnd.problems,
               std::vector<std::string>{dir / "a.dbt" + ": not converted: cannot view: the file became shorter while "
@@ -531,7 +534,7 @@ TEST(DbtConvert, FailedSecondRenameNamesTheReplacedFirst) {
     ADD_FAILURE() << "no file error";
   } catch (const platform::CFileException& e) {
     EXPECT_EQ(e.Path(), dir / "a_L.org");
-    EXPECT_STREQ(e.what(), (dir / "a_L.org: cannot rename into place: Is a directory; " + (dir / "a_H.org") +
+    EXPECT_STREQ(e.what(), (dir / "a_L.org: cannot rename into place: " + test::SystemText(test::Cause::kIsAFolder) + "; " + (dir / "a_H.org") +
                             " was already replaced")
                                .c_str());
   }

@@ -117,7 +117,10 @@ TEST(FileView, FileThatBecameShorterFailsWhereItsBytesAreGone) {
     ASSERT_TRUE(file.CreateMapping());
     FileView view;
     ASSERT_TRUE(view.Map(file, 0, kAlign));  // memory for views is at hand
-    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(shortened)), 0);
+    if (!test::ShortenFile(path, shortened)) {
+      ASSERT_TRUE(test::kOnWindows);
+      GTEST_SKIP() << test::kNoShortening;
+    }
 
     const bool mapped = view.Map(file, c.offset, c.length);
     const int mapError = platform::LastErrorCode();

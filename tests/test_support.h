@@ -95,6 +95,13 @@ unsigned ModeAsKept(unsigned mode);
 int64_t ModifiedTime(const std::string& path);
 void SetModifiedTime(const std::string& path, int64_t seconds);
 
+// Shortens the file at `path` to `size` bytes, as another program would.
+// False where the system refuses: Windows lets nobody shorten a file that
+// another handle holds without write sharing, or has mapped.
+bool ShortenFile(const std::string& path, uint64_t size);
+inline constexpr const char* kNoShortening =
+    "Windows lets no other program shorten a file while it is held open without write sharing or mapped";
+
 // What tells the thing at `path` (a link is not followed) from any other,
 // with its permissions: the same text afterwards means it was left in
 // place, unchanged in kind and modes. Empty when nothing is there.
@@ -186,6 +193,21 @@ inline constexpr const char* kNoFileSizeLimit =
 inline constexpr const char* kNoAddressSpaceLimit =
     "needs a child process with an address space limit (fork, setrlimit), which Windows lacks";
 inline constexpr const char* kNoSignals = "needs POSIX signals, which Windows lacks";
+
+// The name the command calls itself by in its messages ("Try 'NAME
+// --help'"): its file's name less ".exe".
+inline constexpr const char* kCommandName = kOnWindows ? "tessival-cli" : "tessival";
+
+// The system's own text for a cause, as the product passes it on: glibc's
+// on POSIX; on Windows FormatMessage's for the error the system reports
+// then, in the language of its locale.
+enum class Cause {
+  kNoSuchFile,    // ENOENT; ERROR_FILE_NOT_FOUND
+  kNoSuchFolder,  // ENOENT; ERROR_PATH_NOT_FOUND (a folder on the way, or an empty name)
+  kIsAFolder,     // EISDIR; ERROR_ACCESS_DENIED (creating or replacing a folder)
+  kNotAFolder,    // ENOTDIR; ERROR_DIRECTORY
+};
+std::string SystemText(Cause cause);
 
 // Runs `work` in a forked child process and returns the text it returned,
 // so that limits it sets on the process stay in the child. The child's

@@ -63,6 +63,23 @@ void SetModifiedTime(const std::string& path, int64_t seconds) {
   if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) throw std::runtime_error("cannot set times of " + path);
 }
 
+std::string SystemText(Cause cause) {
+  switch (cause) {
+    case Cause::kNoSuchFile:
+    case Cause::kNoSuchFolder:
+      return "No such file or directory";
+    case Cause::kIsAFolder:
+      return "Is a directory";
+    case Cause::kNotAFolder:
+      return "Not a directory";
+  }
+  return "";
+}
+
+bool ShortenFile(const std::string& path, uint64_t size) {
+  return ::truncate(path.c_str(), static_cast<off_t>(size)) == 0;
+}
+
 bool MakeNamedPipe(const std::string& path) {
   if (::mkfifo(path.c_str(), 0644) != 0) throw std::runtime_error("cannot make the pipe " + path);
   return true;

@@ -149,6 +149,37 @@ void SetModifiedTime(const std::string& path, int64_t seconds) {
   if (!ok) throw std::runtime_error("cannot set times of " + path);
 }
 
+std::string SystemText(Cause cause) {
+  DWORD code = ERROR_FILE_NOT_FOUND;
+  switch (cause) {
+    case Cause::kNoSuchFile: code = ERROR_FILE_NOT_FOUND; break;
+    case Cause::kNoSuchFolder: code = ERROR_PATH_NOT_FOUND; break;
+    case Cause::kIsAFolder: code = ERROR_ACCESS_DENIED; break;
+    case Cause::kNotAFolder: code = ERROR_DIRECTORY; break;
+  }
+  wchar_t* text = nullptr;
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+      reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring wide(text, length);
+  ::LocalFree(text);
+  // The line end the system puts after its sentence is not part of it.
+  while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L' ')) wide.pop_back();
+  return platform::Utf8FromWide(wide);
+}
+
+bool ShortenFile(const std::string& path, uint64_t size) {
+  const HANDLE h = ::CreateFileW(platform::WidePath(path).c_str(), GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(size);
+  const BOOL ok = ::SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && ::SetEndOfFile(h);
+  ::CloseHandle(h);
+  return ok != FALSE;
+}
+
 bool MakeNamedPipe(const std::string&) { return false; }
 
 int ExitStatusOf(int exitCode) {

@@ -620,7 +620,7 @@ TEST(TextFileErrors, FailedRenameRaisesFileException) {
   } catch (const CFileException& e) {
     EXPECT_EQ(e.Path(), path);
     EXPECT_EQ(e.Operation(), "cannot rename into place");
-    EXPECT_EQ(e.Reason(), std::strerror(EISDIR));
+    EXPECT_EQ(e.Reason(), test::SystemText(test::Cause::kIsAFolder));
   }
   EXPECT_EQ(file.TemporaryPath(), "");
   EXPECT_EQ(test::NamesIn(dir.Path()), std::vector<std::string>{"a.org"});
