@@ -277,8 +277,7 @@ int main(int argc, char** argv) {
 
   const std::string json = report.Json(status);
   if (reportToStdout) {
-    // The same bytes as a report written to a file.
-    if (!platform::WriteBytes(platform::StandardStream::kOutput, json)) {
+    if (!s_stdout.Write(json)) {
       frontEnd.StandardOutputFailed(platform::LastErrorCode());
       return status == kExitAllConverted ? kExitSomeNotConverted : status;
     }

@@ -24,10 +24,6 @@ void PrepareStandardStreams();
 // closed pipe).
 bool WriteLines(StandardStream stream, std::string_view text);
 
-// The same for bytes that are to arrive exactly as they are (a document on
-// the standard output): no line end is changed.
-bool WriteBytes(StandardStream stream, std::string_view bytes);
-
 // True when `stream` is a terminal (Windows: a console) that redraws a line
 // after "\r" and takes the "erase to the end of the line" escape.
 bool IsTerminal(StandardStream stream);

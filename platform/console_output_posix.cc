@@ -14,11 +14,9 @@ std::FILE* FileOf(StandardStream stream) { return stream == StandardStream::kOut
 
 void PrepareStandardStreams() {}
 
-bool WriteLines(StandardStream stream, std::string_view text) { return WriteBytes(stream, text); }
-
-bool WriteBytes(StandardStream stream, std::string_view bytes) {
+bool WriteLines(StandardStream stream, std::string_view text) {
   std::FILE* file = FileOf(stream);
-  return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
+  return std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
 }
 
 bool IsTerminal(StandardStream stream) {

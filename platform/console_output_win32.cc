@@ -73,17 +73,13 @@ bool WriteLines(StandardStream stream, std::string_view text) {
     if (c == '\n') lines += '\r';
     lines += c;
   }
-  return WriteBytes(stream, lines);
-}
-
-bool WriteBytes(StandardStream stream, std::string_view bytes) {
   const HANDLE handle = HandleOf(stream);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
     ::SetLastError(ERROR_INVALID_HANDLE);
     return false;
   }
   DWORD mode;
-  return IsConsole(handle, mode) ? WriteToConsole(handle, bytes) : WriteToHandle(handle, bytes);
+  return IsConsole(handle, mode) ? WriteToConsole(handle, lines) : WriteToHandle(handle, lines);
 }
 
 bool IsTerminal(StandardStream stream) {

@@ -1,7 +1,6 @@
 // The standard streams as the command writes them when they are redirected
-// to a file: UTF-8 bytes as given, each line end the system's own for
-// texts, none changed for documents; a stream that cannot be written says
-// why.
+// to a file: UTF-8 bytes as given, each line end the system's own; a stream
+// that cannot be written says why.
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
@@ -71,26 +70,23 @@ TEST(ConsoleOutput, RedirectedStreamGetsTheUtf8BytesWithTheSystemsLineEnds) {
   struct Case {
     const char* name;
     StandardStream stream;
-    bool (*write)(StandardStream, std::string_view);
     std::string text;
     std::string expected;
   };
   const std::string row = "成功转换：第一 记录.pl1";
   const Case cases[] = {
-      {"rows", StandardStream::kOutput, platform::WriteLines, row + "\n" + row + "\n",
+      {"rows", StandardStream::kOutput, row + "\n" + row + "\n",
        row + kLineEnd + row + kLineEnd},
-      {"a_message", StandardStream::kError, platform::WriteLines, "tessival: 线路.cab: 失败\n",
+      {"a_message", StandardStream::kError, "tessival: 线路.cab: 失败\n",
        std::string("tessival: 线路.cab: 失败") + kLineEnd},
-      {"a_progress_line_has_no_line_end", StandardStream::kError, platform::WriteLines, "\r\033[K1/2 线路.pl1",
+      {"a_progress_line_has_no_line_end", StandardStream::kError, "\r\033[K1/2 线路.pl1",
        "\r\033[K1/2 线路.pl1"},
-      {"a_document_keeps_its_bytes", StandardStream::kOutput, platform::WriteBytes, "{\n  \"名\": 1\n}\n",
-       "{\n  \"名\": 1\n}\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::TempDir dir;
     const std::string path = dir / "stream.txt";
-    EXPECT_TRUE(WithStreamIn(c.stream, path, false, [&] { return c.write(c.stream, c.text); }));
+    EXPECT_TRUE(WithStreamIn(c.stream, path, false, [&] { return platform::WriteLines(c.stream, c.text); }));
     EXPECT_EQ(test::ReadFile(path), c.expected);
   }
 }
