@@ -227,8 +227,8 @@ TEST(ConvertCabEntry, TakesTheStoredFileWhoseNameDiffersInCaseOnly) {
       // The user's own line.pl1 beside it is another file here: left alone.
       {"user's file of the entry's name", "line.cab", {{"LINE.PL1", kRecords}}, {{"line.pl1", kOtherRecords}},
        "line.pl1", "line.org", kOneLine, {"line.cab", "line.org", "line.pl1"}},
-      // Only ASCII letters fold: "ÄB" is not "äb".
-      {"non-ASCII letters", "\xC3\xA4" "b.cab", {{"\xC3\x84" "B.PL1", kRecords}}, {}, "\xC3\xA4" "b.pl1", "", "",
+      // Only ASCII letters fold: "ÄB" (stored as UTF-8, archive) is not "äb".
+      {"non-ASCII letters", "\xC3\xA4" "b.cab", {{"\xC3\x84" "B.PL1", kRecords, 0xA0}}, {}, "\xC3\xA4" "b.pl1", "", "",
        {"\xC3\x84" "B.PL1", "\xC3\xA4" "b.cab"}},
   };
   for (const Case& c : cases) {
