@@ -37,6 +37,21 @@ class CabinetReader {
   uint64_t m_nPosition = 0;
 };
 
+// The room at a cabinet's start that holds its set names: the fixed header,
+// the largest reserved area it may announce, and the two pairs of cabinet
+// and disk names (each at most 255 bytes and a NUL).
+inline constexpr size_t kCabinetFixedHeaderSize = 36;
+inline constexpr size_t kCabinetReserveSizes = 4;
+inline constexpr size_t kCabinetMaxHeaderReserve = 0xFFFF;
+inline constexpr size_t kCabinetMaxSetName = 256;
+inline constexpr size_t kCabinetSetHeaderRoom =
+    kCabinetFixedHeaderSize + kCabinetReserveSizes + kCabinetMaxHeaderReserve + 4 * kCabinetMaxSetName;
+
+// Whether the cabinet whose first `length` bytes are `header` announces
+// that it continues from or into another cabinet, and those cabinets' names
+// (empty where it announces none or its bytes end first).
+bool CabinetSetNames(const unsigned char* header, size_t length, std::string& previous, std::string& next);
+
 // Why a cabinet of a set is refused: `previous` and `next` name the
 // cabinets it continues from and into (null or empty: none or unnamed).
 std::string CabinetSetRefusal(const char* previous, const char* next);

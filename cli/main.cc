@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "batch/batch_driver.h"
+#include "cabinet/name_encoding.h"
 #include "cli/batch_report.h"
 #include "cli/cli_front_end.h"
 #include "cli/name_list.h"
@@ -74,6 +75,11 @@ constexpr const char kHelp[] =
     "                        with the results of one at a time: .dbt files, and a\n"
     "                        cabinet with the files in its folder, still go one\n"
     "                        after another; rows keep list order\n"
+    "      --name-encoding=ENC\n"
+    "                        read the names stored in a cabinet without the UTF-8\n"
+    "                        flag in code page ENC (936, SHIFT_JIS, ...; default:\n"
+    "                        the system's, 936 on Linux), or 'bytes' to keep them\n"
+    "                        as stored\n"
     "  -h, --help            display this help and exit\n"
     "      --version         output version information and exit\n"
     "\n"
@@ -86,14 +92,14 @@ constexpr const char kHelp[] =
     "     visited (with -j: files not yet started)\n";
 
 enum OptionId {
-  kOutputDir, kForce, kFilesFrom, kNull, kReport, kQuiet, kVerbose, kJobs, kHelpOption, kVersionOption
+  kOutputDir, kForce, kFilesFrom, kNull, kReport, kQuiet, kVerbose, kJobs, kNameEncoding, kHelpOption, kVersionOption
 };
 
 const std::vector<OptionSpec> kOptions = {
     {kOutputDir, "output-dir", 'd', true}, {kForce, "force", 'f', false},     {kFilesFrom, "files-from", 0, true},
     {kNull, "null", '0', false},           {kReport, "report", 0, true},      {kQuiet, "quiet", 'q', false},
     {kVerbose, "verbose", 'v', false},     {kJobs, "jobs", 'j', true},        {kHelpOption, "help", 'h', false},
-    {kVersionOption, "version", 0, false},
+    {kNameEncoding, "name-encoding", 0, true}, {kVersionOption, "version", 0, false},
 };
 
 // The most jobs asked for that is taken as it stands: far beyond any
@@ -196,6 +202,16 @@ int main(int argc, char** argv) {
           return UsageError("invalid number of jobs '" + option.value + "' (a whole number; 0: one per core)");
         }
         break;
+      case kNameEncoding: {
+        // Known before anything is written: every cabinet would fail alike.
+        std::string why;
+        StoredNameDecoder names;
+        if (option.value.empty() || !names.Open(option.value, why)) {
+          return UsageError("unknown name encoding '" + option.value + "' (a code page such as 936, or bytes)");
+        }
+        options.nameEncoding = option.value;
+        break;
+      }
       case kHelpOption:
         std::fputs(kHelp, stdout);
         return kExitAllConverted;

@@ -65,15 +65,30 @@ bool CodePageNamed(const std::string& name, UINT& codePage) {
   return false;
 }
 
+
+// The default ANSI code page of the locale named `locale`; 0 when the
+// system cannot tell, or the locale has none (it is of Unicode only).
+UINT AnsiCodePageOf(LPCWSTR locale) {
+  DWORD codePage = 0;
+  if (GetLocaleInfoEx(locale, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER, reinterpret_cast<LPWSTR>(&codePage),
+                      sizeof codePage / sizeof(WCHAR)) == 0) {
+    return CP_ACP;
+  }
+  return codePage;
+}
+
 }  // namespace
 
 std::string DefaultCodePageName() {
   // The system locale's, not GetACP(): a UTF-8 manifest turns the process's
-  // ANSI code page into UTF-8.
-  DWORD codePage = 0;
-  const int got = GetLocaleInfoEx(LOCALE_NAME_SYSTEM_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
-                                  reinterpret_cast<LPWSTR>(&codePage), sizeof codePage / sizeof(WCHAR));
-  if (got == 0 || codePage == CP_ACP) codePage = kUtf8CodePage;
+  // ANSI code page into UTF-8. Wine knows the system locale only by its
+  // name, not by the name that stands for it.
+  UINT codePage = AnsiCodePageOf(LOCALE_NAME_SYSTEM_DEFAULT);
+  if (codePage == CP_ACP) {
+    WCHAR name[LOCALE_NAME_MAX_LENGTH];
+    if (GetSystemDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH) != 0) codePage = AnsiCodePageOf(name);
+  }
+  if (codePage == CP_ACP) codePage = kUtf8CodePage;
   return std::to_string(codePage);
 }
 

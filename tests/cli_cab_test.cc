@@ -119,6 +119,51 @@ INSTANTIATE_TEST_SUITE_P(
                 {"w/s.pl1", "w/s.org"}}),
     [](const ::testing::TestParamInfo<CliCase>& info) { return info.param.label; });
 
+// A cabinet written on a Chinese Windows stores its names in GBK without
+// the UTF-8 flag; --name-encoding chooses another code page, or none.
+TEST(CliCab, ReadsStoredNamesInTheChosenEncoding) {
+  const std::string gbkName = "\xCF\xDF\xC2\xB7.pl1";  // 线路.pl1
+  const struct {
+    const char* label;
+    std::vector<std::string> options;
+    int status;
+    std::string out;
+    std::string err;
+    std::vector<std::string> namesAfter;
+  } cases[] = {
+      {"default", {}, 0, kMark + "w/线路.pl1\n", "", {"线路.cab", "线路.org"}},
+      {"code page named", {"--name-encoding=GBK"}, 0, kMark + "w/线路.pl1\n", "", {"线路.cab", "线路.org"}},
+      {"bytes kept",
+       {"--name-encoding=bytes"},
+       1,
+       "w/线路.pl1\n",
+       "tessival: w/线路.pl1: No such file or directory\n"
+       "tessival: w/线路.pl1: the cabinet w/线路.cab holds no 线路.pl1; its files: " + gbkName + "\n",
+       {gbkName, "线路.cab"}},
+      {"unknown encoding",
+       {"--name-encoding=no-such-code-page"},
+       2,
+       "",
+       "tessival: unknown name encoding 'no-such-code-page' (a code page such as 936, or bytes)\n"
+       "Try 'tessival --help' for more information.\n",
+       {"线路.cab"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    test::TempDir dir;
+    ::mkdir((dir / "w").c_str(), 0755);
+    test::WriteFile(dir / "w/线路.cab", Cabinet({{gbkName, TwoSentences()}}));
+    std::vector<std::string> args = c.options;
+    args.push_back("w/线路.cab");
+    const test::CommandResult r = RunTessival(args, dir.Path());
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(test::NamesIn(dir / "w"), c.namesAfter);
+    if (c.status == 0) EXPECT_EQ(test::ReadFile(dir / "w/线路.org"), kLine1 + kLine2);
+  }
+}
+
 // An ORG name hard-linked to the cabinet itself is detached: the cabinet
 // keeps its bytes, and the ORG file is written under that name anew.
 TEST(CliCab, OrgFileHardLinkedToTheCabinetIsDetached) {
