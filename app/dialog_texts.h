@@ -17,8 +17,9 @@ inline constexpr char kErrorCaption[] = "Error";
 // After the reason an entry was left as it was: the dialog has no way to
 // overrule a refusal, so the user is told how to clear its cause.
 inline constexpr char kRefusalAdvice[] =
-    "Move the file named above out of the way (or fix what the reason names), then import and export again. "
-    "The dialog never replaces such a file; the console command tessival-cli does with -f.";
+    "The entry stays unmarked. If a file named above is in the way, move it elsewhere; if the input was "
+    "still being written or memory ran short, wait or close other programs. Then import and export again. "
+    "The dialog never replaces a file it did not make (tessival-cli -f does).";
 
 // Above the text of a file error that ended a batch.
 inline constexpr char kBatchStopped[] =

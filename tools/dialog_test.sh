@@ -51,15 +51,13 @@ driver() {
   "$WINE_ENV_WINE" "$win/app/dialog_driver.exe" "$@"
 }
 
-# A Chinese Windows shows the dialog font "MS Shell Dlg" in a face with
-# Chinese glyphs (SimSun); here the one Chinese face installed stands in.
-if [[ ! -e $WINEPREFIX/.tessival-dialog-fonts ]]; then
-  for face in "MS Shell Dlg" "MS Shell Dlg 2"; do
-    "$WINE_ENV_WINE" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
-      /v "$face" /d "WenQuanYi Micro Hei" /f >/dev/null 2>&1 || fail "the font substitutes could not be set"
-  done
-  touch "$WINEPREFIX/.tessival-dialog-fonts"
-fi
+# A Chinese Windows shows the dialog font "MS Shell Dlg" in SimSun, as the
+# prefix's font substitutes say too; the one Chinese face installed stands
+# in for it.
+for face in SimSun NSimSun; do
+  "$WINE_ENV_WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d "WenQuanYi Micro Hei" /f \
+    >/dev/null 2>&1 || fail "the font replacements could not be set"
+done
 
 # --- The resources, read back from the executable ----------------------
 expected_resources='dialog 102 language 0804 at 0,0 size 263x135
@@ -98,8 +96,12 @@ echo "dialog_test: resources: dialog 102, icon group 128 (13 images), version 1.
 
 # --- The same inputs for the Linux command and for the dialog ------------
 run=$dir/run
-rm -rf "$run"
-mkdir -p "$run/made" "$run/linux" "$run/wine"
+# The dialog's inputs on the prefix's drive C:, so that the rows (C:\in\...)
+# fit the list box in the screenshot.
+wine_inputs=$WINEPREFIX/drive_c/in
+rm -rf "$run" "$wine_inputs"
+mkdir -p "$run/made" "$run/linux" "$wine_inputs"
+ln -s "$wine_inputs" "$run/wine"
 cabinet_member=波形_丙.pl1
 cabinet=波形_丙.cab
 cp "$root/examples/survey_b.pl1" "$run/made/$cabinet_member"
@@ -113,7 +115,7 @@ linux_rows=$(cd "$run/linux" && "$linux_command" "$run/linux/$cabinet" "$run/lin
   cat "$run/linux.err" >&2
   fail "the Linux command failed"
 }
-folder=$("$WINE_ENV_WINE" winepath -w "$run/wine" 2>/dev/null)
+folder=$("$WINE_ENV_WINE" winepath -w "$wine_inputs" 2>/dev/null)
 [[ $folder == ?:\\* ]] || fail "no Windows name for $run/wine"
 
 # --- The dialog --------------------------------------------------------
@@ -142,7 +144,7 @@ open_file_dialog() {
   driver wait "$file_dialog" 20000 || fail "the file dialog did not open"
 }
 
-(cd "$run/wine" && exec "$WINE_ENV_WINE" "$app") &
+(cd "$wine_inputs" && exec "$WINE_ENV_WINE" "$app") &
 app_pid=$!
 driver wait "$title" 30000 || fail "the dialog did not open"
 expect_state "on opening" 'import enabled
@@ -195,10 +197,6 @@ geometry=$(driver geometry "$title") || fail "no place of the dialog"
 import -window root -crop "$geometry" +repage "$screenshot" || fail "no screenshot"
 echo "dialog_test: screenshot: $screenshot"
 
-# The same files on both sides (the cabinet's extracted file gone), and
-# the ORG files byte for byte the same.
-diff <(cd "$run/linux" && ls) <(cd "$run/wine" && ls) >&2 ||
-  fail "the dialog left other files than the Linux command (above: - Linux, + Wine)"
 orgs=0
 for org in "$run/linux"/*.org; do
   cmp "$org" "$run/wine/${org##*/}" >&2 || fail "${org##*/} differs from the Linux command's"
@@ -218,4 +216,10 @@ wait "$app_pid" || status=$?
 app_pid=
 ((status == 0)) || fail "the program ended with status $status"
 echo "dialog_test: Escape ended the program"
+
+# The same files on both sides: the cabinet's extracted file is gone, and
+# nothing else was left.
+diff <(cd "$run/linux" && ls) <(cd "$run/wine/" && ls) >&2 ||
+  fail "the dialog left other files than the Linux command (above: - Linux, + Wine)"
+echo "dialog_test: the same files as the Linux command's remain"
 echo "dialog_test: passed"
