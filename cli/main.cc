@@ -1,12 +1,6 @@
 // tessival: converts pulse record (.pl1), cabinet (.cab) and DBT (.dbt)
 // files into ORG files written beside them.
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
@@ -18,8 +12,13 @@
 #include "cli/cli_front_end.h"
 #include "cli/name_list.h"
 #include "cli/option_parser.h"
+#include "cli/text_output.h"
 #include "cli/waveform_name.h"
 #include "core/conversion_options.h"
+#include "core/path_parts.h"
+#include "platform/command_line.h"
+#include "platform/console_output.h"
+#include "platform/file_facts.h"
 #include "platform/interrupt_cleanup.h"
 #include "platform/system_error.h"
 #include "platform/text_file.h"
@@ -37,8 +36,10 @@ constexpr const char kVersion[] = "tessival " TESSIVAL_VERSION "\n";
 // The name that stands for standard input or output.
 constexpr const char kStandardStream[] = "-";
 
+// TESSIVAL_COMMAND is what a user types to run the command (on Windows a
+// name apart from the dialog's).
 constexpr const char kHelp[] =
-    "Usage: tessival [OPTION]... FILE...\n"
+    "Usage: " TESSIVAL_COMMAND " [OPTION]... FILE...\n"
     "Convert waveform files into ORG files (comma-separated text) written beside them.\n"
     "\n"
     "  FILE.pl1   pulse record file; gives FILE.org\n"
@@ -116,33 +117,18 @@ bool ParseJobs(const std::string& text, unsigned& jobs) {
   return true;
 }
 
+CStandardStreamOutput s_stdout(platform::StandardStream::kOutput);
+CStandardStreamOutput s_stderr(platform::StandardStream::kError);
+
 int UsageError(const std::string& message) {
-  std::fprintf(stderr, "tessival: %s\nTry 'tessival --help' for more information.\n", message.c_str());
+  s_stderr.Write("tessival: " + message + "\nTry '" TESSIVAL_COMMAND " --help' for more information.\n");
   return kExitUsage;
 }
 
 // A name or folder the batch cannot start without: said, and status 2.
 int CannotStart(const std::string& text) {
-  std::fprintf(stderr, "tessival: %s\n", text.c_str());
+  s_stderr.Write("tessival: " + text + "\n");
   return kExitUsage;
-}
-
-// A name list is read in pieces of this size: lists of thousands of names
-// take a few reads.
-constexpr size_t kListReadChunk = 1 << 16;
-
-bool ReadAll(const std::string& path, std::string& bytes) {
-  const bool standard = path == kStandardStream;
-  std::FILE* file = standard ? stdin : std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  char buffer[kListReadChunk];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
-  const bool ok = std::ferror(file) == 0;
-  const int error = errno;
-  if (!standard) std::fclose(file);
-  errno = error;
-  return ok;
 }
 
 std::string ReportRefusal(platform::CStdioFile::OpenResult result) {
@@ -162,7 +148,8 @@ std::string ReportRefusal(platform::CStdioFile::OpenResult result) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const ParsedArguments parsed = ParseArguments(std::vector<std::string>(argv + 1, argv + argc), kOptions);
+  platform::PrepareStandardStreams();
+  const ParsedArguments parsed = ParseArguments(platform::CommandArguments(argc, argv), kOptions);
   ConversionOptions options;
   CliSettings settings;
   std::vector<std::string> lists;
@@ -213,10 +200,10 @@ int main(int argc, char** argv) {
         break;
       }
       case kHelpOption:
-        std::fputs(kHelp, stdout);
+        s_stdout.Write(kHelp);
         return kExitAllConverted;
       case kVersionOption:
-        std::fputs(kVersion, stdout);
+        s_stdout.Write(kVersion);
         return kExitAllConverted;
     }
   }
@@ -224,24 +211,18 @@ int main(int argc, char** argv) {
   if (paths.empty() && lists.empty()) return UsageError("missing file operand");
   for (const std::string& list : lists) {
     std::string bytes;
-    if (!ReadAll(list, bytes)) {
+    if (!platform::ReadWholeInput(list == kStandardStream ? std::string() : list, bytes)) {
       return CannotStart((list == kStandardStream ? "standard input" : list) +
                          ": cannot read the list of files: " + platform::LastErrorText());
     }
     SplitNameList(bytes, nulSeparated, paths);
   }
-  if (outputDirGiven && options.outputFolder.empty()) {
-    return CannotStart("'': cannot use as the output folder: " + std::string(std::strerror(ENOENT)));
-  }
   if (outputDirGiven) {
-    struct stat st;
-    if (::stat(options.outputFolder.c_str(), &st) != 0) {
-      return CannotStart(options.outputFolder + ": cannot use as the output folder: " + platform::LastErrorText());
+    if (!platform::IsFolder(options.outputFolder)) {
+      const std::string shown = options.outputFolder.empty() ? "''" : options.outputFolder;
+      return CannotStart(shown + ": cannot use as the output folder: " + platform::LastErrorText());
     }
-    if (!S_ISDIR(st.st_mode)) {
-      return CannotStart(options.outputFolder + ": cannot use as the output folder: " + std::strerror(ENOTDIR));
-    }
-    if (options.outputFolder.back() != '/') options.outputFolder += '/';
+    if (!IsFolderSeparator(options.outputFolder.back())) options.outputFolder += '/';
   }
 
   // Before anything is written: an interrupt must find every temporary.
@@ -266,9 +247,9 @@ int main(int argc, char** argv) {
       return CannotStart(*reportPath + ": cannot write the report: " + ReportRefusal(opened));
     }
   }
-  settings.showProgress = isatty(STDERR_FILENO) != 0;
+  settings.showProgress = platform::IsTerminal(platform::StandardStream::kError);
   settings.printRows = !reportToStdout;
-  CCliFrontEnd frontEnd(stdout, stderr, settings, reportPath ? &report : nullptr);
+  CCliFrontEnd frontEnd(s_stdout, s_stderr, settings, reportPath ? &report : nullptr);
   // Other names are set aside before the list is sorted, named in the order
   // given.
   std::vector<std::string> waveforms;
@@ -297,8 +278,9 @@ int main(int argc, char** argv) {
 
   const std::string json = report.Json(status);
   if (reportToStdout) {
-    if (std::fwrite(json.data(), 1, json.size(), stdout) != json.size() || std::fflush(stdout) != 0) {
-      frontEnd.StandardOutputFailed(errno);
+    // The same bytes as a report written to a file.
+    if (!platform::WriteBytes(platform::StandardStream::kOutput, json)) {
+      frontEnd.StandardOutputFailed(platform::LastErrorCode());
       return status == kExitAllConverted ? kExitSomeNotConverted : status;
     }
     return status;

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <vector>
 
 #include "platform/target_file.h"
 #include "platform/temporary_name.h"
@@ -37,7 +36,10 @@ constexpr DWORD kCompareChunk = 1 << 16;
 constexpr size_t kMaxWrite = 0x40000000;
 
 // Folders on the way are held without delete sharing, which keeps them from
-// being renamed or removed while the file is made and put in place.
+// being renamed or removed while the file is made and put in place. The
+// right to walk through them takes part in the system's sharing check (an
+// open for attributes alone would not).
+constexpr DWORD kFolderAccess = FILE_TRAVERSE | FILE_READ_ATTRIBUTES;
 constexpr DWORD kFolderSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
 // The temporary is held for writing, reading back (the comparison), renaming
 // and removal. Others may read it; the interrupt clean-up must be able to
@@ -50,8 +52,13 @@ constexpr DWORD kTempSharing = FILE_SHARE_READ | FILE_SHARE_DELETE;
 // itself may be reached through one.
 TargetFile::OpenResult OpenFolder(const std::string& path, bool refuseLink, HANDLE& folder) {
   const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (refuseLink ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
-  folder = ::CreateFileW(WidePath(path.empty() ? "." : path).c_str(), FILE_READ_ATTRIBUTES, kFolderSharing, nullptr,
-                         OPEN_EXISTING, flags, nullptr);
+  const std::wstring wide = WidePath(path.empty() ? "." : path);
+  folder = ::CreateFileW(wide.c_str(), kFolderAccess, kFolderSharing, nullptr, OPEN_EXISTING, flags, nullptr);
+  // A folder that may be written in but not walked through (an unusual
+  // access rule) is still used, without being held.
+  if (folder == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_ACCESS_DENIED) {
+    folder = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, kFolderSharing, nullptr, OPEN_EXISTING, flags, nullptr);
+  }
   if (folder == INVALID_HANDLE_VALUE) return TargetFile::OpenResult::kFailed;
   const Look look = win32::LookAtHandle(folder);
   if (look.found == Found::kFolder) return TargetFile::OpenResult::kOpened;
@@ -99,21 +106,12 @@ Comparison SameBytes(HANDLE a, HANDLE b) {
   }
 }
 
-// Gives the open file `file` the name `leaf` in its own folder; a file
-// bearing that name is replaced only when `replace` says so (else
-// ERROR_ALREADY_EXISTS). The file renamed is the one written, whatever
-// became of its temporary name meanwhile.
-bool RenameInItsFolder(HANDLE file, const std::wstring& leaf, bool replace) {
-  const size_t nameBytes = leaf.size() * sizeof(wchar_t);
-  // The record ends with the name; room for its NUL is in the record.
-  std::vector<unsigned char> record(sizeof(FILE_RENAME_INFO) + nameBytes, 0);
-  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(record.data());
-  info->ReplaceIfExists = replace ? TRUE : FALSE;
-  // A bare name, without a folder, renames within the file's folder.
-  info->RootDirectory = nullptr;
-  info->FileNameLength = static_cast<DWORD>(nameBytes);
-  std::memcpy(info->FileName, leaf.data(), nameBytes);
-  return ::SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(record.size())) != 0;
+// Renames `from` to `to`; a file bearing `to` is replaced only when
+// `replace` says so (else ERROR_ALREADY_EXISTS). The written file stays
+// open meanwhile (its sharing lets the move take it), to be settled by its
+// handle once it has the name.
+bool Rename(const std::wstring& from, const std::wstring& to, bool replace) {
+  return ::MoveFileExW(from.c_str(), to.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0) != 0;
 }
 
 }  // namespace
@@ -271,13 +269,13 @@ TargetFile::CommitResult TargetFile::Commit(bool replaceDiffering, RemoveOnInter
     return CommitResult::kFailed;
   }
   // Unlike on POSIX the written file stays open to the end: it is compared
-  // through its handle and renamed by it, and only then, with its name,
+  // through its handle, and only once it has its name does it take,
   // takes its attributes and, again, its times (a replaced file's creation
   // time could otherwise pass to it with the name).
   const HANDLE written = AsHandle(m_hFile);
   FILE_BASIC_INFO times{};
   const bool timesKnown = ::GetFileInformationByHandleEx(written, FileBasicInfo, &times, sizeof times) != 0;
-  const std::wstring leaf = WideFromUtf8(m_leafName);
+  const std::wstring temp = WidePath(m_path.substr(0, m_path.size() - m_leafName.size()) + m_tempName);
   const std::wstring target = WidePath(m_path);
 
   auto settle = [&] {
@@ -298,7 +296,7 @@ TargetFile::CommitResult TargetFile::Commit(bool replaceDiffering, RemoveOnInter
       bool moved;
       {
         const InterruptsHeld held;
-        moved = RenameInItsFolder(written, leaf, false);
+        moved = Rename(temp, target, false);
         if (moved) {
           if (armTarget != nullptr) armTarget->Arm(m_path);
           m_armedTemp.Disarm();
@@ -369,7 +367,7 @@ TargetFile::CommitResult TargetFile::Commit(bool replaceDiffering, RemoveOnInter
     bool moved;
     {
       const InterruptsHeld held;
-      moved = RenameInItsFolder(written, leaf, true);
+      moved = Rename(temp, target, true);
       if (moved) {
         m_armedTemp.Disarm();
         m_tempName.clear();

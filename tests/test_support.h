@@ -5,6 +5,7 @@
 #define TESSIVAL_TESTS_TEST_SUPPORT_H_
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -15,6 +16,17 @@
 #include "core/front_end.h"
 
 namespace test {
+
+// Readies the test program's process before any test runs (called by the
+// tests' main): on Windows a crash ends it with a non-zero status, where
+// Wine's debugger would let it exit with 0.
+void PrepareTestProcess();
+
+// The file system's path for the UTF-8 `path`, and the UTF-8 text of a
+// path: std::filesystem reads and gives narrow strings in the ANSI code
+// page on Windows, which cannot spell every name.
+std::filesystem::path FsPath(const std::string& path);
+std::string Utf8Path(const std::filesystem::path& path);
 
 // A fresh folder under the system's temporary folder, removed with its
 // contents when the object goes.
@@ -104,19 +116,29 @@ class ActingFrontEnd : public RecordingFrontEnd {
   std::function<void(const std::string&)> m_action;
 };
 
+// Whether the program runs on Windows: the cases that need what it lacks
+// (fork, signals, POSIX modes, /dev/full...) skip there, saying why.
+#ifdef _WIN32
+inline constexpr bool kOnWindows = true;
+#else
+inline constexpr bool kOnWindows = false;
+#endif
+
 // Runs `work` in a forked child process and returns the text it returned,
 // so that limits it sets on the process stay in the child. The child's
 // test assertions are not seen: `work` returns what is to be checked. An
 // exception, or a child that did not end normally, comes back as text that
-// says so.
+// says so. Not on Windows, which has no fork: the text says so there.
 std::string InChildProcess(const std::function<std::string()>& work);
 
 // Lowers the size a file may be written to, for a child process: a write
-// past it fails with EFBIG (the signal it would raise is ignored).
+// past it fails with EFBIG (the signal it would raise is ignored). False on
+// Windows, which has no such limit.
 bool LimitFileSize(uint64_t bytes);
 
 // Limits the address space of the process, for a child process: what it
 // uses now plus `room` bytes. Allocations and mappings beyond it fail.
+// False on Windows, which has no such limit for a process.
 bool LimitAddressSpace(uint64_t room);
 
 // The build runs under AddressSanitizer, which reserves terabytes of
@@ -135,7 +157,9 @@ inline constexpr bool kUnderAddressSanitizer = false;
 #endif
 
 struct CommandResult {
-  int status = -1;  // exit status, or -1 when it did not exit normally
+  // exit status, or -1 when it did not exit normally (killed by a signal;
+  // on Windows, ended by an exception)
+  int status = -1;
   std::string out;
   std::string err;
 };
@@ -143,11 +167,12 @@ struct CommandResult {
 // A program started in the folder `cwd`, stdin closed, stdout and stderr
 // captured, with SIGINT, SIGTERM and SIGHUP at their default actions
 // whatever the test's own are. Killed and waited for if it still runs when
-// the object goes.
+// the object goes. On Windows the program is a Windows program, given its
+// arguments on a command line that its C runtime splits back into them.
 class StartedProgram {
  public:
   // `out` >= 0: an open descriptor to be the program's stdout, which is not
-  // captured then (Out() is empty).
+  // captured then (Out() is empty). On Windows a C runtime descriptor.
   StartedProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
                  int out = -1);
   ~StartedProgram();
@@ -155,10 +180,12 @@ class StartedProgram {
   StartedProgram& operator=(const StartedProgram&) = delete;
 
   // Sends `signal` to the program (if it has not been waited for yet).
+  // POSIX only.
   void Signal(int signal);
   // True once the program has ended; does not wait.
   bool HasEnded();
-  // Waits for the end; returns the wait status (WIFEXITED, WTERMSIG...).
+  // Waits for the end; returns the wait status (WIFEXITED, WTERMSIG...); on
+  // Windows the exit code.
   int Wait();
   std::string Out() const;
   std::string Err() const;
@@ -166,6 +193,7 @@ class StartedProgram {
  private:
   TempDir m_capture;
   int m_pid = -1;
+  void* m_process = nullptr;  // Windows: the process's handle
   bool m_ended = false;
   int m_status = 0;
   bool m_bOutCaptured;
@@ -188,6 +216,7 @@ bool WaitForTemporaries(StartedProgram& program, const std::string& folder,
 // Sends `signal` to `program` once a temporary of each of `outputNames` is
 // in the folder `folder`, and waits for the program's end. Fails, saying
 // why, when the program ended before that, or did not end by that signal.
+// POSIX only.
 ::testing::AssertionResult InterruptAtTemporaries(StartedProgram& program, const std::string& folder,
                                                   const std::vector<std::string>& outputNames, int signal);
 
@@ -206,7 +235,7 @@ inline CommandResult RunTessival(const std::vector<std::string>& args, const std
 }
 
 // Runs it with every file it writes limited to `kibibytes` KiB (the shell's
-// `ulimit -f`): a write past that fails, as on a full disk.
+// `ulimit -f`): a write past that fails, as on a full disk. POSIX only.
 inline CommandResult RunTessivalWithFileSizeLimit(uint64_t kibibytes, const std::vector<std::string>& args,
                                                   const std::string& cwd) {
   std::vector<std::string> shellArgs{"-c", "ulimit -f " + std::to_string(kibibytes) + " && exec \"$0\" \"$@\"",

@@ -1,0 +1,28 @@
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "platform/console_output.h"
+
+namespace platform {
+
+namespace {
+
+std::FILE* FileOf(StandardStream stream) { return stream == StandardStream::kOutput ? stdout : stderr; }
+
+}  // namespace
+
+void PrepareStandardStreams() {}
+
+bool WriteLines(StandardStream stream, std::string_view text) { return WriteBytes(stream, text); }
+
+bool WriteBytes(StandardStream stream, std::string_view bytes) {
+  std::FILE* file = FileOf(stream);
+  return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
+}
+
+bool IsTerminal(StandardStream stream) {
+  return ::isatty(stream == StandardStream::kOutput ? STDOUT_FILENO : STDERR_FILENO) != 0;
+}
+
+}  // namespace platform
