@@ -39,13 +39,20 @@ done
 
 # shellcheck source=tools/wine_env.sh
 source "$root/tools/wine_env.sh"
-wine_env_start "$dir" --display || fail "Wine could not be set up"
+# Its output to a log: a server that kept the caller's pipe open would hold
+# up whoever reads this test's output.
+mkdir -p "$dir"
+wine_env_start "$dir" --display >"$dir/wine_env.log" 2>&1 || {
+  cat "$dir/wine_env.log" >&2
+  fail "Wine could not be set up"
+}
 app_pid=
 finish() {
   [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null
   wine_env_stop
 }
 trap finish EXIT
+trap 'exit 1' INT TERM
 
 driver() {
   "$WINE_ENV_WINE" "$win/app/dialog_driver.exe" "$@"
@@ -179,6 +186,7 @@ click "$title" "$export_button"
 for ((i = 0; i < 600; ++i)); do
   state=$(driver state "$title" 2>/dev/null) && [[ $state == *"export disabled"* && $state == "import enabled"* ]] &&
     break
+  driver wait "$title" 0 || fail "the dialog closed during the export"
   if driver wait Error 0 2>/dev/null; then
     driver controls Error >&2 || true
     fail "the batch showed a message box"
