@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Runs every test: installs what the build needs, builds, runs the suite,
 # then builds and runs it again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and finally runs the fuzz targets for a fixed
-# number of inputs with a fixed seed (fuzz/run.sh -r), so that a result
-# repeats.
+# UndefinedBehaviorSanitizer, then runs the fuzz targets for a fixed number
+# of inputs with a fixed seed (fuzz/run.sh -r), so that a result repeats,
+# and finally cross-builds the Windows programs and runs the suite under
+# Wine, comparing the Windows console command's ORG files with the Linux
+# command's (tools/windows_tests.sh).
 #
 # Each step prints one line; its own output (the build's, ctest's, the fuzz
 # targets') is kept in a log in its build folder and shown only when the step
@@ -56,3 +58,5 @@ for variant in plain sanitize; do
   step "$variant tests" "$dir/tests.log" run_tests "$dir"
 done
 step "fuzz targets, $fuzz_runs inputs each" build-test-fuzz/test.log fuzz/run.sh -b build-test-fuzz -r "$fuzz_runs"
+step "Windows build and tests under Wine" build-test-windows/tests.log \
+  tools/windows_tests.sh -b build-test-windows -L build-test-plain

@@ -1,8 +1,7 @@
 // The decoder on libmspack. libmspack reaches files only through the
-// mspack_system given to it; ours reads the cabinet through the file the
-// caller opened (so the bytes decoded are those of the file whose identity
-// was taken) and writes each output through the handle that CabinetNotify
-// answered, so no file is opened by the library itself.
+// mspack_system given to it; ours reads the cabinet through a CabinetReader
+// and writes each output through the handle that CabinetNotify answered, so
+// no file is opened by the library itself.
 #include <mspack.h>
 
 #include <cerrno>
@@ -14,6 +13,7 @@
 
 #include "cabinet/cab_decoder.h"
 #include "cabinet/cabinet_notify.h"
+#include "cabinet/decoder_support.h"
 #include "cabinet/dos_date_time.h"
 #include "platform/system_error.h"
 
@@ -32,9 +32,10 @@ struct GlueFile {
   mspack_file base;  // first: the library sees only this
   GlueSystem* system = nullptr;
   bool isOutput = false;
-  const platform::ReadOnlyFile* input = nullptr;
-  uint64_t position = 0;
+  CabinetReader input;
   intptr_t output = -1;
+
+  GlueFile(GlueSystem* glue, const CabinetReader& reader) : system(glue), input(reader) {}
 };
 
 struct GlueSystem {
@@ -60,16 +61,11 @@ mspack_file* GlueOpen(mspack_system* self, const char* filename, int mode) {
   GlueSystem* glue = GlueOf(self);
   GlueFile* file = nullptr;
   if (mode == MSPACK_SYS_OPEN_READ && std::strcmp(filename, glue->cabinetName) == 0) {
-    file = new (std::nothrow) GlueFile;
-    if (file != nullptr) {
-      file->system = glue;
-      file->input = glue->cabinet;
-    }
+    file = new (std::nothrow) GlueFile(glue, CabinetReader(*glue->cabinet, glue->context->m_pExtraction));
   } else if (mode == MSPACK_SYS_OPEN_WRITE && std::strcmp(filename, kOutputToken) == 0 &&
              glue->pendingOutput != -1) {
-    file = new (std::nothrow) GlueFile;
+    file = new (std::nothrow) GlueFile(glue, CabinetReader(*glue->cabinet, nullptr));
     if (file != nullptr) {
-      file->system = glue;
       file->isOutput = true;
       file->output = glue->pendingOutput;
     }
@@ -87,18 +83,12 @@ void GlueClose(mspack_file* file) { delete FileOf(file); }
 int GlueRead(mspack_file* handle, void* buffer, int bytes) {
   GlueFile* file = FileOf(handle);
   if (file->isOutput || bytes < 0) return -1;
-  const uint64_t size = file->input->Size();
-  const uint64_t left = file->position < size ? size - file->position : 0;
-  const size_t want = static_cast<uint64_t>(bytes) < left ? static_cast<size_t>(bytes) : static_cast<size_t>(left);
-  if (want == 0) return 0;
-  if (!file->input->ReadAt(file->position, buffer, want)) {
+  size_t got = 0;
+  if (!file->input.Read(buffer, static_cast<size_t>(bytes), got)) {
     file->system->readErrno = errno;
     return -1;
   }
-  file->position += want;
-  const CabinetExtraction* extraction = file->system->context->m_pExtraction;
-  if (extraction != nullptr && extraction->progress) extraction->progress(file->position, size);
-  return static_cast<int>(want);
+  return static_cast<int>(got);
 }
 
 int GlueWrite(mspack_file* handle, void* buffer, int bytes) {
@@ -114,28 +104,26 @@ int GlueWrite(mspack_file* handle, void* buffer, int bytes) {
 int GlueSeek(mspack_file* handle, off_t offset, int mode) {
   GlueFile* file = FileOf(handle);
   if (file->isOutput) return -1;
-  int64_t base = 0;
+  CabinetReader::From from;
   switch (mode) {
     case MSPACK_SYS_SEEK_START:
+      from = CabinetReader::From::kStart;
       break;
     case MSPACK_SYS_SEEK_CUR:
-      base = static_cast<int64_t>(file->position);
+      from = CabinetReader::From::kCurrent;
       break;
     case MSPACK_SYS_SEEK_END:
-      base = static_cast<int64_t>(file->input->Size());
+      from = CabinetReader::From::kEnd;
       break;
     default:
       return -1;
   }
-  const int64_t target = base + static_cast<int64_t>(offset);
-  if (target < 0) return -1;
-  file->position = static_cast<uint64_t>(target);
-  return 0;
+  return file->input.Seek(static_cast<int64_t>(offset), from) ? 0 : -1;
 }
 
 off_t GlueTell(mspack_file* handle) {
   GlueFile* file = FileOf(handle);
-  return file->isOutput ? -1 : static_cast<off_t>(file->position);
+  return file->isOutput ? -1 : static_cast<off_t>(file->input.Position());
 }
 
 void GlueMessage(mspack_file* file, const char* format, ...) {
@@ -253,12 +241,8 @@ bool DecodeCabinet(const platform::ReadOnlyFile& cabinet, const std::string& pat
   }
   const mscabd_cabinet& cab = *d.m_pCabinet;
   if ((cab.flags & (MSCAB_HDR_PREVCAB | MSCAB_HDR_NEXTCAB)) != 0) {
-    why = "the cabinet is part of a cabinet set";
-    if ((cab.flags & MSCAB_HDR_PREVCAB) != 0 && cab.prevname != nullptr)
-      why += std::string(", continued from ") + cab.prevname;
-    if ((cab.flags & MSCAB_HDR_NEXTCAB) != 0 && cab.nextname != nullptr)
-      why += std::string(", continued in ") + cab.nextname;
-    why += "; sets are not extracted";
+    why = CabinetSetRefusal((cab.flags & MSCAB_HDR_PREVCAB) != 0 ? cab.prevname : nullptr,
+                            (cab.flags & MSCAB_HDR_NEXTCAB) != 0 ? cab.nextname : nullptr);
     return false;
   }
 
@@ -279,7 +263,7 @@ bool DecodeCabinet(const platform::ReadOnlyFile& cabinet, const std::string& pat
     glue.pendingOutput = -1;
     if (rc != MSPACK_ERR_OK) {
       why = glue.writeFailed ? context.m_notifyFailure
-                             : "cannot extract \"" + std::string(file->filename) + "\": " + DecoderErrorText(glue, rc);
+                             : "cannot extract \"" + CabinetTargetName(hf) + "\": " + DecoderErrorText(glue, rc);
       AbandonCabinetTarget(hf);
       return false;
     }

@@ -34,10 +34,14 @@ bool CCabinet::Extract(const platform::ReadOnlyFile& cabinet, const std::string&
   } else {
     context.m_destFolder = std::string(FolderPartOf(path));
   }
+  std::string reason;
+  if (!context.m_names.Open(options.nameEncoding, reason)) {
+    if (why != nullptr) *why = reason;
+    return false;
+  }
   context.m_cabinetIdentity = cabinet.Identity();
   context.m_bReplaceDiffering = options.force;
   context.m_pExtraction = &extraction;
-  std::string reason;
   const bool ok = DecodeCabinet(cabinet, path, context, reason);
   if (!ok && why != nullptr) *why = reason;
   return ok;

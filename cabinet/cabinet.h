@@ -70,6 +70,10 @@ class CCabinet {
   // fails the extraction and is left untouched, unless `options.force`
   // asks for it to be replaced (read-only or not).
   //
+  // Stored names are read into UTF-8 first (StoredNameDecoder, with
+  // `options.nameEncoding`): a name that is not a text of its encoding, or
+  // an encoding this system lacks, fails the extraction.
+  //
   // Stored names are outside input: a name that could lead out of the
   // cabinet's folder, a target reached through a symbolic link (also with
   // `options.force`), a non-regular existing target, and a target that is

@@ -42,9 +42,16 @@ std::string NotRegularRefusal(const std::string& path) {
 }
 
 intptr_t CopyFile(CabinetContext& context, const CabinetNotification& n) {
+  if (n.psz1 == nullptr) {
+    context.m_notifyFailure = "a stored file has no name";
+    return kNotifyRefused;
+  }
+  // Read before '\' is looked for: in a double-byte code page the byte of
+  // '\' may end a character.
+  std::string name;
   std::string relative;
-  if (n.psz1 == nullptr || !TargetNameFor(n.psz1, relative, context.m_notifyFailure)) {
-    if (n.psz1 == nullptr) context.m_notifyFailure = "a stored file has no name";
+  if (!context.m_names.Decode(n.psz1, n.attribs, name, context.m_notifyFailure) ||
+      !TargetNameFor(name, relative, context.m_notifyFailure)) {
     return kNotifyRefused;
   }
   auto target = std::make_unique<Target>();
@@ -143,6 +150,8 @@ bool WriteCabinetTarget(CabinetContext& context, intptr_t hf, const void* bytes,
   context.m_notifyFailure = "cannot write " + file.Path() + ": " + platform::LastErrorText();
   return false;
 }
+
+const std::string& CabinetTargetName(intptr_t hf) { return TargetOf(hf)->relative; }
 
 void AbandonCabinetTarget(intptr_t hf) {
   std::unique_ptr<Target> target(TargetOf(hf));

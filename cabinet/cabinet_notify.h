@@ -12,6 +12,7 @@
 #include <string>
 
 #include "cabinet/cabinet.h"
+#include "cabinet/name_encoding.h"
 #include "platform/file_identity.h"
 
 // Notification codes, numbered as the system cabinet library numbers them.
@@ -32,6 +33,8 @@ struct CabinetContext {
   std::string m_destFolder;
   // The cabinet being read: no stored file may be written over it.
   platform::FileIdentity m_cabinetIdentity;
+  // Reads the stored names into UTF-8; opened before the decoder starts.
+  StoredNameDecoder m_names;
   // Replace a file of other bytes at a stored file's name.
   bool m_bReplaceDiffering = false;
   // What the caller asked to keep armed, and where the files put in place
@@ -43,18 +46,18 @@ struct CabinetContext {
 
 // The fields of a notification that the extraction reads.
 struct CabinetNotification {
-  const char* psz1 = nullptr;  // the file's name as stored in the cabinet
+  const char* psz1 = nullptr;  // the file's name as stored in the cabinet (its bytes)
   intptr_t hf = -1;            // close-file-info: the handle of the file
   uint16_t date = 0;           // MS-DOS date, local time
   uint16_t time = 0;           // MS-DOS time, local time
-  uint16_t attribs = 0;        // stored attributes
+  uint16_t attribs = 0;        // stored attributes, kStoredNameIsUtf8 among them
 };
 
 // The answer to a copy-file notification that refuses the file; it aborts
 // the extraction.
 inline constexpr intptr_t kNotifyRefused = -1;
 
-// Copy-file: checks the stored name and the target (the destination folder
+// Copy-file: reads the stored name (the context's m_names), checks it and the target (the destination folder
 // followed by the stored name), then opens a temporary beside the target and
 // answers its handle, or kNotifyRefused. Close-file-info: sets the file's
 // time and attributes, puts it in place (platform::TargetFile::Commit),
@@ -66,6 +69,10 @@ intptr_t CabinetNotify(CabinetContext& context, int type, CabinetNotification& n
 // Writes into a handle answered by a copy-file notification. False (the
 // reason in the context's m_notifyFailure) when the system refuses.
 bool WriteCabinetTarget(CabinetContext& context, intptr_t hf, const void* bytes, size_t length);
+
+// The name (relative to the destination folder) that the file behind a
+// handle answered by a copy-file notification is written under.
+const std::string& CabinetTargetName(intptr_t hf);
 
 // For a decoder that failed before the file was complete: closes the handle
 // and removes the temporary; the target is untouched.

@@ -4,6 +4,7 @@
 
 #include "cabinet/cabinet.h"
 #include "core/entry_text.h"
+#include "core/path_parts.h"
 #include "pl1/convert_pl1_file.h"
 #include "platform/file_ops.h"
 #include "platform/read_only_file.h"
@@ -11,6 +12,8 @@
 namespace {
 
 constexpr const char kPl1Suffix[] = "pl1";
+// Between the parts of an extracted file's name (stored names are turned
+// into such names on every system).
 constexpr char kSeparator = '/';
 // A cabinet without its pulse record file has its files named, up to this
 // many: enough to tell what the cabinet is, few enough for one line.
@@ -62,9 +65,8 @@ EntryOutcome ConvertCabEntry(std::string& entry, IConversionReporter& reporter, 
   // The entry's kind characters give way to the pulse record suffix, in the
   // folder the cabinet is extracted into.
   const std::string pl1Path = options.Placed(std::string(WithoutLast(entry, kKindLength)) + kPl1Suffix);
-  const size_t slash = pl1Path.rfind(kSeparator);
-  const std::string folder = slash == std::string::npos ? std::string() : pl1Path.substr(0, slash + 1);
-  const std::string pl1Name = pl1Path.substr(folder.size());
+  const std::string folder(FolderPartOf(pl1Path));
+  const std::string pl1Name(LeafOf(pl1Path));
 
   // Held until the extracted file is gone, so that another run on the same
   // cabinet cannot extract over it or remove it meanwhile.

@@ -1,9 +1,9 @@
 #include "cli/cli_front_end.h"
 
-#include <cerrno>
-#include <filesystem>
+#include <cstdio>
 
 #include "core/path_parts.h"
+#include "platform/file_facts.h"
 #include "platform/system_error.h"
 
 namespace {
@@ -19,11 +19,17 @@ std::string BaseName(const std::string& path) {
   return std::string(LeafOf(path));
 }
 
+// Back to the line's start, and the line erased: a progress line is redrawn
+// in place.
+constexpr char kRedrawLine[] = "\r\033[K";
+// Room for a progress line's figures (the file's name goes beside them).
+constexpr size_t kProgressLineSize = 128;
+
 const char* const kNotAWaveformFile = "skipped: not a waveform file (.pl1, .cab or .dbt)";
 
 }  // namespace
 
-CCliFrontEnd::CCliFrontEnd(std::FILE* out, std::FILE* err, CliSettings settings, CBatchReport* report)
+CCliFrontEnd::CCliFrontEnd(ITextOutput& out, ITextOutput& err, CliSettings settings, CBatchReport* report)
     : m_out(out), m_err(err), m_settings(settings), m_report(report) {
   if (m_settings.quiet) m_settings.showProgress = false;
 }
@@ -71,9 +77,7 @@ void CCliFrontEnd::EntryStarted(size_t index, size_t count, const std::string& e
   m_entry = entry;
   m_outputBytes = m_lines = m_samples = 0;
   m_entryOutputs.clear();
-  std::error_code error;
-  const uintmax_t size = std::filesystem::file_size(entry, error);
-  m_inputBytes = error ? 0 : static_cast<uint64_t>(size);
+  if (!platform::SizeOfNamedFile(entry, m_inputBytes)) m_inputBytes = 0;
   m_entryStart = Clock::now();
   m_timedSeconds.reset();
   m_progressPath.clear();
@@ -93,9 +97,10 @@ void CCliFrontEnd::BatchProgress(size_t finished, size_t count, size_t running, 
   const Clock::time_point now = Clock::now();
   if (now - m_batchStart < kProgressDelay || (m_progressShown && now - m_lastShown < kProgressInterval)) return;
   const double seconds = std::chrono::duration<double>(now - m_batchStart).count();
-  std::fprintf(m_err, "\r\033[K%zu/%zu done, %zu running, %.1f MB/s", finished, count, running,
-               static_cast<double>(bytesRead) / kBytesPerMegabyte / seconds);
-  std::fflush(m_err);
+  char line[kProgressLineSize];
+  std::snprintf(line, sizeof line, "%s%zu/%zu done, %zu running, %.1f MB/s", kRedrawLine, finished, count, running,
+                static_cast<double>(bytesRead) / kBytesPerMegabyte / seconds);
+  m_err.Write(line);
   m_progressShown = true;
   m_lastShown = now;
 }
@@ -121,7 +126,7 @@ void CCliFrontEnd::EntryFinished(size_t index, const std::string& row, EntryOutc
              rate);
   }
   if (!m_bOutputFailed && m_settings.printRows && !m_settings.quiet) {
-    if (std::fprintf(m_out, "%s\n", row.c_str()) < 0 || std::fflush(m_out) != 0) StandardOutputFailed(errno);
+    if (!m_out.Write(row + "\n")) StandardOutputFailed(platform::LastErrorCode());
   }
   if (IsConverted(outcome) && m_convertedHook && !m_convertedHook(m_entryOutputs)) m_bAllConverted = false;
 }
@@ -145,8 +150,7 @@ void CCliFrontEnd::DiagnoseReason(const std::string& text) {
 
 void CCliFrontEnd::Diagnose(const std::string& text) {
   EraseProgress();
-  std::fprintf(m_err, "tessival: %s\n", text.c_str());
-  std::fflush(m_err);
+  m_err.Write("tessival: " + text + "\n");
 }
 
 void CCliFrontEnd::Progress(const std::string& path, uint64_t done, uint64_t total) {
@@ -173,16 +177,17 @@ void CCliFrontEnd::Progress(const std::string& path, uint64_t done, uint64_t tot
                   static_cast<unsigned long long>(secondsLeft % kSecondsPerMinute));
     left = text;
   }
-  std::fprintf(m_err, "\r\033[K%zu/%zu %s %3.0f%% %.1f MB/s %s left", m_index + 1, m_count, BaseName(path).c_str(),
-               percent, rate / kBytesPerMegabyte, left.c_str());
-  std::fflush(m_err);
+  char line[kProgressLineSize];
+  std::snprintf(line, sizeof line, "%s%zu/%zu ", kRedrawLine, m_index + 1, m_count);
+  char figures[kProgressLineSize];
+  std::snprintf(figures, sizeof figures, " %3.0f%% %.1f MB/s %s left", percent, rate / kBytesPerMegabyte, left.c_str());
+  m_err.Write(line + BaseName(path) + figures);
   m_progressShown = true;
   m_lastShown = now;
 }
 
 void CCliFrontEnd::EraseProgress() {
   if (!m_progressShown) return;
-  std::fputs("\r\033[K", m_err);
-  std::fflush(m_err);
+  m_err.Write(kRedrawLine);
   m_progressShown = false;
 }

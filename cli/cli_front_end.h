@@ -8,13 +8,13 @@
 #define TESSIVAL_CLI_CLI_FRONT_END_H_
 
 #include <chrono>
-#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/batch_report.h"
+#include "cli/text_output.h"
 #include "core/front_end.h"
 
 struct CliSettings {
@@ -26,8 +26,9 @@ struct CliSettings {
 
 class CCliFrontEnd : public IFrontEnd {
  public:
-  // `report` (may be null) is told of every entry.
-  CCliFrontEnd(std::FILE* out, std::FILE* err, CliSettings settings, CBatchReport* report = nullptr);
+  // Rows go to `out`, diagnostics and progress to `err`; `report` (may be
+  // null) is told of every entry.
+  CCliFrontEnd(ITextOutput& out, ITextOutput& err, CliSettings settings, CBatchReport* report = nullptr);
 
   void RefreshControls(const ControlState& state) override;
   void ShowSystemError(const std::string& path, const std::string& text) override;
@@ -65,7 +66,8 @@ class CCliFrontEnd : public IFrontEnd {
   bool AllConverted() const { return m_bAllConverted; }
   // A row could not be written to the standard output.
   bool OutputFailed() const { return m_bOutputFailed; }
-  // Tells of a standard output that cannot be written (errno `error`).
+  // Tells of a standard output that cannot be written (the system's error
+  // code `error`, platform/system_error.h).
   void StandardOutputFailed(int error);
 
  private:
@@ -75,8 +77,8 @@ class CCliFrontEnd : public IFrontEnd {
   void DiagnoseReason(const std::string& text);
   double EntrySeconds() const;
 
-  std::FILE* m_out;
-  std::FILE* m_err;
+  ITextOutput& m_out;
+  ITextOutput& m_err;
   CliSettings m_settings;
   CBatchReport* m_report;
   bool m_progressShown = false;

@@ -1,12 +1,6 @@
 // tessival: converts pulse record (.pl1), cabinet (.cab) and DBT (.dbt)
 // files into ORG files written beside them.
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
@@ -18,8 +12,14 @@
 #include "cli/name_list.h"
 #include "cli/option_parser.h"
 #include "cli/plot_command.h"
+#include "cli/text_output.h"
 #include "cli/waveform_name.h"
 #include "core/conversion_options.h"
+#include "core/path_parts.h"
+#include "platform/code_page.h"
+#include "platform/command_line.h"
+#include "platform/console_output.h"
+#include "platform/file_facts.h"
 #include "platform/interrupt_cleanup.h"
 #include "platform/system_error.h"
 #include "platform/text_file.h"
@@ -37,9 +37,11 @@ constexpr const char kVersion[] = "tessival " TESSIVAL_VERSION "\n";
 // The name that stands for standard input or output.
 constexpr const char kStandardStream[] = "-";
 
+// TESSIVAL_COMMAND is what a user types to run the command (on Windows a
+// name apart from the dialog's).
 constexpr const char kHelp[] =
-    "Usage: tessival [OPTION]... FILE...\n"
-    "  or:  tessival plot [OPTION]... FILE.org...   (see 'tessival plot --help')\n"
+    "Usage: " TESSIVAL_COMMAND " [OPTION]... FILE...\n"
+    "  or:  " TESSIVAL_COMMAND " plot [OPTION]... FILE.org...   (see '" TESSIVAL_COMMAND " plot --help')\n"
     "Convert waveform files into ORG files (comma-separated text) written beside them.\n"
     "\n"
     "  FILE.pl1   pulse record file; gives FILE.org\n"
@@ -75,7 +77,12 @@ constexpr const char kHelp[] =
     "  -j, --jobs=N          convert N files at once (0: one per core; default 1),\n"
     "                        with the results of one at a time: .dbt files, and a\n"
     "                        cabinet with the files in its folder, still go one\n"
-    "                        after another; rows keep list order\n";
+    "                        after another; rows keep list order\n"
+    "      --name-encoding=ENC\n"
+    "                        read the names stored in a cabinet without the UTF-8\n"
+    "                        flag in code page ENC (936, SHIFT_JIS, ...; default:\n"
+    "                        the system's, 936 on Linux), or 'bytes' to keep them\n"
+    "                        as stored\n";
 // After --plot (cli/plot_command.h): the last options and the exit statuses.
 constexpr const char kHelpStatus[] =
     "  -h, --help            display this help and exit\n"
@@ -90,14 +97,15 @@ constexpr const char kHelpStatus[] =
     "     visited (with -j: files not yet started)\n";
 
 enum OptionId {
-  kOutputDir, kForce, kFilesFrom, kNull, kReport, kQuiet, kVerbose, kJobs, kHelpOption, kVersionOption, kPlot
+  kOutputDir, kForce, kFilesFrom, kNull, kReport, kQuiet, kVerbose, kJobs, kNameEncoding, kHelpOption, kVersionOption,
+  kPlot
 };
 
 const std::vector<OptionSpec> kOptions = {
     {kOutputDir, "output-dir", 'd', true}, {kForce, "force", 'f', false},     {kFilesFrom, "files-from", 0, true},
     {kNull, "null", '0', false},           {kReport, "report", 0, true},      {kQuiet, "quiet", 'q', false},
     {kVerbose, "verbose", 'v', false},     {kJobs, "jobs", 'j', true},        {kHelpOption, "help", 'h', false},
-    {kVersionOption, "version", 0, false}, {kPlot, "plot", 0, false},
+    {kNameEncoding, "name-encoding", 0, true}, {kVersionOption, "version", 0, false}, {kPlot, "plot", 0, false},
 };
 
 // The subcommand that draws ORG files rather than converting.
@@ -117,33 +125,18 @@ bool ParseJobs(const std::string& text, unsigned& jobs) {
   return true;
 }
 
+CStandardStreamOutput s_stdout(platform::StandardStream::kOutput);
+CStandardStreamOutput s_stderr(platform::StandardStream::kError);
+
 int UsageError(const std::string& message) {
-  std::fprintf(stderr, "tessival: %s\nTry 'tessival --help' for more information.\n", message.c_str());
+  s_stderr.Write("tessival: " + message + "\nTry '" TESSIVAL_COMMAND " --help' for more information.\n");
   return kExitUsage;
 }
 
 // A name or folder the batch cannot start without: said, and status 2.
 int CannotStart(const std::string& text) {
-  std::fprintf(stderr, "tessival: %s\n", text.c_str());
+  s_stderr.Write("tessival: " + text + "\n");
   return kExitUsage;
-}
-
-// A name list is read in pieces of this size: lists of thousands of names
-// take a few reads.
-constexpr size_t kListReadChunk = 1 << 16;
-
-bool ReadAll(const std::string& path, std::string& bytes) {
-  const bool standard = path == kStandardStream;
-  std::FILE* file = standard ? stdin : std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  char buffer[kListReadChunk];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
-  const bool ok = std::ferror(file) == 0;
-  const int error = errno;
-  if (!standard) std::fclose(file);
-  errno = error;
-  return ok;
 }
 
 std::string ReportRefusal(platform::CStdioFile::OpenResult result) {
@@ -163,11 +156,14 @@ std::string ReportRefusal(platform::CStdioFile::OpenResult result) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], kPlotCommand) == 0) {
-    return RunPlotCommand(std::vector<std::string>(argv + 2, argv + argc));
+  platform::PrepareStandardStreams();
+  std::vector<std::string> arguments = platform::CommandArguments(argc, argv);
+  if (!arguments.empty() && arguments.front() == kPlotCommand) {
+    arguments.erase(arguments.begin());
+    return RunPlotCommand(arguments, s_stdout, s_stderr);
   }
   bool plotAfter = false;
-  const ParsedArguments parsed = ParseArguments(std::vector<std::string>(argv + 1, argv + argc), kOptions);
+  const ParsedArguments parsed = ParseArguments(arguments, kOptions);
   ConversionOptions options;
   CliSettings settings;
   std::vector<std::string> lists;
@@ -207,17 +203,24 @@ int main(int argc, char** argv) {
           return UsageError("invalid number of jobs '" + option.value + "' (a whole number; 0: one per core)");
         }
         break;
+      case kNameEncoding: {
+        // Known before anything is written: every cabinet would fail alike.
+        platform::CodePageDecoder codePage;
+        if (option.value != kNameEncodingBytes && !codePage.Open(option.value)) {
+          return UsageError("unknown name encoding '" + option.value + "' (a code page such as 936, or bytes)");
+        }
+        options.nameEncoding = option.value;
+        break;
+      }
       case kPlot:
-        if (!PlottingAvailable()) return UsageError("--plot: plotting is not in this build");
+        if (!PlottingAvailable()) return UsageError(std::string("--plot: ") + kPlottingLeftOut);
         plotAfter = true;
         break;
       case kHelpOption:
-        std::fputs(kHelp, stdout);
-        std::fputs(PlotOptionHelp(), stdout);
-        std::fputs(kHelpStatus, stdout);
+        s_stdout.Write(std::string(kHelp) + PlotOptionHelp() + kHelpStatus);
         return kExitAllConverted;
       case kVersionOption:
-        std::fputs(kVersion, stdout);
+        s_stdout.Write(kVersion);
         return kExitAllConverted;
     }
   }
@@ -225,24 +228,18 @@ int main(int argc, char** argv) {
   if (paths.empty() && lists.empty()) return UsageError("missing file operand");
   for (const std::string& list : lists) {
     std::string bytes;
-    if (!ReadAll(list, bytes)) {
+    if (!platform::ReadWholeInput(list == kStandardStream ? std::string() : list, bytes)) {
       return CannotStart((list == kStandardStream ? "standard input" : list) +
                          ": cannot read the list of files: " + platform::LastErrorText());
     }
     SplitNameList(bytes, nulSeparated, paths);
   }
-  if (outputDirGiven && options.outputFolder.empty()) {
-    return CannotStart("'': cannot use as the output folder: " + std::string(std::strerror(ENOENT)));
-  }
   if (outputDirGiven) {
-    struct stat st;
-    if (::stat(options.outputFolder.c_str(), &st) != 0) {
-      return CannotStart(options.outputFolder + ": cannot use as the output folder: " + platform::LastErrorText());
+    if (!platform::IsFolder(options.outputFolder)) {
+      const std::string shown = options.outputFolder.empty() ? "''" : options.outputFolder;
+      return CannotStart(shown + ": cannot use as the output folder: " + platform::LastErrorText());
     }
-    if (!S_ISDIR(st.st_mode)) {
-      return CannotStart(options.outputFolder + ": cannot use as the output folder: " + std::strerror(ENOTDIR));
-    }
-    if (options.outputFolder.back() != '/') options.outputFolder += '/';
+    if (!IsFolderSeparator(options.outputFolder.back())) options.outputFolder += '/';
   }
 
   // Before anything is written: an interrupt must find every temporary.
@@ -267,9 +264,9 @@ int main(int argc, char** argv) {
       return CannotStart(*reportPath + ": cannot write the report: " + ReportRefusal(opened));
     }
   }
-  settings.showProgress = isatty(STDERR_FILENO) != 0;
+  settings.showProgress = platform::IsTerminal(platform::StandardStream::kError);
   settings.printRows = !reportToStdout;
-  CCliFrontEnd frontEnd(stdout, stderr, settings, reportPath ? &report : nullptr);
+  CCliFrontEnd frontEnd(s_stdout, s_stderr, settings, reportPath ? &report : nullptr);
   if (plotAfter) frontEnd.SetConvertedHook(MakePlotHook(options.force, frontEnd));
   // Other names are set aside before the list is sorted, named in the order
   // given.
@@ -299,8 +296,8 @@ int main(int argc, char** argv) {
 
   const std::string json = report.Json(status);
   if (reportToStdout) {
-    if (std::fwrite(json.data(), 1, json.size(), stdout) != json.size() || std::fflush(stdout) != 0) {
-      frontEnd.StandardOutputFailed(errno);
+    if (!s_stdout.Write(json)) {
+      frontEnd.StandardOutputFailed(platform::LastErrorCode());
       return status == kExitAllConverted ? kExitSomeNotConverted : status;
     }
     return status;

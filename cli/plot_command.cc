@@ -1,15 +1,12 @@
 // The half of cli/plot_command.h that draws (plot/plot_org_file.h).
 #include "cli/plot_command.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 
 #include "cli/cli_front_end.h"
 #include "cli/option_parser.h"
+#include "core/path_parts.h"
+#include "platform/file_facts.h"
 #include "platform/interrupt_cleanup.h"
 #include "platform/system_error.h"
 #include "plot/plot_org_file.h"
@@ -21,7 +18,7 @@ constexpr int kExitSomeNotWritten = 1;
 constexpr int kExitUsage = 2;
 
 constexpr const char kPlotHelp[] =
-    "Usage: tessival plot [OPTION]... FILE.org...\n"
+    "Usage: " TESSIVAL_COMMAND " plot [OPTION]... FILE.org...\n"
     "Draw a picture of each ORG file, written beside it: FILE.png (or FILE.svg).\n"
     "\n"
     "Each line of the file becomes a waveform strip, in file order: its samples\n"
@@ -51,8 +48,8 @@ const std::vector<OptionSpec> kOptions = {
     {kLines, "lines", 0, true},            {kQuiet, "quiet", 'q', false}, {kHelpOption, "help", 'h', false},
 };
 
-int UsageError(const std::string& message) {
-  std::fprintf(stderr, "tessival: plot: %s\nTry 'tessival plot --help' for more information.\n", message.c_str());
+int UsageError(ITextOutput& err, const std::string& message) {
+  err.Write("tessival: plot: " + message + "\nTry '" TESSIVAL_COMMAND " plot --help' for more information.\n");
   return kExitUsage;
 }
 
@@ -71,7 +68,7 @@ bool PlottingAvailable() { return true; }
 
 const char* PlotOptionHelp() {
   return "      --plot            after each file is converted, draw a picture of each\n"
-         "                        ORG file beside it (NAME.png; see 'tessival plot --help')\n";
+         "                        ORG file beside it (NAME.png; see '" TESSIVAL_COMMAND " plot --help')\n";
 }
 
 PlotHook MakePlotHook(bool force, IConversionReporter& reporter) {
@@ -87,7 +84,7 @@ PlotHook MakePlotHook(bool force, IConversionReporter& reporter) {
   };
 }
 
-int RunPlotCommand(const std::vector<std::string>& args) {
+int RunPlotCommand(const std::vector<std::string>& args, ITextOutput& out, ITextOutput& err) {
   const ParsedArguments parsed = ParseArguments(args, kOptions);
   PlotSettings settings;
   CliSettings cli;
@@ -95,7 +92,7 @@ int RunPlotCommand(const std::vector<std::string>& args) {
   for (const ParsedOption& option : parsed.options) {
     switch (option.id) {
       case kOptionError:
-        return UsageError(option.value);
+        return UsageError(err, option.value);
       case kOutputDir:
         outputDirGiven = true;
         settings.outputFolder = option.value;
@@ -109,12 +106,12 @@ int RunPlotCommand(const std::vector<std::string>& args) {
         } else if (option.value == "svg") {
           settings.format = PictureFormat::kSvg;
         } else {
-          return UsageError("invalid picture format '" + option.value + "' (png or svg)");
+          return UsageError(err, "invalid picture format '" + option.value + "' (png or svg)");
         }
         break;
       case kLines:
         if (!ParseLines(option.value, settings.stripLimit)) {
-          return UsageError("invalid number of lines '" + option.value + "' (1 to " +
+          return UsageError(err, "invalid number of lines '" + option.value + "' (1 to " +
                             std::to_string(kMaxStripCount) + ")");
         }
         break;
@@ -122,30 +119,22 @@ int RunPlotCommand(const std::vector<std::string>& args) {
         cli.quiet = true;
         break;
       case kHelpOption:
-        std::fputs(kPlotHelp, stdout);
+        out.Write(kPlotHelp);
         return kExitAllWritten;
     }
   }
-  if (parsed.operands.empty()) return UsageError("missing ORG file operand");
+  if (parsed.operands.empty()) return UsageError(err, "missing ORG file operand");
   if (outputDirGiven) {
     std::string& dir = settings.outputFolder;
-    struct stat st;
-    std::string reason;
-    if (dir.empty()) {
-      reason = std::strerror(ENOENT);
-    } else if (::stat(dir.c_str(), &st) != 0) {
-      reason = platform::LastErrorText();
-    } else if (!S_ISDIR(st.st_mode)) {
-      reason = std::strerror(ENOTDIR);
-    }
-    if (!reason.empty()) {
-      std::fprintf(stderr, "tessival: %s: cannot use as the output folder: %s\n", dir.c_str(), reason.c_str());
+    if (!platform::IsFolder(dir)) {
+      err.Write("tessival: " + (dir.empty() ? std::string("''") : dir) +
+                ": cannot use as the output folder: " + platform::LastErrorText() + "\n");
       return kExitUsage;
     }
-    if (dir.back() != '/') dir += '/';
+    if (!IsFolderSeparator(dir.back())) dir += '/';
   }
   platform::InstallInterruptCleanup();
-  CCliFrontEnd frontEnd(stdout, stderr, cli);
+  CCliFrontEnd frontEnd(out, err, cli);
   OrgPlotter plotter;
   bool all = true;
   for (const std::string& path : parsed.operands) {

@@ -9,15 +9,21 @@
 #include <string>
 #include <vector>
 
+#include "cli/text_output.h"
 #include "core/conversion_reporter.h"
 
 bool PlottingAvailable();
 
+// What a build without the drawing libraries says of `plot` and --plot.
+inline constexpr char kPlottingLeftOut[] =
+    "this build draws no pictures of ORG files (it was made without the drawing libraries)";
+
 // The line of the conversion's --help that tells of --plot.
 const char* PlotOptionHelp();
 
-// `tessival plot ARG...` (`args` without "plot"): the exit status.
-int RunPlotCommand(const std::vector<std::string>& args);
+// `tessival plot ARG...` (`args` without "plot"), its texts to `out` and
+// `err`: the exit status.
+int RunPlotCommand(const std::vector<std::string>& args, ITextOutput& out, ITextOutput& err);
 
 // What --plot does after each converted file: the hook draws the picture
 // of each of its `orgPaths` beside it (NAME.png for NAME.org); `force`

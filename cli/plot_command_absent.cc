@@ -1,6 +1,5 @@
-// The half of cli/plot_command.h for a build without the drawing libraries.
-#include <cstdio>
-
+// The half of cli/plot_command.h for a build without the drawing libraries
+// (the Windows one): `plot` and --plot fail, saying why.
 #include "cli/plot_command.h"
 
 namespace {
@@ -12,11 +11,13 @@ constexpr int kExitUsage = 2;
 bool PlottingAvailable() { return false; }
 
 const char* PlotOptionHelp() {
-  return "      --plot            (plotting is not in this build)\n";
+  return "      --plot            not in this build, which draws no pictures of ORG files\n"
+         "                        (nor does '" TESSIVAL_COMMAND " plot'): it was made without\n"
+         "                        the drawing libraries\n";
 }
 
-int RunPlotCommand(const std::vector<std::string>&) {
-  std::fputs("tessival: plot: plotting is not in this build\n", stderr);
+int RunPlotCommand(const std::vector<std::string>&, ITextOutput&, ITextOutput& err) {
+  err.Write(std::string("tessival: plot: ") + kPlottingLeftOut + "\n");
   return kExitUsage;
 }
 

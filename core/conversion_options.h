@@ -7,6 +7,9 @@
 
 #include "core/path_parts.h"
 
+// The name encoding that keeps every stored name's bytes as they are.
+inline constexpr const char kNameEncodingBytes[] = "bytes";
+
 struct ConversionOptions {
   // Replace what a careful run refuses to replace: a symbolic link at an
   // output's name (the link itself, never what it leads to), and a file in
@@ -19,6 +22,10 @@ struct ConversionOptions {
   // Threads the batch may use (at least 1; the front end turns "one per
   // core" into the number). 1 keeps every entry and file on one thread.
   unsigned jobs = 1;
+  // How the names stored in a cabinet without the UTF-8 flag are read: a
+  // code page's name, kNameEncodingBytes to keep them as stored, or empty for the
+  // system's default code page.
+  std::string nameEncoding;
 
   // Where a file named like `path` (a path or a bare name) is written: the
   // same path without an output folder, else its last part in that folder.

@@ -4,41 +4,50 @@
 
 #include "platform/read_only_file.h"
 #include "platform/system_error.h"
+#include "platform/win32_file.h"
+#include "platform/win32_text.h"
 
 namespace platform {
 
-namespace {
+using win32::AsHandle;
+using win32::CloseKeepingError;
+using win32::FromHandle;
 
-HANDLE AsHandle(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
-intptr_t FromHandle(HANDLE h) { return reinterpret_cast<intptr_t>(h); }
+namespace {
 
 // A mapping handle is null on failure, a file handle INVALID_HANDLE_VALUE;
 // both are kept as -1 when absent.
 constexpr intptr_t kNone = -1;
-
-bool IdentityOf(HANDLE file, FileIdentity& identity) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!::GetFileInformationByHandle(file, &info)) return false;
-  identity.device = info.dwVolumeSerialNumber;
-  identity.file = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
-  identity.known = true;
-  return true;
-}
+// One ReadFile moves at most this much.
+constexpr size_t kMaxRead = 0x40000000;
 
 }  // namespace
 
 bool ReadOnlyFile::Open(const std::string& path, Sharing sharing) {
   Close();
-  const DWORD share = sharing == Sharing::kExclusive ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE;
-  const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  // No sharing at all: while the file is held, nobody else opens it, not
+  // even to read. Shared: others may also rename or remove it, as on POSIX.
+  const DWORD share = sharing == Sharing::kExclusive ? 0 : win32::kShareAll;
+  const std::wstring wide = WidePath(path);
+  // A folder is refused by the open itself ("access denied").
+  const HANDLE file =
+      ::CreateFileW(wide.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    // Another opener holds it without sharing (another run, say): the same
+    // "in use" as a lock held elsewhere on POSIX.
+    if (::GetLastError() == ERROR_SHARING_VIOLATION) SetLastErrorCode(FileInUseErrorCode());
+    return false;
+  }
+  const win32::Look look = win32::LookAtHandle(file);
+  if (look.found != win32::Found::kRegular) {
+    if (look.found == win32::Found::kOther) SetLastErrorCode(NotRegularFileErrorCode());
+    CloseKeepingError(file);
+    return false;
+  }
   LARGE_INTEGER size;
-  FileIdentity identity;
-  if (!::GetFileSizeEx(file, &size) || !IdentityOf(file, identity)) {
-    const DWORD saved = ::GetLastError();
-    ::CloseHandle(file);
-    ::SetLastError(saved);
+  const FileIdentity identity = look.identity;
+  if (!::GetFileSizeEx(file, &size) || !identity.known) {
+    CloseKeepingError(file);
     return false;
   }
   m_hFile = FromHandle(file);
@@ -55,11 +64,14 @@ bool ReadOnlyFile::ReadAt(uint64_t offset, void* destination, size_t length) con
     OVERLAPPED at{};
     at.Offset = static_cast<DWORD>(offset);
     at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    const DWORD ask = length > 0x40000000 ? 0x40000000 : static_cast<DWORD>(length);
+    const DWORD ask = length > kMaxRead ? static_cast<DWORD>(kMaxRead) : static_cast<DWORD>(length);
     DWORD got = 0;
-    if (!::ReadFile(AsHandle(m_hFile), out, ask, &got, &at)) return false;
-    if (got == 0) {
-      ::SetLastError(ERROR_HANDLE_EOF);
+    const bool read = ::ReadFile(AsHandle(m_hFile), out, ask, &got, &at) != 0;
+    // The end of the file before them means the file is shorter now than
+    // when it was measured (a read at the end fails with ERROR_HANDLE_EOF).
+    if (!read && ::GetLastError() != ERROR_HANDLE_EOF) return false;
+    if (!read || got == 0) {
+      SetLastErrorCode(FileShrankErrorCode());
       return false;
     }
     out += got;
@@ -69,9 +81,22 @@ bool ReadOnlyFile::ReadAt(uint64_t offset, void* destination, size_t length) con
   return true;
 }
 
+// The mapping is as large as the file was at Open: views never see what it
+// gained since, and a file that lost bytes since cannot be mapped.
 bool ReadOnlyFile::CreateMapping() {
-  const HANDLE mapping = ::CreateFileMappingA(AsHandle(m_hFile), nullptr, PAGE_READONLY, 0, 0, nullptr);
-  if (mapping == nullptr) return false;
+  if (!IsOpen()) {
+    ::SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  const HANDLE mapping = ::CreateFileMappingW(AsHandle(m_hFile), nullptr, PAGE_READONLY,
+                                              static_cast<DWORD>(m_nSize >> 32), static_cast<DWORD>(m_nSize), nullptr);
+  if (mapping == nullptr) {
+    LARGE_INTEGER now;
+    if (::GetFileSizeEx(AsHandle(m_hFile), &now) && static_cast<uint64_t>(now.QuadPart) < m_nSize) {
+      SetLastErrorCode(FileShrankErrorCode());
+    }
+    return false;
+  }
   m_hMapping = FromHandle(mapping);
   return true;
 }

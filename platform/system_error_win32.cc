@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "platform/system_error.h"
+#include "platform/win32_text.h"
 
 namespace platform {
 
@@ -23,12 +24,15 @@ std::string SystemErrorText(int code) {
     return "in use by another program (it is locked); try again once that has finished";
   }
   if (static_cast<DWORD>(code) == kNotRegularFile) return "not a regular file (a pipe, device or socket)";
-  char* text = nullptr;
-  const DWORD length = ::FormatMessageA(
+  // The wide text, in the user's language, becomes UTF-8 like every text
+  // inside; the ANSI one could not spell every language's messages.
+  wchar_t* text = nullptr;
+  const DWORD length = ::FormatMessageW(
       FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr,
-      static_cast<DWORD>(code), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<char*>(&text), 0,
+      static_cast<DWORD>(code), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<wchar_t*>(&text), 0,
       nullptr);
-  std::string result = length != 0 && text != nullptr ? std::string(text, length) : "error " + std::to_string(code);
+  std::string result = length != 0 && text != nullptr ? Utf8FromWide(std::wstring_view(text, length))
+                                                      : "error " + std::to_string(static_cast<DWORD>(code));
   if (text != nullptr) ::LocalFree(text);
   // The system's texts end with a line end; a diagnostic line adds its own.
   while (!result.empty() && (result.back() == '\n' || result.back() == '\r' || result.back() == ' ')) {

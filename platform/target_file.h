@@ -91,7 +91,9 @@ class TargetFile {
   // when the system refuses; the file's times then stay as they were.
   bool SetLastWriteTimeLocal(const CalendarTime& local);
   // Gives the file those of `attributes` (kAttribute... bits) that the
-  // system knows. False when the system refuses.
+  // system knows. False when the system refuses. (Windows gives them when
+  // the file takes its name: until then the temporary stays hidden and
+  // writable.)
   bool ApplyAttributes(uint32_t attributes);
 
   // Closes the written file and settles the target: see CommitResult. With
@@ -120,6 +122,9 @@ class TargetFile {
   std::string m_tempName;
   FileIdentity m_mustNotBe;
   bool m_bExistingReadOnly = false;
+  // Windows: the attributes the file takes at Commit (POSIX gives them at
+  // once).
+  [[maybe_unused]] uint32_t m_nAttributes = 0;
   RemoveOnInterrupt m_armedTemp;
 };
 

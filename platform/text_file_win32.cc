@@ -2,12 +2,16 @@
 
 #include "platform/system_error.h"
 #include "platform/text_file.h"
+#include "platform/win32_file.h"
+#include "platform/win32_text.h"
 
 namespace platform {
 
+using win32::AsHandle;
+using win32::Found;
+
 namespace {
 
-HANDLE AsHandle(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 constexpr intptr_t kNone = -1;
 // One WriteFile moves at most this much.
 constexpr size_t kMaxWrite = 0x40000000;
@@ -16,53 +20,80 @@ constexpr size_t kMaxWrite = 0x40000000;
 constexpr int kTemporaryNameAttempts = 16;
 // Both separators name folders.
 constexpr const char kSeparators[] = "\\/";
+// Others may read the temporary; the interrupt clean-up must be able to
+// remove it while it is open.
+constexpr DWORD kTemporarySharing = FILE_SHARE_READ | FILE_SHARE_DELETE;
 
-// Who the file `path` leads to (through links); unknown when it cannot be
+// Who the file `path` leads to, through links; unknown when it cannot be
 // asked.
-FileIdentity IdentityAt(const std::string& path) {
-  const HANDLE file = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+FileIdentity IdentityThrough(const std::wstring& path) {
+  const HANDLE file = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, win32::kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return {};
-  FileIdentity identity;
-  BY_HANDLE_FILE_INFORMATION info;
-  if (::GetFileInformationByHandle(file, &info)) {
-    identity = {info.dwVolumeSerialNumber, (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow, true};
-  }
+  const FileIdentity identity = win32::IdentityOf(file);
   ::CloseHandle(file);
   return identity;
+}
+
+// Whether the caller may write the existing file `path`; the last error
+// says why not. (Asked of the system by opening it for writing, which
+// changes nothing in it.)
+bool MayWrite(const std::wstring& path) {
+  const HANDLE file = ::CreateFileW(path.c_str(), FILE_WRITE_DATA, win32::kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  ::CloseHandle(file);
+  return true;
 }
 
 }  // namespace
 
 CStdioFile::OpenResult CStdioFile::Open(const std::string& path, const FileIdentity& mustNotBe, Links links) {
   Abandon();
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES) {
-    // A link is followed for this check alone: a name that leads to the
-    // input stays refused whatever is done with links.
-    if (IdentityAt(path).SameAs(mustNotBe)) return OpenResult::kIsInput;
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+  const std::wstring wide = WidePath(path);
+  const win32::Look look = win32::LookAt(wide);
+  switch (look.found) {
+    case Found::kNothing:
+      break;
+    case Found::kError:
+      return OpenResult::kFailed;
+    case Found::kLink:
+      // A link is followed for this check alone: a name that leads to the
+      // input stays refused whatever is done with links.
+      if (IdentityThrough(wide).SameAs(mustNotBe)) return OpenResult::kIsInput;
       if (links == Links::kRefuse) return OpenResult::kIsLink;
-    } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      break;
+    case Found::kFolder:
       ::SetLastError(ERROR_ACCESS_DENIED);  // what opening a folder for writing says
       return OpenResult::kFailed;
-    } else if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) {
+    case Found::kOther:
       return OpenResult::kNotRegular;
-    } else if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-      return OpenResult::kReadOnly;
-    }
-  } else if (::GetLastError() != ERROR_FILE_NOT_FOUND) {
-    return OpenResult::kFailed;
+    case Found::kRegular:
+      if (look.identity.SameAs(mustNotBe)) return OpenResult::kIsInput;
+      // The file is kept as the read-only file it is meant to be, though
+      // the replacing move could be made to take it.
+      if ((look.attributes & FILE_ATTRIBUTE_READONLY) != 0) return OpenResult::kReadOnly;
+      // Someone else's file that the caller may not write is not replaced
+      // either, though the folder would allow it; nor one that another
+      // program holds open without letting others write.
+      if (!MayWrite(wide)) return OpenResult::kFailed;
+      break;
   }
 
   HANDLE file = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < kTemporaryNameAttempts && file == INVALID_HANDLE_VALUE; ++attempt) {
     m_temporaryPath = NewTemporaryPath(path, kSeparators);
-    // Armed before the file exists, so that no interrupt finds it unarmed.
-    m_removeOnInterrupt.Arm(m_temporaryPath);
-    file = ::CreateFileA(m_temporaryPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) break;
+    // Made and armed under the interrupt lock: no interrupt finds it
+    // unarmed, and a name taken by another run's temporary is never armed.
+    // CREATE_NEW takes no name that anything bears, a link included.
+    const win32::InterruptsHeld held;
+    file = ::CreateFileW(WidePath(m_temporaryPath).c_str(), GENERIC_WRITE, kTemporarySharing, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_HIDDEN, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      m_removeOnInterrupt.Arm(m_temporaryPath);
+    } else if (::GetLastError() != ERROR_FILE_EXISTS && ::GetLastError() != ERROR_ALREADY_EXISTS) {
+      break;
+    }
   }
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD saved = ::GetLastError();
@@ -107,6 +138,11 @@ void CStdioFile::Finish() {
     throw;
   }
   const HANDLE file = AsHandle(m_hFile);
+  // Complete: it is hidden no more, and takes the attributes of a file the
+  // system makes. Failing that, it stays hidden, which loses nothing.
+  FILE_BASIC_INFO basic{};
+  basic.FileAttributes = FILE_ATTRIBUTE_ARCHIVE;
+  ::SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
   m_hFile = kNone;
   if (!::CloseHandle(file)) {
     const std::string reason = LastErrorText();
@@ -115,13 +151,15 @@ void CStdioFile::Finish() {
   }
 }
 
-// A replacing move: the new file takes the name, a file there goes (a read-
-// only one was refused by Open, as the move itself would refuse it). The
-// file's permissions are those its folder gives a new file.
+// A replacing move: the new file takes the name, a file or a link there
+// goes (a read-only file was refused by Open, as the move itself would
+// refuse it). The file's permissions are those its folder gives a new
+// file: Windows keeps them in the folder's inherited access rules, not in
+// bits a replaced file could hand on.
 void CStdioFile::MoveIntoPlace() {
   Finish();
   if (m_temporaryPath.empty()) return;
-  if (!::MoveFileExA(m_temporaryPath.c_str(), m_path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+  if (!::MoveFileExW(WidePath(m_temporaryPath).c_str(), WidePath(m_path).c_str(), MOVEFILE_REPLACE_EXISTING)) {
     const std::string reason = LastErrorText();
     RemoveTemporary();
     throw CFileException(m_path, "cannot rename into place", reason);
@@ -141,7 +179,7 @@ void CStdioFile::RemoveTemporary() {
   DropBehind();
   if (IsOpen()) ::CloseHandle(AsHandle(m_hFile));
   m_hFile = kNone;
-  if (!m_temporaryPath.empty()) ::DeleteFileA(m_temporaryPath.c_str());
+  if (!m_temporaryPath.empty()) win32::RemoveFileAt(WidePath(m_temporaryPath));
   m_removeOnInterrupt.Disarm();
   m_temporaryPath.clear();
   ::SetLastError(saved);

@@ -1,7 +1,6 @@
 #include "batch/batch_lanes.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "tests/test_support.h"
@@ -12,16 +11,17 @@ namespace {
 // a folder holding p/, p/sub/, q/ and a link l -> p.
 TEST(BatchLanes, EntriesMeetThroughDbtChainsAndCabinetFolders) {
   test::TempDir dir;
-  ASSERT_EQ(::mkdir((dir / "p").c_str(), 0755), 0);
-  ASSERT_EQ(::mkdir((dir / "p/sub").c_str(), 0755), 0);
-  ASSERT_EQ(::mkdir((dir / "q").c_str(), 0755), 0);
-  ASSERT_EQ(::symlink("p", (dir / "l").c_str()), 0);
+  test::MakeFolder(dir / "p");
+  test::MakeFolder(dir / "p/sub");
+  test::MakeFolder(dir / "q");
+  const bool links = test::MakeSymlink("p", dir / "l");
   const std::string d = dir.Path() + "/";
   struct Case {
     const char* name;
     InputList entries;
     std::string outputFolder;
     std::vector<size_t> lanes;
+    bool throughLink = false;
   };
   const Case cases[] = {
       {"pulse record files alone", {d + "p/a.pl1", d + "p/b.pl1", d + "q/c.pl1"}, "", {0, 1, 2}},
@@ -34,7 +34,8 @@ TEST(BatchLanes, EntriesMeetThroughDbtChainsAndCabinetFolders) {
       {"one folder named in other ways",
        {d + "l/a.pl1", d + "p/b.cab", d + "q/../p/c.dbt", d + "p/./d.pl1"},
        "",
-       {0, 0, 0, 0}},
+       {0, 0, 0, 0},
+       true},
       {"cabinets in other folders", {d + "p/a.cab", d + "q/b.cab"}, "", {0, 1}},
       // With an output folder every entry writes into it.
       {"an output folder with a cabinet", {d + "p/a.pl1", d + "q/b.cab", d + "q/c.pl1"}, d + "q/", {0, 0, 0}},
@@ -42,10 +43,12 @@ TEST(BatchLanes, EntriesMeetThroughDbtChainsAndCabinetFolders) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.throughLink && !links) continue;
     ConversionOptions options;
     options.outputFolder = c.outputFolder;
     EXPECT_EQ(BatchLanes(c.entries, options), c.lanes);
   }
+  if (!links) GTEST_SKIP() << "the case through a symbolic link was left out: no symbolic links here (Wine makes none)";
 }
 
 TEST(BatchLanes, RelativeEntriesMeetAbsoluteOnes) {

@@ -2,7 +2,6 @@
 // the cabinet's base name, delete it again.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,10 +41,7 @@ struct EntryCase {
   std::string reportAlsoHas = "";  // a second thing the reports must say
 };
 
-bool IsRegularFile(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+bool IsRegularFile(const std::string& path) { return test::KindAt(path) == "file"; }
 
 void PrintTo(const EntryCase& c, std::ostream* os) { *os << c.label; }
 
@@ -54,7 +50,7 @@ class ConvertCabEntryTest : public ::testing::TestWithParam<EntryCase> {};
 TEST_P(ConvertCabEntryTest, ExtractsConvertsAndDeletes) {
   const EntryCase& c = GetParam();
   test::TempDir dir;
-  ::mkdir((dir / "w").c_str(), 0755);
+  test::MakeFolder(dir / "w");
   test::CabSpec spec;
   spec.files = c.files;
   const std::string cabPath = dir / ("w/" + c.cabinetName);
@@ -121,8 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The cabinet holds no a.pl1: the conversion reports the missing
         // file, and what the cabinet holds is named.
         EntryCase{"CabinetWithoutItsPl1", "a.cab", {{"b.pl1", kRecords}, {"sub\\a.pl1", kRecords}},
-                  [](const test::TempDir& d) { ::mkdir((d / "w/sub").c_str(), 0755); }, "w/a.pl1", false, "-", "-",
-                  "No such file or directory", false, "w/a.cab holds no a.pl1; its files: b.pl1, sub/a.pl1"},
+                  [](const test::TempDir& d) { test::MakeFolder(d / "w/sub"); }, "w/a.pl1", false, "-", "-",
+                  test::SystemText(test::Cause::kNoSuchFile), false, "w/a.cab holds no a.pl1; its files: b.pl1, sub/a.pl1"},
         EntryCase{"ManyFilesAreNamedShort", "a.cab", ManyFiles(25), nullptr, "w/a.pl1", false, "-", "-",
                   "its files: f0.txt, f1.txt, f2.txt", false, "f19.txt and 5 more"},
         // A pulse record file that was there before is the user's: it is
@@ -140,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "w/a.pl1", true, kOtherLine, kOtherRecords, ""},
         // The conversion fails after the extraction: the file goes all the same.
         EntryCase{"FailedConversionStillDeletes", "a.cab", {{"a.pl1", kRecords}},
-                  [](const test::TempDir& d) { ::mkdir((d / "w/a.org").c_str(), 0755); }, "w/a.pl1", false, "-",
+                  [](const test::TempDir& d) { test::MakeFolder(d / "w/a.org"); }, "w/a.pl1", false, "-",
                   "-", "cannot create"}),
     [](const ::testing::TestParamInfo<EntryCase>& info) { return info.param.label; });
 
@@ -148,6 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
 // process, that the extracted file stays within) passes on; the extracted
 // file stays for the user, and the ORG file that was there stays too.
 TEST(ConvertCabEntry, FileErrorPassesAndKeepsTheExtractedFile) {
+  if (test::kOnWindows) GTEST_SKIP() << test::kNoFileSizeLimit;
+#ifndef _WIN32
   // Sentences of long tokens make ORG lines longer than their 512-byte
   // records: 400 records, 200 KiB of pulse records, some 215 KB of lines.
   constexpr int kSentences = 400;
@@ -176,11 +174,14 @@ TEST(ConvertCabEntry, FileErrorPassesAndKeepsTheExtractedFile) {
   EXPECT_EQ(test::ReadFile(dir / "a.pl1"), records);
   EXPECT_EQ(test::ReadFile(dir / "a.org"), "an earlier ORG file\r\n");
   EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.cab", "a.org", "a.pl1"}));
+#endif
 }
 
 // A write refused while extracting (a file size limit, in a child process)
 // leaves the entry unmarked, with nothing converted.
 TEST(ConvertCabEntry, RefusedWriteWhileExtractingConvertsNothing) {
+  if (test::kOnWindows) GTEST_SKIP() << test::kNoFileSizeLimit;
+#ifndef _WIN32
   constexpr uint64_t kFileSizeLimit = 65536;
   std::string records;
   while (records.size() <= 2 * kFileSizeLimit) records += kRecords;
@@ -198,6 +199,7 @@ TEST(ConvertCabEntry, RefusedWriteWhileExtractingConvertsNothing) {
   });
   EXPECT_EQ(entry, dir / "a.cab");
   EXPECT_FALSE(test::FileExists(dir / "a.org"));
+#endif
 }
 
 // As on Windows, a stored name that differs from the entry's in case only
@@ -227,14 +229,14 @@ TEST(ConvertCabEntry, TakesTheStoredFileWhoseNameDiffersInCaseOnly) {
       // The user's own line.pl1 beside it is another file here: left alone.
       {"user's file of the entry's name", "line.cab", {{"LINE.PL1", kRecords}}, {{"line.pl1", kOtherRecords}},
        "line.pl1", "line.org", kOneLine, {"line.cab", "line.org", "line.pl1"}},
-      // Only ASCII letters fold: "ÄB" is not "äb".
-      {"non-ASCII letters", "\xC3\xA4" "b.cab", {{"\xC3\x84" "B.PL1", kRecords}}, {}, "\xC3\xA4" "b.pl1", "", "",
+      // Only ASCII letters fold: "ÄB" (stored as UTF-8, archive) is not "äb".
+      {"non-ASCII letters", "\xC3\xA4" "b.cab", {{"\xC3\x84" "B.PL1", kRecords, 0xA0}}, {}, "\xC3\xA4" "b.pl1", "", "",
        {"\xC3\x84" "B.PL1", "\xC3\xA4" "b.cab"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     test::TempDir dir;
-    ::mkdir((dir / "w").c_str(), 0755);
+    test::MakeFolder(dir / "w");
     test::CabSpec spec;
     spec.files = c.files;
     test::WriteFile(dir / ("w/" + c.cabinet), test::BuildStoredCabinet(spec));
@@ -314,6 +316,8 @@ class Interrupter : public test::RecordingFrontEnd {
 // that was there before the extraction, whatever its bytes were; the ORG
 // file of an earlier run stays as it was.
 TEST(ConvertCabEntry, InterruptWhileConvertingRemovesOnlyTheExtractedFile) {
+  if (test::kOnWindows) GTEST_SKIP() << test::kNoSignals;
+#ifndef _WIN32
   struct Case {
     const char* label;
     std::string before;  // a.pl1 before; "" for none
@@ -354,6 +358,7 @@ TEST(ConvertCabEntry, InterruptWhileConvertingRemovesOnlyTheExtractedFile) {
     EXPECT_EQ(test::NamesIn(dir.Path()), names);
     EXPECT_EQ(test::ReadFile(dir / "a.org"), "an earlier ORG file\r\n");
   }
+#endif
 }
 
 }  // namespace

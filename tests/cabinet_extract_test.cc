@@ -1,11 +1,12 @@
 // CCabinet::Extract on real cabinets (made by gcab, compared with what
 // cabextract makes of them) and on cabinets built here for the failure and
 // safety cases.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#ifndef _WIN32
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#endif
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,19 +34,8 @@ constexpr time_t kHour = 3600;
 
 void Shell(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
 
-struct stat StatOf(const std::string& path) {
-  struct stat st {};
-  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
-  return st;
-}
-
-mode_t ModeOf(const std::string& path) { return StatOf(path).st_mode & 07777; }
-
-mode_t CreatedMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
+using test::CreatedMode;
+using test::ModeOf;
 
 // Regular files of a folder (not descending), name -> bytes.
 std::map<std::string, std::string> FilesIn(const std::string& folder, const std::vector<std::string>& names) {
@@ -66,6 +56,21 @@ std::string PulseRecords(int records) {
   return bytes;
 }
 
+// 2019-07-01 10:20:30 local time, a time given to a file before gcab
+// stores it.
+int64_t LocalTime20190701() {
+  std::tm t{};
+  t.tm_year = 2019 - 1900;
+  t.tm_mon = 6;
+  t.tm_mday = 1;
+  t.tm_hour = 10;
+  t.tm_min = 20;
+  t.tm_sec = 30;
+  t.tm_isdst = -1;
+  return std::mktime(&t);
+}
+const int64_t kReadmeTime = LocalTime20190701();
+
 // Real cabinets: our extraction gives the same files, bytes, times and
 // permissions as cabextract.
 TEST(CabinetExtract, MatchesCabextractOnGcabCabinets) {
@@ -84,31 +89,33 @@ TEST(CabinetExtract, MatchesCabextractOnGcabCabinets) {
     SCOPED_TRACE(c.label);
     test::TempDir dir;
     const std::string src = dir / "src";
-    ::mkdir(src.c_str(), 0755);
+    test::MakeFolder(src);
     for (const auto& [name, bytes] : inputs) test::WriteFile(src + "/" + name, bytes);
-    Shell("touch -d '2019-07-01 10:20:30' " + src + "/readme.txt");
-    Shell("cd " + src + " && gcab -c " + c.gcabFlags + " ../a.cab a.pl1 readme.txt empty.dat");
+    test::SetModifiedTime(src + "/readme.txt", kReadmeTime);
+    if (!test::MakeGcabCabinet(src, dir / "a.cab", c.gcabFlags, {"a.pl1", "readme.txt", "empty.dat"})) {
+      GTEST_SKIP() << test::kNoGcabCabinet;
+    }
     const std::string cabBytes = test::ReadFile(dir / "a.cab");
 
     const std::string ours = dir / "ours";
-    const std::string theirs = dir / "theirs";
-    ::mkdir(ours.c_str(), 0755);
-    ::mkdir(theirs.c_str(), 0755);
+    test::MakeFolder(ours);
     test::WriteFile(ours + "/a.cab", cabBytes);
     std::string why;
     ASSERT_TRUE(CCabinet().Extract(ours + "/a.cab", &why)) << why;
-    Shell("cabextract -q -d " + theirs + " " + dir.Path() + "/a.cab");
-
     EXPECT_EQ(FilesIn(ours, names), inputs);
+    EXPECT_EQ(test::ModifiedTime(ours + "/readme.txt"), kReadmeTime);
+    EXPECT_EQ(test::ReadFile(ours + "/a.cab"), cabBytes);
+    // cabextract is a Linux tool: Windows compares with the inputs alone.
+    if (test::kOnWindows) continue;
+    const std::string theirs = dir / "theirs";
+    test::MakeFolder(theirs);
+    Shell("cabextract -q -d " + theirs + " " + dir.Path() + "/a.cab");
     EXPECT_EQ(FilesIn(theirs, names), inputs);
     for (const std::string& name : names) {
       SCOPED_TRACE(name);
-      const struct stat o = StatOf(ours + "/" + name);
-      const struct stat t = StatOf(theirs + "/" + name);
-      EXPECT_EQ(o.st_mtime, t.st_mtime);
-      EXPECT_EQ(o.st_mode, t.st_mode);
+      EXPECT_EQ(test::ModifiedTime(ours + "/" + name), test::ModifiedTime(theirs + "/" + name));
+      EXPECT_EQ(ModeOf(ours + "/" + name), ModeOf(theirs + "/" + name));
     }
-    EXPECT_EQ(test::ReadFile(ours + "/a.cab"), cabBytes);
   }
 }
 
@@ -129,14 +136,23 @@ void PrintTo(const ExtractCase& c, std::ostream* os) { *os << c.label; }
 
 class CabinetExtractCase : public ::testing::TestWithParam<ExtractCase> {};
 
+// Thrown by a set-up that needs a named pipe where there is none.
+struct NoNamedPipes {};
+
 TEST_P(CabinetExtractCase, WritesOrRefuses) {
   const ExtractCase& c = GetParam();
   test::TempDir dir;
-  ::mkdir((dir / "in").c_str(), 0755);
-  ::mkdir((dir / "out").c_str(), 0755);
+  test::MakeFolder(dir / "in");
+  test::MakeFolder(dir / "out");
   const std::string cabPath = dir / "in/a.cab";
   test::WriteFile(cabPath, BuildStoredCabinet(c.spec));
-  if (c.setup) c.setup(dir);
+  try {
+    if (c.setup) c.setup(dir);
+  } catch (const test::NoSymlinks&) {
+    GTEST_SKIP() << test::kNoSymlinks << " " << c.label;
+  } catch (const NoNamedPipes&) {
+    GTEST_SKIP() << "Windows has no named pipes";
+  }
   const std::string cabBytes = test::ReadFile(cabPath);
   std::string why;
   ConversionOptions options;
@@ -180,27 +196,26 @@ auto Writes(const std::string& name, const std::string& bytes) {
 }
 
 // A file of `bytes` with permissions `mode` and an old last-write time.
-auto WritesOld(const std::string& name, const std::string& bytes, mode_t mode) {
+auto WritesOld(const std::string& name, const std::string& bytes, unsigned mode) {
   return [name, bytes, mode](const test::TempDir& dir) {
     test::WriteFile(dir / name, bytes);
-    const struct timespec times[2] = {{kStoredTimeUtc, 0}, {kStoredTimeUtc - kHour, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, (dir / name).c_str(), times, 0), 0);
-    ASSERT_EQ(::chmod((dir / name).c_str(), mode), 0);
+    test::SetModifiedTime(dir / name, kStoredTimeUtc - kHour);
+    test::SetMode(dir / name, mode);
   };
 }
 
 // The file holds `bytes`, has permissions `mode`, and (`old`) the time
 // WritesOld gave it.
-auto HoldsWith(const std::string& name, const std::string& bytes, mode_t mode, bool old) {
+auto HoldsWith(const std::string& name, const std::string& bytes, unsigned mode, bool old) {
   return [name, bytes, mode, old](const test::TempDir& dir) {
     Holds(name, bytes)(dir);
-    EXPECT_EQ(ModeOf(dir / name), mode) << name;
-    EXPECT_EQ(StatOf(dir / name).st_mtime == kStoredTimeUtc - kHour, old) << name;
+    EXPECT_EQ(ModeOf(dir / name), test::ModeAsKept(mode)) << name;
+    EXPECT_EQ(test::ModifiedTime(dir / name) == kStoredTimeUtc - kHour, old) << name;
   };
 }
 
 auto Links(const std::string& link, const std::string& target) {
-  return [link, target](const test::TempDir& dir) { ASSERT_EQ(::symlink((dir / target).c_str(), (dir / link).c_str()), 0); };
+  return [link, target](const test::TempDir& dir) { test::MakeSymlinkForCase(dir / target, dir / link); };
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -210,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Holding({{"a.pl1", "records"}, {"readme.txt", "text"}}), nullptr, true, "",
                     Both(Holds("in/a.pl1", "records"), Holds("in/readme.txt", "text"))},
         ExtractCase{"StoredFolderThatExists", Holding({{"sub\\x.txt", "deep"}}),
-                    [](const test::TempDir& d) { ::mkdir((d / "in/sub").c_str(), 0755); }, true, "",
+                    [](const test::TempDir& d) { test::MakeFolder(d / "in/sub"); }, true, "",
                     Holds("in/sub/x.txt", "deep")},
         ExtractCase{"LongestNameAFileSystemTakes", Holding({{std::string(255, 'n'), "long"}}), nullptr, true, "",
                     Holds("in/" + std::string(255, 'n'), "long")},
@@ -235,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExtractCase{"ForceDetachesAHardLink", Holding({{"a.pl1", "new"}}),
                     [](const test::TempDir& d) {
                       test::WriteFile(d / "out/v", "kept");
-                      ASSERT_EQ(::link((d / "out/v").c_str(), (d / "in/a.pl1").c_str()), 0);
+                      test::MakeHardLink(d / "out/v", d / "in/a.pl1");
                     },
                     true, "", Both(Holds("in/a.pl1", "new"), Holds("out/v", "kept")), true},
         // Failures of the extraction.
@@ -248,18 +263,20 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     false, "a.pl1", Absent("in/a.pl1")},  // the incomplete file it created is removed
         ExtractCase{"FolderOfTheStoredNameMissing", Holding({{"nosub\\x.txt", "x"}}), nullptr, false,
-                    "No such file or directory", Absent("in/nosub")},
+                    test::SystemText(test::Cause::kNoSuchFolder), Absent("in/nosub")},
         ExtractCase{"ReadOnlyExistingFile", Holding({{"a.pl1", "new"}}),
                     [](const test::TempDir& d) {
                       test::WriteFile(d / "in/a.pl1", "old");
-                      ::chmod((d / "in/a.pl1").c_str(), 0444);
+                      test::SetMode(d / "in/a.pl1", 0444);
                     },
                     false, "in/a.pl1 is read-only and holds other bytes", Holds("in/a.pl1", "old")},
         ExtractCase{"ExistingFolderAtTheTarget", Holding({{"a.pl1", "new"}}),
-                    [](const test::TempDir& d) { ::mkdir((d / "in/a.pl1").c_str(), 0755); }, false,
-                    "Is a directory", nullptr},
+                    [](const test::TempDir& d) { test::MakeFolder(d / "in/a.pl1"); }, false,
+                    test::SystemText(test::Cause::kIsAFolder), nullptr},
         ExtractCase{"PipeAtTheTarget", Holding({{"a.pl1", "new"}}),
-                    [](const test::TempDir& d) { ASSERT_EQ(::mkfifo((d / "in/a.pl1").c_str(), 0644), 0); }, false,
+                    [](const test::TempDir& d) {
+                      if (!test::MakeNamedPipe(d / "in/a.pl1")) throw NoNamedPipes{};
+                    }, false,
                     "is not a regular file", nullptr, true},
         ExtractCase{"DifferentFileStopsTheFilesAfterIt",
                     Holding({{"first.txt", "1"}, {"a.pl1", "new"}, {"last.txt", "3"}}), Writes("in/a.pl1", "old"),
@@ -286,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExtractCase{"HardLinkAtTheTargetWithoutForce", Holding({{"a.pl1", "evil"}}),
                     [](const test::TempDir& d) {
                       test::WriteFile(d / "out/v", "kept");
-                      ASSERT_EQ(::link((d / "out/v").c_str(), (d / "in/a.pl1").c_str()), 0);
+                      test::MakeHardLink(d / "out/v", d / "in/a.pl1");
                     },
                     false, "holds other bytes", Holds("out/v", "kept")},
         ExtractCase{"DanglingLinkAtTheTarget", Holding({{"a.pl1", "evil"}}), Links("in/a.pl1", "out/new"), false,
@@ -296,10 +313,10 @@ INSTANTIATE_TEST_SUITE_P(
         ExtractCase{"StoredFileNamedLikeTheCabinet", Holding({{"a.cab", "evil"}}), nullptr, false,
                     "the cabinet itself", nullptr},
         ExtractCase{"HardLinkToTheCabinet", Holding({{"h.txt", "evil"}}),
-                    [](const test::TempDir& d) { ASSERT_EQ(::link((d / "in/a.cab").c_str(), (d / "in/h.txt").c_str()), 0); },
+                    [](const test::TempDir& d) { test::MakeHardLink(d / "in/a.cab", d / "in/h.txt"); },
                     false, "the cabinet itself", nullptr},
         ExtractCase{"HardLinkToTheCabinetEvenWithForce", Holding({{"h.txt", "evil"}}),
-                    [](const test::TempDir& d) { ASSERT_EQ(::link((d / "in/a.cab").c_str(), (d / "in/h.txt").c_str()), 0); },
+                    [](const test::TempDir& d) { test::MakeHardLink(d / "in/a.cab", d / "in/h.txt"); },
                     false, "the cabinet itself", nullptr, true}),
     [](const ::testing::TestParamInfo<ExtractCase>& info) { return info.param.label; });
 
@@ -309,17 +326,18 @@ TEST(CabinetExtract, AbsoluteStoredNameIsNotWritten) {
   test::WriteFile(dir / "a.cab", BuildStoredCabinet(Holding({{target, "evil"}})));
   std::string why;
   EXPECT_FALSE(CCabinet().Extract(dir / "a.cab", &why));
-  EXPECT_NE(why.find("absolute"), std::string::npos) << why;
+  // A Windows absolute name starts with its drive letter.
+  EXPECT_NE(why.find(test::kOnWindows ? "starts with a drive letter" : "absolute"), std::string::npos) << why;
   EXPECT_FALSE(test::FileExists(target));
 }
 
 TEST(CabinetExtract, FailsForMissingOrUnreadableCabinet) {
   test::TempDir dir;
-  ::mkdir((dir / "folder.cab").c_str(), 0755);
+  test::MakeFolder(dir / "folder.cab");
   struct Case {
     std::string path;
     std::string whyHas;
-  } cases[] = {{dir / "missing.cab", "No such file or directory"}, {dir / "folder.cab", "Is a directory"}};
+  } cases[] = {{dir / "missing.cab", test::SystemText(test::Cause::kNoSuchFile)}, {dir / "folder.cab", test::SystemText(test::Cause::kIsAFolder)}};
   for (const Case& c : cases) {
     std::string why;
     EXPECT_FALSE(CCabinet().Extract(c.path, &why));
@@ -330,6 +348,8 @@ TEST(CabinetExtract, FailsForMissingOrUnreadableCabinet) {
 // A write the system refuses (a file size limit, in a child process) fails
 // the extraction rather than leaving a file cut short.
 TEST(CabinetExtract, RefusedWriteFailsTheExtraction) {
+  if (test::kOnWindows) GTEST_SKIP() << test::kNoFileSizeLimit;
+#ifndef _WIN32
   constexpr uint64_t kFileSizeLimit = 65536;  // two stored blocks
   test::TempDir dir;
   test::WriteFile(dir / "a.cab", BuildStoredCabinet(Holding({{"a.pl1", PulseRecords(400)}})));
@@ -341,11 +361,14 @@ TEST(CabinetExtract, RefusedWriteFailsTheExtraction) {
   EXPECT_NE(why.find(dir / "a.pl1"), std::string::npos) << why;
   EXPECT_NE(why.find(std::strerror(EFBIG)), std::string::npos) << why;
   EXPECT_EQ(test::NamesIn(dir.Path()), std::vector<std::string>{"a.cab"});
+#endif
 }
 
 // Each file is written under a hidden name that says whose it is, and takes
 // its own name only once complete.
 TEST(CabinetExtract, WritesUnderATemporaryNameAndRenames) {
+  if (test::kOnWindows) GTEST_SKIP() << "watches the folder with inotify, which Windows lacks";
+#ifndef _WIN32
   test::TempDir dir;
   test::WriteFile(dir / "a.cab", BuildStoredCabinet(Holding({{"a.pl1", PulseRecords(100)}})));
   const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
@@ -370,6 +393,7 @@ TEST(CabinetExtract, WritesUnderATemporaryNameAndRenames) {
   EXPECT_EQ(events[1], "from " + created);
   EXPECT_EQ(events[2], "to a.pl1");
   EXPECT_EQ(test::ReadFile(dir / "a.pl1"), PulseRecords(100));
+#endif
 }
 
 // Another run holding the cabinet refuses the extraction before anything
@@ -390,6 +414,8 @@ TEST(CabinetExtract, CabinetHeldByAnotherRunIsRefused) {
 // The extraction tells how it left each file, and a created file the caller
 // asked for stays armed: an interrupt then removes it, and nothing else.
 TEST(CabinetExtract, TellsEachFileAndKeepsTheAskedOneArmed) {
+  if (test::kOnWindows) GTEST_SKIP() << test::kNoSignals;
+#ifndef _WIN32
   test::TempDir dir;
   test::WriteFile(dir / "a.cab", BuildStoredCabinet(Holding({{"new.pl1", "n"}, {"same.pl1", "s"}, {"other.pl1", "o"},
                                                              {"plain.txt", "p"}})));
@@ -419,6 +445,7 @@ TEST(CabinetExtract, TellsEachFileAndKeepsTheAskedOneArmed) {
   EXPECT_EQ(told, "\n(the child process did not end normally)");
   EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.cab", "other.pl1", "plain.txt", "same.pl1"}));
   EXPECT_EQ(test::ReadFile(dir / "other.pl1"), "o");
+#endif
 }
 
 // A path without a folder names a cabinet in the current folder.
@@ -439,7 +466,7 @@ TEST(CabinetExtract, PathWithoutFolderWritesIntoTheCurrentFolder) {
 TEST(CabinetExtract, KeepsTheReadOnlyAttributeOnly) {
   struct Case {
     uint16_t attribs;
-    mode_t mode;
+    unsigned mode;
   } cases[] = {
       {0x00, CreatedMode()},
       {0x01, CreatedMode() & ~0222},
@@ -459,6 +486,8 @@ TEST(CabinetExtract, KeepsTheReadOnlyAttributeOnly) {
 
 // The stored date and time are local time; the last access is not set.
 TEST(CabinetExtract, SetsLastWriteTimeFromLocalDateAndTime) {
+  if (test::kOnWindows) GTEST_SKIP() << "sets the time zone through TZ, which the Windows C runtime does not read as POSIX does";
+#ifndef _WIN32
   struct Case {
     const char* zone;
     uint16_t date;
@@ -485,7 +514,8 @@ TEST(CabinetExtract, SetsLastWriteTimeFromLocalDateAndTime) {
     const time_t before = std::time(nullptr);
     std::string why;
     EXPECT_TRUE(CCabinet().Extract(dir / "a.cab", &why)) << why;
-    const struct stat st = StatOf(dir / "x.txt");
+    struct stat st {};
+    EXPECT_EQ(::lstat((dir / "x.txt").c_str(), &st), 0);
     if (c.mtime != 0) {
       EXPECT_EQ(st.st_mtime, c.mtime);
     } else {
@@ -499,6 +529,7 @@ TEST(CabinetExtract, SetsLastWriteTimeFromLocalDateAndTime) {
     ::unsetenv("TZ");
   }
   ::tzset();
+#endif
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // End-to-end: the tessival command on cabinets.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#ifndef _WIN32
 #include <sys/wait.h>
-#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <csignal>
@@ -28,11 +28,13 @@ std::string TwoSentences() { return test::Pl1TwoSentenceFile(); }
 
 TEST(CliCab, ConvertsTheCabinetsPulseRecordFileAndRemovesIt) {
   test::TempDir dir;
-  ::mkdir((dir / "src").c_str(), 0755);
-  ::mkdir((dir / "D").c_str(), 0755);
+  test::MakeFolder(dir / "src");
+  test::MakeFolder(dir / "D");
   test::WriteFile(dir / "src/a.pl1", TwoSentences());
   test::WriteFile(dir / "src/readme.txt", "about\r\n");
-  ASSERT_EQ(std::system(("cd " + dir.Path() + "/src && gcab -c -z ../D/a.cab a.pl1 readme.txt").c_str()), 0);
+  if (!test::MakeGcabCabinet(dir / "src", dir / "D/a.cab", "-z", {"a.pl1", "readme.txt"})) {
+    GTEST_SKIP() << test::kNoGcabCabinet;
+  }
   const std::string cabBytes = test::ReadFile(dir / "D/a.cab");
 
   const test::CommandResult r = RunTessival({"D/a.cab"}, dir.Path());
@@ -68,7 +70,7 @@ class CliCabTest : public ::testing::TestWithParam<CliCase> {};
 TEST_P(CliCabTest, ReportsWhyACabinetWasNotConverted) {
   const CliCase& c = GetParam();
   test::TempDir dir;
-  ::mkdir((dir / "w").c_str(), 0755);
+  test::MakeFolder(dir / "w");
   for (const auto& [name, bytes] : c.inputs) test::WriteFile(dir / name, bytes);
   const test::CommandResult r = RunTessival(c.args, dir.Path());
   EXPECT_EQ(r.status, c.status);
@@ -100,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"w/n.cab"},
                 1,
                 "w/n.pl1\n",
-                "tessival: w/n.pl1: No such file or directory\n"
+                "tessival: w/n.pl1: " + test::SystemText(test::Cause::kNoSuchFile) + "\n"
                 "tessival: w/n.pl1: the cabinet w/n.cab holds no n.pl1; its files: other.txt\n",
                 {"w/n.org"}},
         CliCase{"CabinetSet",
@@ -119,13 +121,64 @@ INSTANTIATE_TEST_SUITE_P(
                 {"w/s.pl1", "w/s.org"}}),
     [](const ::testing::TestParamInfo<CliCase>& info) { return info.param.label; });
 
+// A cabinet written on a Chinese Windows stores its names in GBK without
+// the UTF-8 flag; --name-encoding chooses another code page, or none.
+TEST(CliCab, ReadsStoredNamesInTheChosenEncoding) {
+  const std::string gbkName = "\xCF\xDF\xC2\xB7.pl1";  // 线路.pl1
+  const struct {
+    const char* label;
+    std::vector<std::string> options;
+    int status;
+    std::string out;
+    std::string err;
+    std::vector<std::string> namesAfter;
+    // Windows names its files in UTF-16, which cannot hold stored bytes
+    // that are not a text: the kept name differs there.
+    bool sameOnWindows = true;
+  } cases[] = {
+      {"default", {}, 0, kMark + "w/线路.pl1\n", "", {"线路.cab", "线路.org"}},
+      {"code page named", {"--name-encoding=GBK"}, 0, kMark + "w/线路.pl1\n", "", {"线路.cab", "线路.org"}},
+      {"bytes kept",
+       {"--name-encoding=bytes"},
+       1,
+       "w/线路.pl1\n",
+       "tessival: w/线路.pl1: " + test::SystemText(test::Cause::kNoSuchFile) + "\n" +
+           "tessival: w/线路.pl1: the cabinet w/线路.cab holds no 线路.pl1; its files: " + gbkName + "\n",
+       {gbkName, "线路.cab"},
+       false},
+      {"unknown encoding",
+       {"--name-encoding=no-such-code-page"},
+       2,
+       "",
+       std::string("tessival: unknown name encoding 'no-such-code-page' (a code page such as 936, or bytes)\n") +
+           "Try '" + test::kCommandName + " --help' for more information.\n",
+       {"线路.cab"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    test::TempDir dir;
+    test::MakeFolder(dir / "w");
+    test::WriteFile(dir / "w/线路.cab", Cabinet({{gbkName, TwoSentences()}}));
+    std::vector<std::string> args = c.options;
+    args.push_back("w/线路.cab");
+    const test::CommandResult r = RunTessival(args, dir.Path());
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    if (c.sameOnWindows || !test::kOnWindows) {
+      EXPECT_EQ(r.err, c.err);
+      EXPECT_EQ(test::NamesIn(dir / "w"), c.namesAfter);
+    }
+    if (c.status == 0) EXPECT_EQ(test::ReadFile(dir / "w/线路.org"), kLine1 + kLine2);
+  }
+}
+
 // An ORG name hard-linked to the cabinet itself is detached: the cabinet
 // keeps its bytes, and the ORG file is written under that name anew.
 TEST(CliCab, OrgFileHardLinkedToTheCabinetIsDetached) {
   test::TempDir dir;
   test::WriteFile(dir / "x.cab", Cabinet({{"x.pl1", TwoSentences()}}));
   const std::string cabBytes = test::ReadFile(dir / "x.cab");
-  ASSERT_EQ(::link((dir / "x.cab").c_str(), (dir / "x.org").c_str()), 0);
+  test::MakeHardLink(dir / "x.cab", dir / "x.org");
   const test::CommandResult r = RunTessival({"x.cab"}, dir.Path());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, kMark + "x.pl1\n");
@@ -155,11 +208,11 @@ TEST(CliCab, DifferentFileBesideTheCabinetIsNeverReplaced) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     test::TempDir dir;
-    ::mkdir((dir / "ref").c_str(), 0755);
+    test::MakeFolder(dir / "ref");
     test::WriteFile(dir / ("ref/" + c.name), c.userBytes);
     ASSERT_EQ(RunTessival({c.name}, dir / "ref").status, 0);
 
-    ::mkdir((dir / "w").c_str(), 0755);
+    test::MakeFolder(dir / "w");
     // The cabinet's own file of that name comes first: nothing is written
     // before it is refused.
     const std::string cab = Cabinet({{c.name, TwoSentences()}, {"a.pl1", TwoSentences()}});
@@ -246,12 +299,16 @@ void WriteLargePl1(const std::string& path) {
 class CliCabLarge : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::mkdir((m_dir / "src").c_str(), 0755);
-    ::mkdir((m_dir / "D").c_str(), 0755);
-    ::mkdir((m_dir / "ref").c_str(), 0755);
+    // Every case sends the run signals.
+    if (test::kOnWindows) GTEST_SKIP() << test::kNoSignals;
+    test::MakeFolder(m_dir / "src");
+    test::MakeFolder(m_dir / "D");
+    test::MakeFolder(m_dir / "ref");
     WriteLargePl1(m_dir / "src/a.pl1");
-    ASSERT_EQ(std::system(("cd " + m_dir.Path() + "/src && gcab -c ../ref/a.cab a.pl1").c_str()), 0);
-    std::filesystem::copy_file(m_dir / "ref/a.cab", m_dir / "D/a.cab");
+    if (!test::MakeGcabCabinet(m_dir / "src", m_dir / "ref/a.cab", "", {"a.pl1"})) {
+      GTEST_SKIP() << test::kNoGcabCabinet;
+    }
+    test::WriteFile(m_dir / "D/a.cab", test::ReadFile(m_dir / "ref/a.cab"));
   }
 
   // The cabinet is as it was.
@@ -270,6 +327,8 @@ class CliCabLarge : public ::testing::Test {
 // written of it, and leaves the ORG file of an earlier run as it was; the
 // next run extracts, converts and removes it as usual.
 TEST_F(CliCabLarge, InterruptWhileExtractingLeavesNothingAndTheNextRunConverts) {
+  if (test::kOnWindows) GTEST_SKIP() << test::kNoSignals;
+#ifndef _WIN32
   test::WriteFile(m_dir / "D/a.org", kEarlierOrg);
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal);
@@ -286,6 +345,7 @@ TEST_F(CliCabLarge, InterruptWhileExtractingLeavesNothingAndTheNextRunConverts) 
   EXPECT_EQ(test::NamesIn(m_dir / "D"), (std::vector<std::string>{"a.cab", "a.org"}));
   EXPECT_TRUE(test::ReadFile(m_dir / "D/a.org") == test::ReadFile(ReferenceOrg()));
   EXPECT_TRUE(CabinetKept());
+#endif
 }
 
 // An interrupt while the extracted file is converted removes it, but never a
@@ -293,6 +353,8 @@ TEST_F(CliCabLarge, InterruptWhileExtractingLeavesNothingAndTheNextRunConverts) 
 // replaced by -f); it removes the ORG file's temporary, and the ORG file of
 // an earlier run stays as it was.
 TEST_F(CliCabLarge, InterruptWhileConvertingRemovesOnlyTheExtractedFile) {
+  if (test::kOnWindows) GTEST_SKIP() << test::kNoSignals;
+#ifndef _WIN32
   struct Case {
     const char* label;
     std::string before;  // a.pl1 before the run: "" for none, "same", or other bytes
@@ -306,7 +368,7 @@ TEST_F(CliCabLarge, InterruptWhileConvertingRemovesOnlyTheExtractedFile) {
     SCOPED_TRACE(c.label);
     const std::string pl1 = m_dir / "D/a.pl1";
     if (c.before == "same") {
-      std::filesystem::copy_file(m_dir / "src/a.pl1", pl1);
+      test::WriteFile(pl1, test::ReadFile(m_dir / "src/a.pl1"));
     } else if (!c.before.empty()) {
       test::WriteFile(pl1, c.before);
     }
@@ -326,12 +388,15 @@ TEST_F(CliCabLarge, InterruptWhileConvertingRemovesOnlyTheExtractedFile) {
     EXPECT_TRUE(CabinetKept());
     std::remove(pl1.c_str());
   }
+#endif
 }
 
 // A second run on a cabinet that a first run is extracting or converting is
 // refused and leaves the ORG file of an earlier run alone, and the first run
 // completes as if it had been alone.
 TEST_F(CliCabLarge, SecondRunOnTheSameCabinetIsRefused) {
+  if (test::kOnWindows) GTEST_SKIP() << "needs SIGSTOP and SIGCONT to hold a run, which Windows lacks";
+#ifndef _WIN32
   const std::string referenceOrg = ReferenceOrg();
   struct Case {
     const char* label;
@@ -360,6 +425,7 @@ TEST_F(CliCabLarge, SecondRunOnTheSameCabinetIsRefused) {
     EXPECT_EQ(test::NamesIn(m_dir / "D"), (std::vector<std::string>{"a.cab", "a.org"}));
     EXPECT_TRUE(CabinetKept());
   }
+#endif
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // End-to-end: inputs that turn out shorter than they were when opened.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -10,6 +9,7 @@
 
 namespace {
 
+#ifndef _WIN32
 // A kernel attribute file claims a whole page (4096 bytes) when opened, but
 // reading it ends after its few bytes of text: to the command, a file that
 // became shorter while it was read, every time and at no chosen moment.
@@ -31,8 +31,11 @@ const char* FileShorterThanItsSize() {
   }
   return nullptr;
 }
+#endif
 
 TEST(CliChangingInput, FileThatReadsShorterThanItsSizeIsNotConverted) {
+  if (test::kOnWindows) GTEST_SKIP() << "needs the kernel attribute files of Linux (/sys)";
+#ifndef _WIN32
   const char* shorter = FileShorterThanItsSize();
   if (shorter == nullptr) GTEST_SKIP() << "no kernel attribute file that reads shorter than its size";
   test::TempDir dir;
@@ -49,6 +52,7 @@ TEST(CliChangingInput, FileThatReadsShorterThanItsSizeIsNotConverted) {
             "tessival: d.dbt: not converted: cannot read: the file became shorter while it was being read\n");
   EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.pl1", "b.org", "b.pl1", "d.dbt"}));
   EXPECT_EQ(test::ReadFile(dir / "b.org"), test::kTwoSentenceOrgLine1 + test::kTwoSentenceOrgLine2);
+#endif
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ std::vector<CliCase> Cases() {
        1,
        kCannotOpen + "empty.dbt\n" + kCannotOpen + "missing.dbt\n" + kMark + "ok.dbt\n",
        "tessival: empty.dbt: not converted: the file is empty\n"
-       "tessival: missing.dbt: not converted: cannot read: No such file or directory\n",
+       "tessival: missing.dbt: not converted: cannot read: " + test::SystemText(test::Cause::kNoSuchFile) + "\n",
        {{"missing.dbt", std::nullopt},
         {"missing_H.org", std::nullopt},
         {"empty_H.org", std::nullopt},
@@ -88,17 +88,17 @@ std::vector<CliCase> Cases() {
        [=](const test::TempDir& d) {
          test::WriteFile(d / "c.dbt", one);
          test::WriteFile(d / "c_H.org", "an earlier H\r\n");
-         ::mkdir((d / "c_L.org").c_str(), 0755);
+         test::MakeFolder(d / "c_L.org");
        },
        {"c.dbt"},
        1,
        "c.dbt\n",
-       "tessival: c.dbt: not converted: cannot create c_L.org: Is a directory\n",
+       "tessival: c.dbt: not converted: cannot create c_L.org: " + test::SystemText(test::Cause::kIsAFolder) + "\n",
        {{"c_H.org", "an earlier H\r\n"}}},
       {"output_names_the_input",
        [=](const test::TempDir& d) {
          test::WriteFile(d / "c.dbt", one);
-         ::symlink("c.dbt", (d / "c_H.org").c_str());
+         test::MakeSymlinkForCase("c.dbt", d / "c_H.org");
        },
        {"c.dbt"},
        1,
@@ -117,7 +117,11 @@ class CliDbt : public ::testing::TestWithParam<CliCase> {};
 TEST_P(CliDbt, StatusRowsDiagnosticsAndFiles) {
   const CliCase& c = GetParam();
   test::TempDir dir;
-  c.setup(dir);
+  try {
+    c.setup(dir);
+  } catch (const test::NoSymlinks&) {
+    GTEST_SKIP() << test::kNoSymlinks << " " << c.name;
+  }
   const test::CommandResult r = test::RunTessival(c.args, dir.Path());
   EXPECT_EQ(r.status, c.status);
   EXPECT_EQ(r.out, c.out);
@@ -153,6 +157,8 @@ std::string ShortHLongL(int headers, int samples) {
 // changes, also when the other one was complete; no temporary is left, and
 // later files are not visited.
 TEST(CliDbtWriteError, EndsTheBatchAndChangesNeitherOutput) {
+  if (test::kOnWindows) GTEST_SKIP() << test::kNoFileSizeLimit;
+#ifndef _WIN32
   constexpr uint64_t kLimitKiB = 8;
   struct Case {
     const char* name;
@@ -179,12 +185,15 @@ TEST(CliDbtWriteError, EndsTheBatchAndChangesNeitherOutput) {
     EXPECT_EQ(test::ReadFile(dir / "a_L.org"), "an earlier L\r\n");
     EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.dbt", "a_H.org", "a_L.org", "b.dbt"}));
   }
+#endif
 }
 
 // A real signal to a real run: SIGINT, SIGTERM and SIGHUP while the two
 // ORG files are written remove both temporaries, leave the ORG files of an
 // earlier run as they were, and end the command by that signal.
 TEST(CliDbtInterrupt, SignalLeavesTheEarlierOrgFilesAndNoTemporary) {
+  if (test::kOnWindows) GTEST_SKIP() << test::kNoSignals;
+#ifndef _WIN32
   // 128 MiB of header frames, each after a sample frame: long enough a
   // conversion to be caught in it.
   constexpr size_t kMiB = 1 << 20;
@@ -204,6 +213,7 @@ TEST(CliDbtInterrupt, SignalLeavesTheEarlierOrgFilesAndNoTemporary) {
     EXPECT_EQ(test::ReadFile(dir / "big_L.org"), "an earlier L\r\n");
     EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"big.dbt", "big_H.org", "big_L.org"}));
   }
+#endif
 }
 
 }  // namespace

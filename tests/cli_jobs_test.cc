@@ -44,18 +44,18 @@ std::string Cabinet(const std::vector<test::CabEntry>& files) {
   return test::BuildStoredCabinet(spec);
 }
 
-void MakeFolder(const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0755), 0) << path; }
+void MakeFolder(const std::string& path) { test::MakeFolder(path); }
 
 // Every file below `root` (relative path) and its bytes; folders as "/",
 // links as "-> " and where they lead.
 std::map<std::string, std::string> Tree(const std::string& root) {
   std::map<std::string, std::string> tree;
-  for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
-    const std::string name = std::filesystem::relative(item.path(), root).string();
+  for (const auto& item : std::filesystem::recursive_directory_iterator(test::FsPath(root))) {
+    const std::string name = test::Utf8Path(std::filesystem::relative(item.path(), test::FsPath(root)));
     if (item.is_symlink()) {
-      tree[name] = "-> " + std::filesystem::read_symlink(item.path()).string();
+      tree[name] = "-> " + test::Utf8Path(std::filesystem::read_symlink(item.path()));
     } else {
-      tree[name] = item.is_directory() ? "/" : test::ReadFile(item.path().string());
+      tree[name] = item.is_directory() ? "/" : test::ReadFile(test::Utf8Path(item.path()));
     }
   }
   return tree;
@@ -124,7 +124,8 @@ const std::vector<Batch> kBatches = {
        test::WriteFile(dir / "f.cab", "not a cabinet");
        test::WriteFile(dir / "w/g.pl1", Sentences(40));
        test::WriteFile(dir / "w/g.org", "an earlier run's");
-       ::symlink("elsewhere", (dir / "w/h.org").c_str());  // refused without -f
+       // Refused without -f; where no link can be made, a plain conversion.
+       test::MakeSymlink("elsewhere", dir / "w/h.org");
        test::WriteFile(dir / "w/h.pl1", TwoSentences());
        for (int i = 0; i < 12; ++i) test::WriteFile(dir / ("w/n" + std::to_string(i) + ".pl1"), Sentences(i, i));
      },
@@ -232,6 +233,8 @@ TEST(CliJobs, TheBatchesConvertSomeAndRefuseSome) {
 // are converted, it is not (the earlier ORG file stays), no entry starts
 // after it, and each entry's state in the report, rows and files agree.
 TEST(CliJobs, FileErrorStopsNewEntriesAndReportsEachAsItIs) {
+  if (test::kOnWindows) GTEST_SKIP() << test::kNoFileSizeLimit;
+#ifndef _WIN32
   constexpr uint64_t kLimitKiB = 64;
   constexpr int kBefore = 6;
   constexpr int kAfter = 60;
@@ -303,6 +306,7 @@ TEST(CliJobs, FileErrorStopsNewEntriesAndReportsEachAsItIs) {
     EXPECT_GT(notVisited, 0);
     EXPECT_EQ(report["totals"]["not_visited"], notVisited);
   }
+#endif
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ using test::Pl1Sentence;
 using test::RunTessival;
 
 const std::string kMark = "成功转换：";
-const std::string kTry = "Try 'tessival --help' for more information.\n";
+const std::string kTry = std::string("Try '") + test::kCommandName + " --help' for more information.\n";
 std::string Org() { return test::kTwoSentenceOrgLine1 + test::kTwoSentenceOrgLine2; }
 
 std::string TwoSentences() { return test::Pl1TwoSentenceFile(); }
@@ -50,12 +50,7 @@ std::map<std::string, std::string> Contents(const std::string& path) {
 // Runs the command with standard input read from the file `input`.
 test::CommandResult RunWithInput(const std::string& input, const std::vector<std::string>& args,
                                  const std::string& cwd) {
-  std::vector<std::string> shellArgs{"-c", "exec \"$0\" \"$@\" < \"$TESSIVAL_INPUT\"", TESSIVAL_BINARY};
-  shellArgs.insert(shellArgs.end(), args.begin(), args.end());
-  ::setenv("TESSIVAL_INPUT", input.c_str(), 1);
-  test::CommandResult r = test::RunProgram("/bin/bash", shellArgs, cwd);
-  ::unsetenv("TESSIVAL_INPUT");
-  return r;
+  return test::RunProgramWithInput(TESSIVAL_BINARY, args, cwd, input);
 }
 
 TEST(CliOptions, ReadAsGnuToolsReadThem) {
@@ -83,9 +78,9 @@ TEST(CliOptions, ReadAsGnuToolsReadThem) {
       {{"--force=yes", "a.pl1"}, 2, "", "tessival: option '--force' doesn't allow an argument\n" + kTry, ""},
       {{"-qx", "a.pl1"}, 2, "", "tessival: invalid option -- 'x'\n" + kTry, ""},
       {{"-d", "missing", "a.pl1"}, 2, "",
-       "tessival: missing: cannot use as the output folder: No such file or directory\n", ""},
-      {{"-d", "a.pl1", "a.pl1"}, 2, "", "tessival: a.pl1: cannot use as the output folder: Not a directory\n", ""},
-      {{"-d", "", "a.pl1"}, 2, "", "tessival: '': cannot use as the output folder: No such file or directory\n", ""},
+       "tessival: missing: cannot use as the output folder: " + test::SystemText(test::Cause::kNoSuchFile) + "\n", ""},
+      {{"-d", "a.pl1", "a.pl1"}, 2, "", "tessival: a.pl1: cannot use as the output folder: " + test::SystemText(test::Cause::kNotAFolder) + "\n", ""},
+      {{"-d", "", "a.pl1"}, 2, "", "tessival: '': cannot use as the output folder: " + test::SystemText(test::Cause::kEmptyName) + "\n", ""},
       {{"--report=a.org", "a.pl1"}, 2, "", "tessival: a.org: cannot use as the report: it is an ORG file's name\n",
        ""},
   };
@@ -94,7 +89,7 @@ TEST(CliOptions, ReadAsGnuToolsReadThem) {
     for (const std::string& arg : c.args) label += arg + " ";
     SCOPED_TRACE(label);
     test::TempDir dir;
-    ::mkdir((dir / "out").c_str(), 0755);
+    test::MakeFolder(dir / "out");
     test::WriteFile(dir / "a.pl1", TwoSentences());
     const test::CommandResult r = RunTessival(c.args, dir.Path());
     EXPECT_EQ(r.status, c.status);
@@ -127,6 +122,8 @@ TEST(CliOptions, HelpNamesEveryOption) {
 // cabinet's extracted files and the DBT outputs all go into the output
 // folder, with the bytes a run beside the inputs writes.
 TEST(CliOutputDir, ConvertsAReadOnlyFolderIntoTheOutputFolder) {
+  if (test::kOnWindows) GTEST_SKIP() << "needs POSIX folder modes and users, which Windows lacks";
+#ifndef _WIN32
   test::TempDir dir;
   ::chmod(dir.Path().c_str(), 0755);
   const std::map<std::string, std::string> inputs = {
@@ -134,9 +131,9 @@ TEST(CliOutputDir, ConvertsAReadOnlyFolderIntoTheOutputFolder) {
       {"c.cab", Cabinet({{"c.pl1", TwoSentences()}, {"readme.txt", "about\r\n"}})},
       {"d.dbt", Example("survey_line.dbt")},
   };
-  ::mkdir((dir / "in").c_str(), 0755);
-  ::mkdir((dir / "beside").c_str(), 0755);
-  ::mkdir((dir / "out").c_str(), 0755);
+  test::MakeFolder(dir / "in");
+  test::MakeFolder(dir / "beside");
+  test::MakeFolder(dir / "out");
   ASSERT_EQ(::chmod((dir / "out").c_str(), 0777), 0);
   for (const auto& [name, bytes] : inputs) {
     test::WriteFile(dir / ("in/" + name), bytes);
@@ -165,6 +162,7 @@ TEST(CliOutputDir, ConvertsAReadOnlyFolderIntoTheOutputFolder) {
   EXPECT_EQ(Contents(dir / "out"), expected);
   EXPECT_EQ(test::NamesIn(dir / "out"),
             (std::vector<std::string>{"a.org", "c.org", "d_H.org", "d_L.org", "readme.txt"}));
+#endif
 }
 
 // Inputs whose ORG files would meet in the output folder are all refused
@@ -172,7 +170,7 @@ TEST(CliOutputDir, ConvertsAReadOnlyFolderIntoTheOutputFolder) {
 // with the other, and the rest of the batch goes on.
 TEST(CliOutputDir, InputsWhoseOrgFilesWouldMeetAreRefused) {
   test::TempDir dir;
-  for (const char* folder : {"x", "y", "z", "out"}) ::mkdir((dir / folder).c_str(), 0755);
+  for (const char* folder : {"x", "y", "z", "out"}) test::MakeFolder(dir / folder);
   const std::map<std::string, std::string> inputs = {
       {"x/a.pl1", TwoSentences()},
       {"y/a.pl1", TwoSentences()},
@@ -220,18 +218,18 @@ TEST(CliOutputDir, WhatStandsInTheOutputFolderIsKept) {
     std::map<std::string, std::string> after;  // the output folder's names and bytes
   } cases[] = {
       {"link_refused", "in/a.pl1", TwoSentences(), {},
-       [](const test::TempDir& d, const std::string&) { ASSERT_EQ(::symlink("elsewhere", (d / "out/a.org").c_str()), 0); },
+       [](const test::TempDir& d, const std::string&) { test::MakeSymlinkForCase("elsewhere", d / "out/a.org"); },
        1, "in/a.pl1\n",
        "tessival: in/a.pl1: not converted: the ORG file out/a.org is a symbolic link; it was left untouched (-f "
        "replaces the link itself, never what it leads to)\n",
        {{"a.org", ""}}},
       {"link_replaced_with_force", "in/a.pl1", TwoSentences(), {"-f"},
-       [](const test::TempDir& d, const std::string&) { ASSERT_EQ(::symlink("elsewhere", (d / "out/a.org").c_str()), 0); },
+       [](const test::TempDir& d, const std::string&) { test::MakeSymlinkForCase("elsewhere", d / "out/a.org"); },
        0, kMark + "in/a.pl1\n", "", {{"a.org", Org()}}},
       {"read_only_refused", "in/a.pl1", TwoSentences(), {"-f"},
        [](const test::TempDir& d, const std::string& o) {
          test::WriteFile(d / "out/a.org", o);
-         ASSERT_EQ(::chmod((d / "out/a.org").c_str(), 0444), 0);
+         test::MakeReadOnly(d / "out/a.org");
        },
        1, "in/a.pl1\n", "tessival: in/a.pl1: not converted: the ORG file out/a.org is read-only; it was left untouched\n",
        {{"a.org", other}}},
@@ -241,13 +239,19 @@ TEST(CliOutputDir, WhatStandsInTheOutputFolderIsKept) {
        "left untouched (move it away, or use -f to replace it)\n",
        {{"readme.txt", other}}},
   };
+  std::string leftOut;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     test::TempDir dir;
-    ::mkdir((dir / "in").c_str(), 0755);
-    ::mkdir((dir / "out").c_str(), 0755);
+    test::MakeFolder(dir / "in");
+    test::MakeFolder(dir / "out");
     test::WriteFile(dir / c.input, c.inputBytes);
-    c.setup(dir, other);
+    try {
+      c.setup(dir, other);
+    } catch (const test::NoSymlinks&) {
+      leftOut += std::string(" ") + c.label;
+      continue;
+    }
     std::vector<std::string> args = c.flags;
     args.insert(args.end(), {"-d", "out", c.input});
     const test::CommandResult r = RunTessival(args, dir.Path());
@@ -256,14 +260,14 @@ TEST(CliOutputDir, WhatStandsInTheOutputFolderIsKept) {
     EXPECT_EQ(r.err, c.err);
     std::map<std::string, std::string> after;
     for (const std::string& name : test::NamesIn(dir / "out")) {
-      struct stat st;
-      ::lstat((dir / ("out/" + name)).c_str(), &st);
-      after[name] = S_ISLNK(st.st_mode) ? "" : test::ReadFile(dir / ("out/" + name));
+      const std::string path = dir / ("out/" + name);
+      after[name] = test::KindAt(path) == "link" ? "" : test::ReadFile(path);
     }
     EXPECT_EQ(after, c.after);
     EXPECT_EQ(test::ReadFile(dir / c.input), c.inputBytes);
     EXPECT_EQ(test::NamesIn(dir / "in"), (std::vector<std::string>{std::string(c.input).substr(3)}));
   }
+  if (!leftOut.empty()) GTEST_SKIP() << test::kNoSymlinks << leftOut;
 }
 
 // The report's documented shape, read from the README's table: each field
@@ -363,6 +367,9 @@ uint64_t LinesIn(const std::string& bytes) {
 // visited): its report has the documented shape and tells each entry as the
 // rows and diagnostics do.
 TEST(CliReport, TellsEveryEntryInTheDocumentedShape) {
+  if (test::kOnWindows) {
+    GTEST_SKIP() << "needs a file name that is not UTF-8, which Windows cannot hold, and " << test::kNoFileSizeLimit;
+  }
   constexpr uint64_t kLimitKiB = 32;
   const std::string badName = "b\xff.pl1";  // not UTF-8
   test::TempDir dir;
@@ -510,7 +517,9 @@ TEST(CliReport, ToStandardOutputInsteadOfTheRows) {
   EXPECT_EQ(report["exit_status"], 0);
 
   // A link at the report's name is refused before anything is converted.
-  ASSERT_EQ(::symlink("elsewhere", (dir / "report.json").c_str()), 0);
+  if (!test::MakeSymlink("elsewhere", dir / "report.json")) {
+    GTEST_SKIP() << test::kNoSymlinks << " a link at the report's name";
+  }
   const test::CommandResult linked = RunTessival({"--report=report.json", "-d", ".", "c.cab"}, dir.Path());
   EXPECT_EQ(linked.status, 2);
   EXPECT_EQ(linked.out, "");
@@ -521,7 +530,14 @@ TEST(CliReport, ToStandardOutputInsteadOfTheRows) {
 // Names handed over in a file or on standard input, with spaces, line ends
 // (NUL-separated only) and Chinese characters.
 TEST(CliFilesFrom, TakesTheNamesOfAList) {
-  const std::vector<std::string> names = {"with space.pl1", "第一 记录.pl1", "line\nbreak.pl1"};
+  // A Windows file name cannot hold a line end: the NUL-separated list goes
+  // without that name there.
+  const std::string lineBreak = test::kOnWindows ? "" : "line\nbreak.pl1";
+  std::vector<std::string> names = {"with space.pl1", "第一 记录.pl1"};
+  if (!lineBreak.empty()) names.push_back(lineBreak);
+  std::vector<std::string> nulConverted = {"with space.pl1", "第一 记录.pl1"};
+  if (!lineBreak.empty()) nulConverted.insert(nulConverted.begin(), lineBreak);
+  const std::string nulList = "with space.pl1\0"s + (lineBreak.empty() ? "" : lineBreak + "\0"s) + "第一 记录.pl1\0"s;
   struct Case {
     const char* label;
     std::string list;  // written to list.txt
@@ -533,16 +549,15 @@ TEST(CliFilesFrom, TakesTheNamesOfAList) {
   } cases[] = {
       {"lines_from_a_file", "with space.pl1\n\n第一 记录.pl1\n", {"--files-from=list.txt"}, false, 0,
        {"with space.pl1", "第一 记录.pl1"}, ""},
-      {"nul_separated_from_stdin", "with space.pl1\0line\nbreak.pl1\0第一 记录.pl1\0"s,
-       {"--files-from", "-", "-0"}, true, 0, {"line\nbreak.pl1", "with space.pl1", "第一 记录.pl1"}, ""},
+      {"nul_separated_from_stdin", nulList, {"--files-from", "-", "-0"}, true, 0, nulConverted, ""},
       {"after_the_operands", "第一 记录.pl1", {"with space.pl1", "--files-from=list.txt"}, false, 0,
        {"with space.pl1", "第一 记录.pl1"}, ""},
       {"empty_list_converts_nothing", "", {"--files-from=list.txt"}, false, 0, {}, ""},
       {"a_line_end_splits_a_name", "line\nbreak.pl1\n", {"--files-from=list.txt"}, false, 1, {},
        "tessival: line: skipped: not a waveform file (.pl1, .cab or .dbt)\n"
-       "tessival: break.pl1: No such file or directory\n"},
+       "tessival: break.pl1: " + test::SystemText(test::Cause::kNoSuchFile) + "\n"},
       {"missing_list", "", {"--files-from=missing.txt", "with space.pl1"}, false, 2, {},
-       "tessival: missing.txt: cannot read the list of files: No such file or directory\n"},
+       "tessival: missing.txt: cannot read the list of files: " + test::SystemText(test::Cause::kNoSuchFile) + "\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -580,7 +595,7 @@ TEST(CliQuietVerbose, WhatEachPrints) {
   test::WriteFile(dir / "c.cab", Cabinet({{"c.pl1", TwoSentences()}, {"readme.txt", "about"}, {"x.txt", "x"}}));
   const std::vector<std::string> files = {"c.cab", "b.pl1", "a.pl1", "missing.pl1"};
   const std::string rows = kMark + "a.pl1\n" + kMark + "b.pl1\n" + kMark + "c.pl1\nmissing.pl1\n";
-  const std::string missing = "tessival: missing.pl1: No such file or directory\n";
+  const std::string missing = "tessival: missing.pl1: " + test::SystemText(test::Cause::kNoSuchFile) + "\n";
   const std::string warnings =
       "tessival: a.pl1: warning: its size (3172 bytes) is not a whole number of 512-byte records: its last record "
       "is cut short\n"
@@ -619,7 +634,7 @@ TEST(CliQuietVerbose, WhatEachPrints) {
       "tessival: b.pl1: 0 lines, 0 samples, 1024 bytes read, 0 bytes written, ",
       "tessival: c.cab: warning: its other files stay in ./: readme.txt, x.txt",
       "tessival: c.cab: 2 lines, 2 samples, ",
-      "tessival: missing.pl1: No such file or directory",
+      "tessival: missing.pl1: " + test::SystemText(test::Cause::kNoSuchFile),
   };
   ASSERT_EQ(lines.size(), starts.size()) << verbose.err;
   for (size_t i = 0; i < starts.size(); ++i) {
@@ -634,6 +649,8 @@ TEST(CliQuietVerbose, WhatEachPrints) {
 // What the system would call "Resource temporarily unavailable" and
 // "Invalid argument" is said plainly.
 TEST(CliMessages, LockedAndNonRegularInputs) {
+  if (test::kOnWindows) GTEST_SKIP() << "needs named pipes and flock, which Windows lacks";
+#ifndef _WIN32
   test::TempDir dir;
   test::WriteFile(dir / "held.pl1", TwoSentences());
   ASSERT_EQ(::mkfifo((dir / "pipe.pl1").c_str(), 0644), 0);
@@ -650,6 +667,7 @@ TEST(CliMessages, LockedAndNonRegularInputs) {
             "tessival: held.pl1: in use by another program (it is locked); try again once that has finished\n"
             "tessival: pipe.pl1: not a regular file (a pipe, device or socket)\n");
   EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"fifo.dbt", "held.pl1", "pipe.pl1"}));
+#endif
 }
 
 }  // namespace

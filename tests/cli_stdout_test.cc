@@ -15,6 +15,8 @@ namespace {
 // entry in progress is complete: the first file is converted whole, the
 // second is never visited, and the status says that not all went well.
 TEST(CliStdout, FailedRowEndsTheBatchAfterTheEntryInProgress) {
+  if (test::kOnWindows) GTEST_SKIP() << "needs /dev/full and POSIX pipes";
+#ifndef _WIN32
   struct Case {
     const char* name;
     std::function<int()> open;  // the descriptor the command writes its rows to
@@ -48,6 +50,7 @@ TEST(CliStdout, FailedRowEndsTheBatchAfterTheEntryInProgress) {
     EXPECT_EQ(test::ReadFile(dir / "a.pl1"), records);
     EXPECT_EQ(test::ReadFile(dir / "b.pl1"), records);
   }
+#endif
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ using test::Pl1Sentence;
 using test::RunTessival;
 
 const std::string kMark = "成功转换：";
-const std::string kTry = "Try 'tessival --help' for more information.\n";
+const std::string kTry = std::string("Try '") + test::kCommandName + " --help' for more information.\n";
 
 TEST(Cli, UsageAndInformation) {
   struct Case {
@@ -27,7 +27,7 @@ TEST(Cli, UsageAndInformation) {
     std::string outStart;
     std::string err;
   } cases[] = {
-      {{"--help"}, 0, "Usage: tessival [OPTION]... FILE...\n", ""},
+      {{"--help"}, 0, std::string("Usage: ") + test::kCommandName + " [OPTION]... FILE...\n", ""},
       {{"--version"}, 0, "tessival 1.0.0.1\n", ""},
       {{}, 2, "", "tessival: missing file operand\n" + kTry},
       {{"--frobnicate", "a.pl1"}, 2, "", "tessival: unrecognized option '--frobnicate'\n" + kTry},
@@ -53,13 +53,13 @@ std::string TwoSentences() { return test::Pl1TwoSentenceFile(); }
 
 TEST(Cli, ConvertsRelativePathsAndPrintsRowsInListOrder) {
   test::TempDir dir;
-  ::mkdir((dir / "w").c_str(), 0755);
+  test::MakeFolder(dir / "w");
   test::WriteFile(dir / "w/b.pl1", TwoSentences());
   test::WriteFile(dir / "w/a.pl1", Pl1Sentence("1,x,a,b,c,5,6,7,8"));
   const test::CommandResult r = RunTessival({"w/b.pl1", "w/a.pl1", "--", "-dash.pl1"}, dir.Path());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "-dash.pl1\n" + kMark + "w/a.pl1\n" + kMark + "w/b.pl1\n");
-  EXPECT_EQ(r.err, "tessival: -dash.pl1: No such file or directory\n");
+  EXPECT_EQ(r.err, "tessival: -dash.pl1: " + test::SystemText(test::Cause::kNoSuchFile) + "\n");
   EXPECT_EQ(test::ReadFile(dir / "w/b.org"), kLine1 + kLine2);
   EXPECT_EQ(test::ReadFile(dir / "w/a.org"), "1,,x,,,,,6,7,8,,,,,,,,,,,5#0,5,,,,,,,,,,,,,,\r\n");
   EXPECT_EQ(test::ReadFile(dir / "w/b.pl1"), TwoSentences());
@@ -129,7 +129,7 @@ TEST(Cli, TakesWaveformFilesOnly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::TempDir dir;
-    ::mkdir((dir / "dir").c_str(), 0755);
+    test::MakeFolder(dir / "dir");
     for (const std::string& name : c.files) test::WriteFile(dir / name, records);
     const test::CommandResult r = RunTessival(c.args, dir.Path());
     EXPECT_EQ(r.status, c.status);
@@ -163,7 +163,7 @@ TEST(Cli, WhatStandsAtTheOrgName) {
   };
   auto linkToOther = [&](const test::TempDir& d) {
     test::WriteFile(d / "other.txt", other);
-    ASSERT_EQ(::symlink("other.txt", (d / "a.org").c_str()), 0);
+    test::MakeSymlinkForCase("other.txt", d / "a.org");
   };
   const Case cases[] = {
       {"symbolic_link_refused", linkToOther, {"a.pl1"}, 1, "a.pl1\n",
@@ -175,7 +175,7 @@ TEST(Cli, WhatStandsAtTheOrgName) {
       {"read_only_refused_even_with_force",
        [&](const test::TempDir& d) {
          test::WriteFile(d / "a.org", other);
-         ASSERT_EQ(::chmod((d / "a.org").c_str(), 0444), 0);
+         test::MakeReadOnly(d / "a.org");
        },
        {"--force", "a.pl1"}, 1, "a.pl1\n",
        "tessival: a.pl1: not converted: the ORG file a.org is read-only; it was left untouched\n",
@@ -183,16 +183,22 @@ TEST(Cli, WhatStandsAtTheOrgName) {
       {"hard_link_to_another_input_detached",
        [&](const test::TempDir& d) {
          test::WriteFile(d / "b.pl1", TwoSentences());
-         ASSERT_EQ(::link((d / "b.pl1").c_str(), (d / "a.org").c_str()), 0);
+         test::MakeHardLink(d / "b.pl1", d / "a.org");
        },
        {"b.pl1", "a.pl1"}, 0, kMark + "a.pl1\n" + kMark + "b.pl1\n", "",
        {{"a.org", kLine1 + kLine2}, {"a.pl1", TwoSentences()}, {"b.org", kLine1 + kLine2}, {"b.pl1", TwoSentences()}}},
   };
+  std::string leftOut;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::TempDir dir;
     test::WriteFile(dir / "a.pl1", TwoSentences());
-    c.setup(dir);
+    try {
+      c.setup(dir);
+    } catch (const test::NoSymlinks&) {
+      leftOut += std::string(" ") + c.name;
+      continue;
+    }
     const test::CommandResult r = RunTessival(c.args, dir.Path());
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.out);
@@ -204,12 +210,15 @@ TEST(Cli, WhatStandsAtTheOrgName) {
     }
     EXPECT_EQ(test::NamesIn(dir.Path()), names);
   }
+  if (!leftOut.empty()) GTEST_SKIP() << test::kNoSymlinks << leftOut;
 }
 
 // A full disk (every file limited to 4 KiB): the ORG file that cannot be
 // written ends the batch with status 3, leaves the ORG file that was there
 // as it was and no temporary, and the later files are not visited.
 TEST(Cli, FileErrorStopsTheBatchWithStatusThree) {
+  if (test::kOnWindows) GTEST_SKIP() << test::kNoFileSizeLimit;
+#ifndef _WIN32
   constexpr uint64_t kLimitKiB = 4;
   test::TempDir dir;
   test::WriteFile(dir / "a.pl1", TwoSentences());
@@ -223,12 +232,15 @@ TEST(Cli, FileErrorStopsTheBatchWithStatusThree) {
   EXPECT_EQ(test::ReadFile(dir / "a.org"), kLine1 + kLine2);
   EXPECT_EQ(test::ReadFile(dir / "b.org"), "the ORG file of an earlier run\r\n");
   EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.org", "a.pl1", "b.org", "b.pl1", "c.pl1"}));
+#endif
 }
 
 // A real signal to a real run: SIGINT, SIGTERM and SIGHUP while the ORG
 // file is written remove its temporary, leave the ORG file of an earlier run
 // as it was, and end the command by that signal.
 TEST(CliInterrupt, SignalLeavesTheEarlierOrgFileAndNoTemporary) {
+  if (test::kOnWindows) GTEST_SKIP() << test::kNoSignals;
+#ifndef _WIN32
   // 128 MiB of sentences: long enough a conversion to be caught in it.
   constexpr size_t kMiB = 1 << 20;
   constexpr size_t kInputMiB = 128;
@@ -245,6 +257,7 @@ TEST(CliInterrupt, SignalLeavesTheEarlierOrgFileAndNoTemporary) {
     EXPECT_EQ(test::ReadFile(dir / "big.org"), "the ORG file of an earlier run\r\n");
     EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"big.org", "big.pl1"}));
   }
+#endif
 }
 
 

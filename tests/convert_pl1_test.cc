@@ -1,9 +1,9 @@
 #include "pl1/convert_pl1_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 
@@ -148,42 +148,47 @@ TEST(ConvertPl1File, RefusesToOverwriteItsOwnInput) {
   const std::string records = Pl1Sentence("1,x,a,b,c,5,6,7,8") + Pl1Sample(5);
   struct Case {
     const char* name;
-    std::function<std::string()> setUp;  // returns the input path
+    std::function<std::string()> setUp;  // returns the input path, or "" when the system cannot make the case
   } cases[] = {
       {"InputNamedOrg", [&] { test::WriteFile(dir / "x.org", records); return dir / "x.org"; }},
       {"OrgIsSymlinkToInput",
        [&] {
          test::WriteFile(dir / "s.pl1", records);
-         EXPECT_EQ(::symlink("s.pl1", (dir / "s.org").c_str()), 0);
-         return dir / "s.pl1";
+         return test::MakeSymlink("s.pl1", dir / "s.org") ? dir / "s.pl1" : std::string();
        }},
       {"OrgIsHardLinkToInput",
        [&] {
          test::WriteFile(dir / "h.pl1", records);
-         EXPECT_EQ(::link((dir / "h.pl1").c_str(), (dir / "h.org").c_str()), 0);
+         test::MakeHardLink(dir / "h.pl1", dir / "h.org");
          return dir / "h.pl1";
        }},
   };
+  std::string leftOut;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string input = c.setUp();
+    if (input.empty()) {
+      leftOut += std::string(" ") + c.name;
+      continue;
+    }
     test::RecordingFrontEnd frontEnd;
     EXPECT_EQ(ConvertOne(frontEnd, input), input);
     EXPECT_EQ(test::ReadFile(input), records);
     ASSERT_EQ(frontEnd.problems.size(), 1u);
     EXPECT_NE(frontEnd.problems[0].find("would be the input file itself"), std::string::npos);
   }
+  if (!leftOut.empty()) GTEST_SKIP() << "left out, as no symbolic links can be made here (Wine makes none):" << leftOut;
 }
 
 TEST(ConvertPl1File, LeavesEntryUnmarkedWhenTheOrgFileCannotBeCreated) {
   test::TempDir dir;
   test::WriteFile(dir / "a.pl1", Pl1Sample(1));
-  ASSERT_EQ(::mkdir((dir / "a.org").c_str(), 0755), 0);
+  test::MakeFolder(dir / "a.org");
   test::RecordingFrontEnd frontEnd;
   EXPECT_EQ(ConvertOne(frontEnd, dir / "a.pl1"), dir / "a.pl1");
   EXPECT_EQ(frontEnd.problems,
             std::vector<std::string>{dir / "a.pl1" + ": not converted: cannot create " + (dir / "a.org") +
-                                     ": Is a directory"});
+                                     ": " + test::SystemText(test::Cause::kIsAFolder)});
   EXPECT_EQ(frontEnd.refreshes.size(), 3u);  // no refresh for the unmarked entry
 }
 
@@ -191,7 +196,7 @@ TEST(ConvertPl1File, MissingInputShowsTheSystemErrorAndMakesNoFile) {
   test::TempDir dir;
   test::RecordingFrontEnd frontEnd;
   EXPECT_EQ(ConvertOne(frontEnd, dir / "gone.pl1"), dir / "gone.pl1");
-  EXPECT_EQ(frontEnd.systemErrors, std::vector<std::string>{dir / "gone.pl1" + ": No such file or directory"});
+  EXPECT_EQ(frontEnd.systemErrors, std::vector<std::string>{dir / "gone.pl1" + ": " + test::SystemText(test::Cause::kNoSuchFile)});
   EXPECT_FALSE(test::FileExists(dir / "gone.org"));
   EXPECT_FALSE(test::FileExists(dir / "gone.pl1"));
 }
@@ -215,9 +220,14 @@ TEST(ConvertPl1File, UnreadableRecordStopsAndRemovesThePartialOrgFile) {
     std::string bytes;
     for (int i = 0; i < 3 * 512; ++i) bytes += i % 10 == 9 ? Pl1Sentence("1,x,a,b,c,5,6,7,8") : Pl1Sample(7);
     test::WriteFile(path, bytes);
-    test::ActingFrontEnd frontEnd(
-        [&](const std::string&) { EXPECT_EQ(::truncate(path.c_str(), static_cast<off_t>(c.shortened)), 0); });
-    EXPECT_EQ(ConvertOne(frontEnd, path), path);
+    bool refused = false;
+    test::ActingFrontEnd frontEnd([&](const std::string&) {
+      refused = !test::ShortenFile(path, c.shortened);
+      EXPECT_TRUE(!refused || test::kOnWindows);
+    });
+    const std::string entry = ConvertOne(frontEnd, path);
+    if (refused) GTEST_SKIP() << test::kNoShortening;
+    EXPECT_EQ(entry, path);
     EXPECT_EQ(test::NamesIn(dir.Path()), std::vector<std::string>{"shrinks.pl1"});
     EXPECT_EQ(frontEnd.systemErrors,
               std::vector<std::string>{path + ": the file became shorter while it was being read"});
@@ -230,6 +240,7 @@ TEST(ConvertPl1File, UnreadableRecordStopsAndRemovesThePartialOrgFile) {
 // child process) fail their entry and leave no ORG file; the batch
 // goes on with the next file.
 TEST(ConvertPl1File, SamplesThatDoNotFitFailTheEntryAndTheBatchGoesOn) {
+  if (test::kOnWindows) GTEST_SKIP() << "needs a child process with an address space limit (fork, setrlimit), which Windows lacks";
   if (test::kUnderAddressSanitizer) {
     GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: a limit cannot make the samples' "
                     "growth fail";
@@ -244,8 +255,8 @@ TEST(ConvertPl1File, SamplesThatDoNotFitFailTheEntryAndTheBatchGoesOn) {
   for (int i = 0; i < 512; ++i) lastBlock += Pl1Sample(1);
   test::WriteAt(big, kZeroBytes, lastBlock);
   test::WriteFile(dir / "b.pl1", test::Pl1TwoSentenceFile());
-  struct stat before;
-  ASSERT_EQ(::stat(big.c_str(), &before), 0);
+  const auto sizeBefore = std::filesystem::file_size(test::FsPath(big));
+  const auto timeBefore = std::filesystem::last_write_time(test::FsPath(big));
   constexpr uint64_t kRoom = 4 * 1024 * 1024;  // a view, the output's buffer and some samples
   const std::string outcome = test::InChildProcess([&] {
     test::RecordingFrontEnd frontEnd;
@@ -262,11 +273,8 @@ TEST(ConvertPl1File, SamplesThatDoNotFitFailTheEntryAndTheBatchGoesOn) {
                          ": not converted: out of memory: the samples\n");
   EXPECT_EQ(test::ReadFile(dir / "b.org"), test::kTwoSentenceOrgLine1 + test::kTwoSentenceOrgLine2);
   EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.pl1", "b.org", "b.pl1"}));
-  struct stat after;
-  ASSERT_EQ(::stat(big.c_str(), &after), 0);
-  EXPECT_EQ(after.st_size, before.st_size);
-  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
-  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(std::filesystem::file_size(test::FsPath(big)), sizeBefore);
+  EXPECT_EQ(std::filesystem::last_write_time(test::FsPath(big)), timeBefore);
 }
 
 // A pulse record file of `sentences` sentences: some 75 bytes of ORG lines
@@ -280,6 +288,7 @@ std::string ManySentences(int sentences) {
 // A full disk (a file size limit, in a child process): the file error ends
 // the batch at that entry, and the ORG file that was there stays.
 TEST(ConvertAll, FileErrorEndsTheBatchAtThatEntry) {
+  if (test::kOnWindows) GTEST_SKIP() << "needs a child process with a file size limit (fork, setrlimit), which Windows lacks";
   constexpr uint64_t kFileSizeLimit = 4096;
   test::TempDir dir;
   test::WriteFile(dir / "a.pl1", ManySentences(200));
@@ -318,19 +327,21 @@ TEST(ConvertPl1File, WhatIsAtTheOrgName) {
   const std::string other = "another recording\r\n";
   struct Case {
     const char* name;
-    std::function<void(const test::TempDir&)> setup;
+    std::function<bool(const test::TempDir&)> setup;
     bool force;
     const char* problem;  // nullptr: converted
     const char* orgKind;  // what a.org is afterwards: "link", "file", "pipe"
   };
+  // A set-up returns false when the system cannot make its case.
   auto linkToOther = [&](const test::TempDir& d) {
     test::WriteFile(d / "other", other);
-    ASSERT_EQ(::symlink("other", (d / "a.org").c_str()), 0);
+    return test::MakeSymlink("other", d / "a.org");
   };
   auto readOnly = [&](const test::TempDir& d) {
     test::WriteFile(d / "other", other);
     test::WriteFile(d / "a.org", other);
-    ASSERT_EQ(::chmod((d / "a.org").c_str(), 0444), 0);
+    test::MakeReadOnly(d / "a.org");
+    return true;
   };
   const Case cases[] = {
       {"symbolic_link_refused", linkToOther, false,
@@ -341,22 +352,27 @@ TEST(ConvertPl1File, WhatIsAtTheOrgName) {
        "file"},
       {"pipe_refused", [&](const test::TempDir& d) {
          test::WriteFile(d / "other", other);
-         ASSERT_EQ(::mkfifo((d / "a.org").c_str(), 0644), 0);
+         return test::MakeNamedPipe(d / "a.org");
        },
        false, "a.org is not a regular file; it was left untouched", "pipe"},
       {"hard_link_to_another_recording_detached",
        [&](const test::TempDir& d) {
          test::WriteFile(d / "other", other);
-         ASSERT_EQ(::link((d / "other").c_str(), (d / "a.org").c_str()), 0);
+         test::MakeHardLink(d / "other", d / "a.org");
+         return true;
        },
        false, nullptr, "file"},
   };
+  std::string leftOut;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::TempDir dir;
     const std::string input = dir / "a.pl1";
     test::WriteFile(input, records);
-    c.setup(dir);
+    if (!c.setup(dir)) {
+      leftOut += std::string(" ") + c.name;
+      continue;
+    }
     test::RecordingFrontEnd frontEnd;
     ConversionOptions options;
     options.force = c.force;
@@ -372,13 +388,13 @@ TEST(ConvertPl1File, WhatIsAtTheOrgName) {
       ASSERT_EQ(frontEnd.problems.size(), 1u);
       EXPECT_EQ(frontEnd.problems[0], input + ": not converted: the ORG file " + (dir / c.problem));
     }
-    struct stat st;
-    ASSERT_EQ(::lstat((dir / "a.org").c_str(), &st), 0);
-    EXPECT_EQ(S_ISLNK(st.st_mode) ? "link" : S_ISREG(st.st_mode) ? "file" : S_ISFIFO(st.st_mode) ? "pipe" : "?",
-              std::string(c.orgKind));
+    EXPECT_EQ(test::KindAt(dir / "a.org"), c.orgKind);
     EXPECT_EQ(test::ReadFile(dir / "other"), other);
     EXPECT_EQ(test::ReadFile(input), records);
     EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.org", "a.pl1", "other"}));
+  }
+  if (!leftOut.empty()) {
+    GTEST_SKIP() << "left out, as the system makes no symbolic links (Wine) or named pipes (Windows):" << leftOut;
   }
 }
 

@@ -3,8 +3,9 @@
 #include "dbt/convert_dbt_file.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
-#include <sys/stat.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -251,8 +252,13 @@ TEST(DbtConvert, FailuresKeepTheCarriedSamples) {
       {"missing", false, false, kCannotOpen, "cannot read"},
       {"view_refused", true, true, kCannotView, "cannot view"},
   };
+  std::string leftOut;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.limitAddressSpace && test::kOnWindows) {
+      leftOut += std::string(" ") + c.name;
+      continue;
+    }
     test::TempDir dir;
     const std::string path = dir / "a.dbt";
     if (c.create) test::WriteFile(path, SampleFrame(1, 2) + HeaderFrame(1));
@@ -262,11 +268,15 @@ TEST(DbtConvert, FailuresKeepTheCarriedSamples) {
       driver.m_dbt.m_hSamples = {42, 7};
       driver.m_dbt.m_lSamples = {43, 8};
       std::string entry = path;
+#ifndef _WIN32
       struct rlimit unlimited;
       ::getrlimit(RLIMIT_AS, &unlimited);
       if (c.limitAddressSpace && !test::LimitAddressSpace(kRoomWithoutAView)) return std::string("no limit");
+#endif
       driver.ConvertEntry(entry);
+#ifndef _WIN32
       ::setrlimit(RLIMIT_AS, &unlimited);
+#endif
       return entry + "\n" + Joined(driver.m_dbt.m_hSamples) + "| " + Joined(driver.m_dbt.m_lSamples) + "\n" +
              (frontEnd.problems.empty() ? "" : frontEnd.problems[0]);
     });
@@ -275,6 +285,7 @@ TEST(DbtConvert, FailuresKeepTheCarriedSamples) {
     EXPECT_NE(outcome.find(c.problem, expected.size()), std::string::npos) << outcome;
     EXPECT_FALSE(test::FileExists(dir / "a_H.org") || test::FileExists(dir / "a_L.org"));
   }
+  if (!leftOut.empty()) GTEST_SKIP() << "left out, as Windows cannot limit a process's address space:" << leftOut;
 }
 
 // Another program truncates the input while it is converted: the entry
@@ -299,9 +310,11 @@ TEST(DbtConvert, FileThatBecameShorterFailsAndKeepsTheCarriedSamples) {
     test::WriteFile(dir / "a.dbt", file);
     test::WriteFile(dir / "b.dbt", HeaderFrame(2));
     // Truncated when its first window has been read.
+    bool refused = false;
     test::ActingFrontEnd frontEnd([&](const std::string& path) {
       if (path == dir / "a.dbt") {
-        EXPECT_EQ(::truncate(path.c_str(), static_cast<off_t>(c.shortened)), 0);
+        refused = !test::ShortenFile(path, c.shortened);
+        EXPECT_TRUE(!refused || test::kOnWindows);
       }
     });
     CBatchDriver driver(frontEnd);
@@ -309,6 +322,7 @@ TEST(DbtConvert, FileThatBecameShorterFailsAndKeepsTheCarriedSamples) {
     driver.m_dbt.m_lSamples = {43, 8};
     driver.ImportPaths({dir / "a.dbt", dir / "b.dbt"});
     driver.ConvertAll();
+    if (refused) GTEST_SKIP() << test::kNoShortening;
     EXPECT_EQ(driver.Entries(), (InputList{kCannotView + (dir / "a.dbt"), kMark + (dir / "b.dbt")}));
     EXPECT_EQ(frontEnd.problems,
               std::vector<std::string>{dir / "a.dbt" + ": not converted: cannot view: the file became shorter while "
@@ -353,6 +367,7 @@ TEST(DbtConvert, FileThatGrewIsConvertedAsItWasOpened) {
 // process) fail their entry and leave the carried samples as they were; the
 // batch goes on with the next file.
 TEST(DbtConvert, SamplesThatDoNotFitFailTheEntryAndTheBatchGoesOn) {
+  if (test::kOnWindows) GTEST_SKIP() << "needs a child process with an address space limit (fork, setrlimit), which Windows lacks";
   if (test::kUnderAddressSanitizer) {
     GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: a limit cannot make the lists' "
                     "growth fail";
@@ -407,6 +422,7 @@ TEST(DbtConvert, OutputsThatCannotBeMade) {
   };
   const std::string input = SampleFrame(1, 2) + HeaderFrame(1);
   const std::string earlier = "an earlier ORG file\r\n";
+  std::string leftOut;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::TempDir dir;
@@ -417,19 +433,24 @@ TEST(DbtConvert, OutputsThatCannotBeMade) {
     const std::string setUp = dir / (hSetUp ? "a_H.org" : "a_L.org");
     const std::string other = dir / (hSetUp ? "a_L.org" : "a_H.org");
     test::WriteFile(other, earlier);
+    bool made = true;  // false: the system makes no symbolic links
     switch (c.setup) {
-      case Setup::kHIsLinkToInput: ASSERT_EQ(::symlink(path.c_str(), setUp.c_str()), 0); break;
-      case Setup::kLIsLinkToInput: ASSERT_EQ(::link(path.c_str(), setUp.c_str()), 0); break;
+      case Setup::kHIsLinkToInput: made = test::MakeSymlink(path, setUp); break;
+      case Setup::kLIsLinkToInput: test::MakeHardLink(path, setUp); break;
       case Setup::kHIsFolder:
-      case Setup::kLIsFolder: ASSERT_EQ(::mkdir(setUp.c_str(), 0755), 0); break;
-      case Setup::kHIsLink: ASSERT_EQ(::symlink("elsewhere", setUp.c_str()), 0); break;
+      case Setup::kLIsFolder: test::MakeFolder(setUp); break;
+      case Setup::kHIsLink: made = test::MakeSymlink("elsewhere", setUp); break;
       case Setup::kLIsReadOnly:
         test::WriteFile(setUp, earlier);
-        ASSERT_EQ(::chmod(setUp.c_str(), 0444), 0);
+        test::MakeReadOnly(setUp);
         break;
     }
-    struct stat before;
-    ASSERT_EQ(::lstat(setUp.c_str(), &before), 0);
+    if (!made) {
+      leftOut += std::string(" ") + c.name;
+      continue;
+    }
+    const std::string before = test::IdentityOf(setUp);
+    ASSERT_NE(before, "");
     test::RecordingFrontEnd frontEnd;
     CBatchDriver driver(frontEnd);
     std::string entry = path;
@@ -441,13 +462,11 @@ TEST(DbtConvert, OutputsThatCannotBeMade) {
     EXPECT_EQ(test::ReadFile(path), input);  // the input is untouched
     EXPECT_EQ(test::ReadFile(other), earlier);
     EXPECT_EQ(test::ReadFile(dir / "elsewhere"), earlier);
-    struct stat after;
-    ASSERT_EQ(::lstat(setUp.c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(test::IdentityOf(setUp), before);
     EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.dbt", "a_H.org", "a_L.org", "elsewhere"}));
     EXPECT_FALSE(driver.m_dbt.m_dbtReader.HasView());
   }
+  if (!leftOut.empty()) GTEST_SKIP() << "left out, as no symbolic links can be made here (Wine makes none):" << leftOut;
 }
 
 TEST(DbtConvert, ExistingOutputsAreReplaced) {
@@ -474,6 +493,7 @@ std::string ShortHLongL(int samples) {
 // file error past the driver; the entry keeps its text and the reader is
 // closed. The H file was complete, but neither output changes.
 TEST(DbtConvert, WriteFailurePassesOn) {
+  if (test::kOnWindows) GTEST_SKIP() << "needs a child process with a file size limit (fork, setrlimit), which Windows lacks";
   constexpr uint64_t kFileSizeLimit = 8192;
   test::TempDir dir;
   test::WriteFile(dir / "a.dbt", ShortHLongL(1200));
@@ -506,7 +526,7 @@ TEST(DbtConvert, FailedSecondRenameNamesTheReplacedFirst) {
   test::WriteFile(dir / "a.dbt", SampleFrame(1, 2) + HeaderFrame(1));
   test::WriteFile(dir / "a_H.org", "an earlier H\r\n");
   // A folder takes the L file's name while the conversion runs.
-  test::ActingFrontEnd frontEnd([&](const std::string&) { ASSERT_EQ(::mkdir((dir / "a_L.org").c_str(), 0755), 0); });
+  test::ActingFrontEnd frontEnd([&](const std::string&) { test::MakeFolder(dir / "a_L.org"); });
   CBatchDriver driver(frontEnd);
   std::string entry = dir / "a.dbt";
   try {
@@ -514,7 +534,7 @@ TEST(DbtConvert, FailedSecondRenameNamesTheReplacedFirst) {
     ADD_FAILURE() << "no file error";
   } catch (const platform::CFileException& e) {
     EXPECT_EQ(e.Path(), dir / "a_L.org");
-    EXPECT_STREQ(e.what(), (dir / "a_L.org: cannot rename into place: Is a directory; " + (dir / "a_H.org") +
+    EXPECT_STREQ(e.what(), (dir / "a_L.org: cannot rename into place: " + test::SystemText(test::Cause::kIsAFolder) + "; " + (dir / "a_H.org") +
                             " was already replaced")
                                .c_str());
   }

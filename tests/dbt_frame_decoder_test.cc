@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/dbt_test_frames.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -217,6 +218,12 @@ TEST(Fixed2, MatchesPrintf) {
   for (double v : values) {
     std::string text;
     AppendFixed2(text, v);
+    // The Windows C runtime writes every NaN as "nan": glibc's texts, which
+    // say the sign, are the ones the ORG files hold on every system.
+    if (test::kOnWindows && std::isnan(v)) {
+      EXPECT_EQ(text, std::signbit(v) ? "-nan" : "nan") << "for " << std::hexfloat << v;
+      continue;
+    }
     EXPECT_EQ(text, Printf2(v)) << "for " << std::hexfloat << v;
   }
 }

@@ -198,7 +198,10 @@ TEST(DbtReader, FileThatBecameShorterFailsTheReading) {
       test::WriteFile(path, content);
       CDbtReader reader;
       ASSERT_TRUE(reader.Open(path));
-      ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(c.shortened)), 0);
+      if (!test::ShortenFile(path, c.shortened)) {
+        ASSERT_TRUE(test::kOnWindows);
+        GTEST_SKIP() << test::kNoShortening;
+      }
       if (c.windowsRead == 0) {
         EXPECT_FALSE(reader.MapView(0));
         EXPECT_EQ(platform::LastErrorCode(), platform::FileShrankErrorCode());

@@ -3,14 +3,27 @@
 #include "platform/interrupt_cleanup.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+
+#include <cstdlib>
+#include <optional>
+#else
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#include "platform/text_file.h"
 #include "tests/test_support.h"
 
 namespace {
 
+// The console's control events take the signals' place on Windows (tested
+// below); these cases are POSIX's.
+constexpr const char* kNoSignals = "needs POSIX signals and fork, which Windows lacks";
+
+#ifndef _WIN32
 // Runs `body` in a child that installed the handlers; returns its wait
 // status.
 template <class Body>
@@ -25,8 +38,11 @@ int StatusOfChild(Body body) {
   ::waitpid(pid, &status, 0);
   return status;
 }
+#endif
 
 TEST(InterruptCleanup, ArmedFilesGoAndTheSignalEndsTheProcess) {
+  if (test::kOnWindows) GTEST_SKIP() << kNoSignals;
+#ifndef _WIN32
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal);
     test::TempDir dir;
@@ -47,11 +63,14 @@ TEST(InterruptCleanup, ArmedFilesGoAndTheSignalEndsTheProcess) {
     EXPECT_TRUE(test::FileExists(dir / "disarmed"));
     EXPECT_TRUE(test::FileExists(dir / "other"));
   }
+#endif
 }
 
 // A size limit or a closed pipe must become a failed write the caller
 // reports, not a death by signal.
 TEST(InterruptCleanup, FileSizeLimitAndClosedPipeAreWriteErrors) {
+  if (test::kOnWindows) GTEST_SKIP() << kNoSignals;
+#ifndef _WIN32
   const int status = StatusOfChild([] {
     int fds[2];
     if (::pipe(fds) != 0) ::_exit(101);
@@ -61,10 +80,13 @@ TEST(InterruptCleanup, FileSizeLimitAndClosedPipeAreWriteErrors) {
   });
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
 }
 
 // A run started with a signal ignored (nohup) keeps ignoring it.
 TEST(InterruptCleanup, IgnoredSignalsStayIgnored) {
+  if (test::kOnWindows) GTEST_SKIP() << kNoSignals;
+#ifndef _WIN32
   test::TempDir dir;
   test::WriteFile(dir / "armed", "x");
   const pid_t pid = ::fork();
@@ -80,6 +102,77 @@ TEST(InterruptCleanup, IgnoredSignalsStayIgnored) {
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(test::FileExists(dir / "armed"));
+#endif
+}
+
+#ifdef _WIN32
+// The folder the death test's child works in: the parent's, named in the
+// environment the child inherits (the child runs the test again from its
+// start, and would make a folder of its own).
+constexpr const char kFolderVariable[] = "TESSIVAL_INTERRUPT_TEST_FOLDER";
+// Far longer than the handler needs: a child still running after it was
+// not ended by the event.
+constexpr DWORD kHandlerWaitMs = 10000;
+constexpr int kInterruptedStatus = static_cast<int>(STATUS_CONTROL_C_EXIT);
+// The child's status when the system would not send the event.
+constexpr int kNotSent = 103;
+
+// Sends `event` to a child that armed files, one of them read-only and one
+// the temporary of an output still open for writing; the child takes a
+// console of its own, so that the event reaches nobody else. The armed
+// files go, the run ends as an interrupted one, the rest stays.
+void ExpectConsoleEventCleansUp(DWORD event) {
+  std::optional<test::TempDir> own;
+  std::string folder;
+  if (const char* given = std::getenv(kFolderVariable)) {
+    folder = given;
+  } else {
+    own.emplace();
+    folder = own->Path();
+    for (const char* name : {"armed", "read-only", "disarmed"}) test::WriteFile(folder + "/" + name, "x");
+    test::MakeReadOnly(folder + "/read-only");
+    ASSERT_EQ(::_putenv_s(kFolderVariable, folder.c_str()), 0);
+  }
+  int status = 0;
+  EXPECT_EXIT(
+      {
+        ::FreeConsole();
+        if (!::AllocConsole() || !platform::InstallInterruptCleanup()) std::exit(100);
+        platform::RemoveOnInterrupt armed(folder + "/armed");
+        platform::RemoveOnInterrupt readOnly(folder + "/read-only");
+        platform::RemoveOnInterrupt disarmed(folder + "/disarmed");
+        disarmed.Disarm();
+        platform::CStdioFile output;
+        if (output.Open(folder + "/a.org", {}) != platform::CStdioFile::OpenResult::kOpened) std::exit(101);
+        output.WriteString("partial");
+        output.Flush();
+        if (!::GenerateConsoleCtrlEvent(event, 0)) std::exit(kNotSent);
+        ::Sleep(kHandlerWaitMs);
+        std::exit(102);
+      },
+      [&status](int exitStatus) {
+        status = exitStatus;
+        return exitStatus == kInterruptedStatus || exitStatus == kNotSent;
+      },
+      "");
+  ::_putenv_s(kFolderVariable, "");
+  if (status == kNotSent) GTEST_SKIP() << "the system would not send the event (Wine 8 sends no Ctrl-Break)";
+  EXPECT_EQ(test::NamesIn(folder), std::vector<std::string>{"disarmed"});
+}
+#endif
+
+TEST(InterruptCleanup, CtrlCRemovesArmedFilesAndEndsTheRun) {
+  if (!test::kOnWindows) GTEST_SKIP() << "the console's control events are Windows'; POSIX's signals are tested above";
+#ifdef _WIN32
+  ExpectConsoleEventCleansUp(CTRL_C_EVENT);
+#endif
+}
+
+TEST(InterruptCleanup, CtrlBreakRemovesArmedFilesAndEndsTheRun) {
+  if (!test::kOnWindows) GTEST_SKIP() << "the console's control events are Windows'; POSIX's signals are tested above";
+#ifdef _WIN32
+  ExpectConsoleEventCleansUp(CTRL_BREAK_EVENT);
+#endif
 }
 
 }  // namespace

@@ -161,10 +161,10 @@ TEST(Open, ReportsTheSystemsReason) {
   test::TempDir dir;
   struct Case {
     std::string path;
-    const char* reason;
+    std::string reason;
   } cases[] = {
-      {dir / "missing.pl1", "No such file or directory"},
-      {dir.Path(), "Is a directory"},
+      {dir / "missing.pl1", test::SystemText(test::Cause::kNoSuchFile)},
+      {dir.Path(), test::SystemText(test::Cause::kIsAFolder)},
   };
   for (const Case& c : cases) {
     test::RecordingFrontEnd frontEnd;
@@ -186,8 +186,11 @@ TEST(Open, FileThatBecameShorterWhileCountedIsRefused) {
   test::WriteFile(path, bytes);
   test::RecordingFrontEnd frontEnd;
   CLargeFileMapping<CESPulse> input(frontEnd);
-  input.SetProbeObserver([&](int32_t) { ::truncate(path.c_str(), static_cast<off_t>(kBlock)); });
-  EXPECT_FALSE(input.Open(path));
+  bool refused = false;
+  input.SetProbeObserver([&](int32_t) { refused = !test::ShortenFile(path, kBlock); });
+  const bool opened = input.Open(path);
+  if (refused && test::kOnWindows) GTEST_SKIP() << test::kNoShortening;
+  EXPECT_FALSE(opened);
   EXPECT_EQ(frontEnd.systemErrors,
             std::vector<std::string>{path + ": the file became shorter while it was being read"});
   CLargeFileMapping<CESPulse> again(frontEnd);

@@ -91,6 +91,7 @@ Result Convert(const std::string& path, unsigned jobs) {
 // room is counted from what the process holds, and the threads of the
 // tests after it leave their stacks cached in the process.)
 TEST(Pl1Ranges, SamplesThatDoNotFitFailTheEntry) {
+  if (test::kOnWindows) GTEST_SKIP() << "needs a child process with an address space limit (fork, setrlimit), which Windows lacks";
   if (test::kUnderAddressSanitizer) {
     GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: a limit cannot make the samples' "
                     "growth fail";
@@ -184,11 +185,16 @@ TEST(Pl1Ranges, FileThatShrinksIsNotConverted) {
       const test::TempDir dir;
       const std::string path = dir / "shrinks.pl1";
       test::WriteFile(path, Build({3 * kRange, {{0, Good(0)}, {kRange + 5, Good(1)}, {2 * kRange + 5, Good(2)}}}));
-      test::ActingFrontEnd frontEnd(
-          [&](const std::string&) { EXPECT_EQ(::truncate(path.c_str(), static_cast<off_t>(c.shortened)), 0); });
+      bool refused = false;
+      test::ActingFrontEnd frontEnd([&](const std::string&) {
+        refused = !test::ShortenFile(path, c.shortened);
+        EXPECT_TRUE(!refused || test::kOnWindows);
+      });
       ConversionOptions options;
       options.jobs = jobs;
-      EXPECT_EQ(ConvertPl1File(frontEnd, path, options), EntryOutcome::kUnmarked);
+      const EntryOutcome outcome = ConvertPl1File(frontEnd, path, options);
+      if (refused) GTEST_SKIP() << test::kNoShortening;
+      EXPECT_EQ(outcome, EntryOutcome::kUnmarked);
       EXPECT_EQ(test::NamesIn(dir.Path()), std::vector<std::string>{"shrinks.pl1"});
       EXPECT_EQ(frontEnd.systemErrors,
                 std::vector<std::string>{path + ": the file became shorter while it was being read"});

@@ -117,7 +117,10 @@ TEST(FileView, FileThatBecameShorterFailsWhereItsBytesAreGone) {
     ASSERT_TRUE(file.CreateMapping());
     FileView view;
     ASSERT_TRUE(view.Map(file, 0, kAlign));  // memory for views is at hand
-    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(shortened)), 0);
+    if (!test::ShortenFile(path, shortened)) {
+      ASSERT_TRUE(test::kOnWindows);
+      GTEST_SKIP() << test::kNoShortening;
+    }
 
     const bool mapped = view.Map(file, c.offset, c.length);
     const int mapError = platform::LastErrorCode();
@@ -154,6 +157,31 @@ TEST(FileView, FileThatGrewIsSeenAsItWasAtOpen) {
   EXPECT_TRUE(ViewBytes(view, 2 * kAlign) == Expected(content, 0, 2 * kAlign));
   ASSERT_TRUE(view.Map(file, 2 * kAlign, kAlign));
   EXPECT_TRUE(ViewBytes(view, kAlign) == std::string(kAlign, '\0'));
+}
+
+// Held shared, a file may be cut short by another program before anything
+// was mapped (on Windows the only way it can shrink under a reader): reads
+// and views of the lost bytes fail with the shrinking named, the bytes left
+// still read.
+TEST(FileView, SharedFileCutShortBeforeItWasMappedFailsWhereItsBytesAreGone) {
+  test::TempDir dir;
+  const std::string path = dir / "in";
+  const std::string content = Pattern(3 * kAlign);
+  test::WriteFile(path, content);
+  ReadOnlyFile file;
+  ASSERT_TRUE(file.Open(path, Sharing::kShared));
+  ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(kAlign)), 0);
+
+  std::string bytes(16, '\0');
+  EXPECT_TRUE(file.ReadAt(kAlign - bytes.size(), bytes.data(), bytes.size()));
+  EXPECT_TRUE(bytes == content.substr(kAlign - bytes.size(), bytes.size()));
+  EXPECT_FALSE(file.ReadAt(kAlign, bytes.data(), bytes.size()));
+  EXPECT_EQ(platform::LastErrorCode(), platform::FileShrankErrorCode());
+  // Windows refuses the mapping itself, POSIX the view that needs the bytes.
+  FileView view;
+  EXPECT_FALSE(file.CreateMapping() && view.Map(file, kAlign, kAlign));
+  EXPECT_EQ(platform::LastErrorCode(), platform::FileShrankErrorCode());
+  EXPECT_EQ(file.Size(), content.size());
 }
 
 }  // namespace

@@ -1,59 +1,55 @@
+// What the tests share on every system: files as byte strings and the
+// pulse record builders. The system halves (test_support_posix.cc,
+// test_support_win32.cc) make temporary folders and start programs.
 #include "tests/test_support.h"
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
 
-extern char** environ;
-
 namespace test {
 
-TempDir::TempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/tessival-test-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  m_path = pattern;
+namespace fs = std::filesystem;
+
+fs::path FsPath(const std::string& path) {
+  return fs::path(std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size()));
+}
+
+std::string Utf8Path(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(reinterpret_cast<const char*>(text.data()), text.size());
 }
 
 TempDir::~TempDir() {
   std::error_code ec;
   // Read-only files and folders made by a test must not stop the clean-up.
-  for (auto it = std::filesystem::recursive_directory_iterator(m_path, ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ec);
+  for (auto it = fs::recursive_directory_iterator(FsPath(m_path), ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
   }
-  std::filesystem::remove_all(m_path, ec);
+  fs::remove_all(FsPath(m_path), ec);
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(FsPath(path), std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
 std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(FsPath(path), std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
   std::string bytes;
   // Room for the whole file at once: the large inputs are read back too.
   // The file is read to its end all the same, whatever its size said.
   std::error_code ec;
-  const uintmax_t size = std::filesystem::file_size(path, ec);
+  const uintmax_t size = fs::file_size(FsPath(path), ec);
   if (!ec) bytes.reserve(size);
   constexpr size_t kPieceBytes = 1 << 16;
   char piece[kPieceBytes];
@@ -63,36 +59,124 @@ std::string ReadFile(const std::string& path) {
 }
 
 bool FileExists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
+  std::error_code ec;
+  // A link counts, whether or not what it names is there.
+  return fs::exists(fs::symlink_status(FsPath(path), ec));
 }
 
 std::vector<std::string> NamesIn(const std::string& path) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(path)) names.push_back(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(FsPath(path))) names.push_back(Utf8Path(entry.path().filename()));
   std::sort(names.begin(), names.end());
   return names;
 }
 
 void WriteRepeated(const std::string& path, const std::string& block, size_t times) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(FsPath(path), std::ios::binary | std::ios::trunc);
   for (size_t i = 0; i < times && out; ++i) out.write(block.data(), static_cast<std::streamsize>(block.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
 void MakeSparseFile(const std::string& path, uint64_t size) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0 || ::ftruncate(fd, static_cast<off_t>(size)) != 0) throw std::runtime_error("cannot size " + path);
-  ::close(fd);
+  // Growing an empty file writes nothing: the file system leaves a hole.
+  WriteFile(path, "");
+  std::error_code ec;
+  fs::resize_file(FsPath(path), size, ec);
+  if (ec) throw std::runtime_error("cannot size " + path);
 }
 
 void WriteAt(const std::string& path, uint64_t offset, const std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY);
-  if (fd < 0 || ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)) !=
-                    static_cast<ssize_t>(bytes.size())) {
-    throw std::runtime_error("cannot write into " + path);
+  std::fstream file(FsPath(path), std::ios::binary | std::ios::in | std::ios::out);
+  file.seekp(static_cast<std::streamoff>(offset));
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  file.flush();
+  if (!file) throw std::runtime_error("cannot write into " + path);
+}
+
+void MakeFolder(const std::string& path) {
+  std::error_code ec;
+  if (!fs::create_directory(FsPath(path), ec)) throw std::runtime_error("cannot make the folder " + path);
+}
+
+void MakeSymlinkForCase(const std::string& target, const std::string& link) {
+  if (!MakeSymlink(target, link)) throw NoSymlinks{};
+}
+
+void MakeHardLink(const std::string& existing, const std::string& link) {
+  std::error_code ec;
+  fs::create_hard_link(FsPath(existing), FsPath(link), ec);
+  if (ec) throw std::runtime_error("cannot link " + link + " to " + existing + ": " + ec.message());
+}
+
+void MakeReadOnly(const std::string& path) {
+  std::error_code ec;
+  fs::permissions(FsPath(path), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove, ec);
+  if (ec) throw std::runtime_error("cannot make " + path + " read-only: " + ec.message());
+}
+
+std::string KindAt(const std::string& path) {
+  std::error_code ec;
+  switch (fs::symlink_status(FsPath(path), ec).type()) {
+    case fs::file_type::not_found:
+      return "none";
+    case fs::file_type::regular:
+      return "file";
+    case fs::file_type::directory:
+      return "folder";
+    case fs::file_type::symlink:
+      return "link";
+    case fs::file_type::fifo:
+      return "pipe";
+    default:
+      return "other";
   }
-  ::close(fd);
+}
+
+namespace {
+
+// The name a gcab cabinet is kept by: a hash (FNV-1a) of the flags and of
+// each file's name and bytes, which is all the cabinet is made of (times
+// aside, which the tests that share cabinets do not look at).
+std::string GcabCabinetName(const std::string& folder, const std::string& flags,
+                            const std::vector<std::string>& names) {
+  constexpr uint64_t kOffsetBasis = 14695981039346656037u;
+  constexpr uint64_t kPrime = 1099511628211u;
+  uint64_t hash = kOffsetBasis;
+  auto add = [&](const std::string& bytes) {
+    for (unsigned char c : bytes) hash = (hash ^ c) * kPrime;
+    hash = (hash ^ 0xFF) * kPrime;  // ends each part, so that parts cannot shift
+  };
+  add(flags);
+  for (const std::string& name : names) {
+    add(name);
+    add(ReadFile(folder + "/" + name));
+  }
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return std::string(text) + ".cab";
+}
+
+}  // namespace
+
+bool MakeGcabCabinet(const std::string& folder, const std::string& cabinet, const std::string& flags,
+                     const std::vector<std::string>& names) {
+  const char* kept = std::getenv("TESSIVAL_GCAB_CABINETS");
+  const std::string keptAs = kept && *kept ? std::string(kept) + "/" + GcabCabinetName(folder, flags, names) : "";
+  if (kOnWindows) {
+    if (keptAs.empty() || !FileExists(keptAs)) return false;
+    WriteFile(cabinet, ReadFile(keptAs));
+    return true;
+  }
+  std::string command = "cd '" + folder + "' && gcab -c " + flags + " '" + cabinet + "'";
+  for (const std::string& name : names) command += " '" + name + "'";
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("gcab failed: " + command);
+  if (!keptAs.empty()) {
+    std::error_code ec;
+    fs::create_directories(FsPath(kept), ec);
+    WriteFile(keptAs, ReadFile(cabinet));
+  }
+  return true;
 }
 
 std::string U16(uint32_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
@@ -130,111 +214,6 @@ const std::string kTwoSentenceOrgLine1 =
 const std::string kTwoSentenceOrgLine2 =
     "18,2018-07-16,08:30:06,,,,,x2,y2,z2,,,,,,,,,,,12.340*0.050#0,12.6,,,,,,,,,,,,,,\r\n";
 
-std::string InChildProcess(const std::function<std::string()>& work) {
-  int fds[2];
-  if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    ::close(fds[0]);
-    std::string text;
-    try {
-      text = work();
-    } catch (const std::exception& e) {
-      text = std::string("exception: ") + e.what();
-    } catch (...) {
-      text = "exception";
-    }
-    for (size_t at = 0; at < text.size();) {
-      const ssize_t put = ::write(fds[1], text.data() + at, text.size() - at);
-      if (put <= 0) ::_exit(1);
-      at += static_cast<size_t>(put);
-    }
-    ::_exit(0);  // no exit handlers: they belong to the test process
-  }
-  ::close(fds[1]);
-  std::string text;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    text.append(buffer, static_cast<size_t>(got));
-  }
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) text += "\n(the child process did not end normally)";
-  return text;
-}
-
-bool LimitFileSize(uint64_t bytes) {
-  struct rlimit limit;
-  if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::getrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
-  limit.rlim_cur = bytes;
-  return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-}
-
-StartedProgram::StartedProgram(const std::string& program, const std::vector<std::string>& args,
-                               const std::string& cwd, int out)
-    : m_bOutCaptured(out < 0) {
-  std::vector<std::string> argv{program};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> cargv;
-  for (std::string& a : argv) cargv.push_back(a.data());
-  cargv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  if (out < 0) {
-    posix_spawn_file_actions_addopen(&actions, 1, (m_capture / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  } else {
-    posix_spawn_file_actions_adddup2(&actions, out, 1);
-  }
-  posix_spawn_file_actions_addopen(&actions, 2, (m_capture / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, signal);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-  pid_t pid;
-  const int rc = ::posix_spawn(&pid, cargv[0], &actions, &attributes, cargv.data(), environ);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) throw std::runtime_error("cannot start " + argv[0]);
-  m_pid = pid;
-}
-
-StartedProgram::~StartedProgram() {
-  if (m_ended) return;
-  ::kill(m_pid, SIGKILL);
-  Wait();
-}
-
-void StartedProgram::Signal(int signal) {
-  if (!m_ended) ::kill(m_pid, signal);
-}
-
-bool StartedProgram::HasEnded() {
-  if (!m_ended && ::waitpid(m_pid, &m_status, WNOHANG) == m_pid) m_ended = true;
-  return m_ended;
-}
-
-int StartedProgram::Wait() {
-  while (!m_ended) {
-    if (::waitpid(m_pid, &m_status, 0) == m_pid || errno != EINTR) m_ended = true;
-  }
-  return m_status;
-}
-
-std::string StartedProgram::Out() const { return m_bOutCaptured ? ReadFile(m_capture / "stdout") : std::string(); }
-
-std::string StartedProgram::Err() const { return ReadFile(m_capture / "stderr"); }
-
 bool IsTemporaryOf(const std::string& name, const std::string& outputName) {
   constexpr size_t kRandomLength = 6;
   const std::string front = "." + outputName + ".tessival-";
@@ -265,33 +244,8 @@ bool WaitForTemporaries(StartedProgram& program, const std::string& folder,
   return false;
 }
 
-::testing::AssertionResult InterruptAtTemporaries(StartedProgram& program, const std::string& folder,
-                                                  const std::vector<std::string>& outputNames, int signal) {
-  if (!WaitForTemporaries(program, folder, outputNames)) {
-    return ::testing::AssertionFailure() << "the run ended before its temporaries were seen: " << program.Err();
-  }
-  program.Signal(signal);
-  const int status = program.Wait();
-  if (!WIFSIGNALED(status)) {
-    return ::testing::AssertionFailure() << "the run ended before it was interrupted: " << status << " "
-                                         << program.Err();
-  }
-  if (WTERMSIG(status) != signal) {
-    return ::testing::AssertionFailure() << "the run ended by signal " << WTERMSIG(status) << ", not " << signal;
-  }
-  return ::testing::AssertionSuccess();
-}
-
-bool LimitAddressSpace(uint64_t room) {
-  uint64_t pages = 0;
-  {
-    std::ifstream statm("/proc/self/statm");
-    if (!(statm >> pages)) return false;
-  }
-  struct rlimit limit;
-  if (::getrlimit(RLIMIT_AS, &limit) != 0) return false;
-  limit.rlim_cur = pages * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE)) + room;
-  return ::setrlimit(RLIMIT_AS, &limit) == 0;
+CommandResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd) {
+  return RunProgramWithStdout(program, args, cwd, -1);
 }
 
 CommandResult RunProgramWithStdout(const std::string& program, const std::vector<std::string>& args,
@@ -299,14 +253,21 @@ CommandResult RunProgramWithStdout(const std::string& program, const std::vector
   StartedProgram started(program, args, cwd, out);
   const int status = started.Wait();
   CommandResult result;
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.status = ExitStatusOf(status);
   result.out = started.Out();
   result.err = started.Err();
   return result;
 }
 
-CommandResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd) {
-  return RunProgramWithStdout(program, args, cwd, -1);
+CommandResult RunProgramWithInput(const std::string& program, const std::vector<std::string>& args,
+                                  const std::string& cwd, const std::string& input) {
+  StartedProgram started(program, args, cwd, -1, input);
+  const int status = started.Wait();
+  CommandResult result;
+  result.status = ExitStatusOf(status);
+  result.out = started.Out();
+  result.err = started.Err();
+  return result;
 }
 
 }  // namespace test

@@ -5,6 +5,7 @@
 #define TESSIVAL_TESTS_TEST_SUPPORT_H_
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -15,6 +16,17 @@
 #include "core/front_end.h"
 
 namespace test {
+
+// Readies the test program's process before any test runs (called by the
+// tests' main): on Windows a crash ends it with a non-zero status, where
+// Wine's debugger would let it exit with 0.
+void PrepareTestProcess();
+
+// The file system's path for the UTF-8 `path`, and the UTF-8 text of a
+// path: std::filesystem reads and gives narrow strings in the ANSI code
+// page on Windows, which cannot spell every name.
+std::filesystem::path FsPath(const std::string& path);
+std::string Utf8Path(const std::filesystem::path& path);
 
 // A fresh folder under the system's temporary folder, removed with its
 // contents when the object goes.
@@ -43,6 +55,69 @@ void WriteRepeated(const std::string& path, const std::string& block, size_t tim
 void MakeSparseFile(const std::string& path, uint64_t size);
 // Writes `bytes` at `offset` of an existing file.
 void WriteAt(const std::string& path, uint64_t offset, const std::string& bytes);
+
+// Makes the folder `path` (its parent must be there).
+void MakeFolder(const std::string& path);
+// Makes a symbolic link `link` that names `target`. False where the system
+// makes none: on Windows it needs a privilege or developer mode, and under
+// Wine the call succeeds without making anything.
+bool MakeSymlink(const std::string& target, const std::string& link);
+// MakeSymlink for a case's set-up that cannot go on without the link:
+// throws NoSymlinks where none can be made, for the test to leave the case
+// out and skip at its end, naming it.
+struct NoSymlinks {};
+void MakeSymlinkForCase(const std::string& target, const std::string& link);
+inline constexpr const char* kNoSymlinks =
+    "left out, as no symbolic links can be made here (Wine makes none, Windows needs a privilege):";
+// Makes `link` a second name (a hard link) of the file `existing`.
+void MakeHardLink(const std::string& existing, const std::string& link);
+// Makes a named pipe; false on Windows, which has none in its file system.
+bool MakeNamedPipe(const std::string& path);
+// Takes every write permission from `path` (on Windows: the read-only
+// attribute).
+void MakeReadOnly(const std::string& path);
+// What is at `path` itself (a link is not followed): "file", "folder",
+// "link", "pipe", "other", or "none".
+std::string KindAt(const std::string& path);
+
+// The permission bits of the file at `path` (a link is not followed); on
+// Windows, which keeps only the read-only attribute, 0444 for a read-only
+// file and 0666 for another.
+unsigned ModeOf(const std::string& path);
+// Sets them; on Windows only whether the owner may write counts.
+void SetMode(const std::string& path, unsigned mode);
+// What a created file's mode is: 0666 less the umask (0666 on Windows).
+unsigned CreatedMode();
+// `mode` as the system keeps it: itself, or on Windows 0444 or 0666.
+unsigned ModeAsKept(unsigned mode);
+// A file's last-write time in seconds since 1970, and setting it (the
+// last access too).
+int64_t ModifiedTime(const std::string& path);
+void SetModifiedTime(const std::string& path, int64_t seconds);
+
+// Shortens the file at `path` to `size` bytes, as another program would.
+// False where the system refuses: Windows lets nobody shorten a file that
+// another handle holds without write sharing, or has mapped.
+bool ShortenFile(const std::string& path, uint64_t size);
+inline constexpr const char* kNoShortening =
+    "Windows lets no other program shorten a file while it is held open without write sharing or mapped";
+
+// What tells the thing at `path` (a link is not followed) from any other,
+// with its permissions: the same text afterwards means it was left in
+// place, unchanged in kind and modes. Empty when nothing is there.
+std::string IdentityOf(const std::string& path);
+
+// Makes the cabinet `cabinet` of the files `names` in the folder `folder`
+// with gcab (`flags`: "" stored, "-z" MSZIP), as a real tool makes one.
+// Where the variable TESSIVAL_GCAB_CABINETS names a folder, the cabinet is
+// kept there too, named by what went into it. Windows has no gcab: there
+// the cabinet is taken from that folder, where a Linux run of the same test
+// left it (tools/windows_tests.sh runs one first); false when it is not
+// there.
+bool MakeGcabCabinet(const std::string& folder, const std::string& cabinet, const std::string& flags,
+                     const std::vector<std::string>& names);
+inline constexpr const char* kNoGcabCabinet =
+    "no gcab on Windows, and no cabinet of a Linux run in TESSIVAL_GCAB_CABINETS";
 
 // Little-endian integers as byte strings.
 std::string U16(uint32_t value);
@@ -104,19 +179,54 @@ class ActingFrontEnd : public RecordingFrontEnd {
   std::function<void(const std::string&)> m_action;
 };
 
+// Whether the program runs on Windows: the cases that need what it lacks
+// (fork, signals, POSIX modes, /dev/full...) skip there, saying why.
+#ifdef _WIN32
+inline constexpr bool kOnWindows = true;
+#else
+inline constexpr bool kOnWindows = false;
+#endif
+
+// Why the cases that need them skip on Windows.
+inline constexpr const char* kNoFileSizeLimit =
+    "needs a file size limit (setrlimit, ulimit -f), which Windows lacks";
+inline constexpr const char* kNoAddressSpaceLimit =
+    "needs a child process with an address space limit (fork, setrlimit), which Windows lacks";
+inline constexpr const char* kNoSignals = "needs POSIX signals, which Windows lacks";
+
+// The name the command calls itself by in its messages ("Try 'NAME
+// --help'"): its file's name less ".exe".
+inline constexpr const char* kCommandName = kOnWindows ? "tessival-cli" : "tessival";
+
+// The system's own text for a cause, as the product passes it on: glibc's
+// on POSIX; on Windows FormatMessage's for the error the system reports
+// then, in the language of its locale (asked of the system where Wine and
+// Windows differ).
+enum class Cause {
+  kNoSuchFile,    // ENOENT; ERROR_FILE_NOT_FOUND
+  kNoSuchFolder,  // ENOENT; what the system says of a file in a missing folder
+                  // (ERROR_PATH_NOT_FOUND, but ERROR_FILE_NOT_FOUND under Wine)
+  kEmptyName,     // ENOENT; ERROR_PATH_NOT_FOUND
+  kIsAFolder,     // EISDIR; ERROR_ACCESS_DENIED (creating or replacing a folder)
+  kNotAFolder,    // ENOTDIR; ERROR_DIRECTORY
+};
+std::string SystemText(Cause cause);
+
 // Runs `work` in a forked child process and returns the text it returned,
 // so that limits it sets on the process stay in the child. The child's
 // test assertions are not seen: `work` returns what is to be checked. An
 // exception, or a child that did not end normally, comes back as text that
-// says so.
+// says so. Windows has no fork: `work` runs in the test process there.
 std::string InChildProcess(const std::function<std::string()>& work);
 
 // Lowers the size a file may be written to, for a child process: a write
-// past it fails with EFBIG (the signal it would raise is ignored).
+// past it fails with EFBIG (the signal it would raise is ignored). False on
+// Windows, which has no such limit.
 bool LimitFileSize(uint64_t bytes);
 
 // Limits the address space of the process, for a child process: what it
 // uses now plus `room` bytes. Allocations and mappings beyond it fail.
+// False on Windows, which has no such limit for a process.
 bool LimitAddressSpace(uint64_t room);
 
 // The build runs under AddressSanitizer, which reserves terabytes of
@@ -134,8 +244,13 @@ inline constexpr bool kUnderAddressSanitizer = false;
 inline constexpr bool kUnderAddressSanitizer = false;
 #endif
 
+// CommandResult::status of what StartedProgram::Wait returned.
+int ExitStatusOf(int waitStatus);
+
 struct CommandResult {
-  int status = -1;  // exit status, or -1 when it did not exit normally
+  // exit status, or -1 when it did not exit normally (killed by a signal;
+  // on Windows, ended by an exception)
+  int status = -1;
   std::string out;
   std::string err;
 };
@@ -143,29 +258,36 @@ struct CommandResult {
 // A program started in the folder `cwd`, stdin closed, stdout and stderr
 // captured, with SIGINT, SIGTERM and SIGHUP at their default actions
 // whatever the test's own are. Killed and waited for if it still runs when
-// the object goes.
+// the object goes. On Windows the program is a Windows program, given its
+// arguments on a command line that its C runtime splits back into them.
 class StartedProgram {
  public:
   // `out` >= 0: an open descriptor to be the program's stdout, which is not
-  // captured then (Out() is empty).
+  // captured then (Out() is empty). On Windows a C runtime descriptor.
+  // `input`: the file to be its stdin ("": none, stdin closed).
   StartedProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-                 int out = -1);
+                 int out = -1, const std::string& input = "");
   ~StartedProgram();
   StartedProgram(const StartedProgram&) = delete;
   StartedProgram& operator=(const StartedProgram&) = delete;
 
   // Sends `signal` to the program (if it has not been waited for yet).
+  // POSIX only.
   void Signal(int signal);
   // True once the program has ended; does not wait.
   bool HasEnded();
-  // Waits for the end; returns the wait status (WIFEXITED, WTERMSIG...).
+  // Waits for the end; returns the wait status (WIFEXITED, WTERMSIG...); on
+  // Windows the exit code.
   int Wait();
+  // What it wrote to stdout and stderr. On Windows its lines end in CR LF,
+  // given here as LF alone (a bare LF shows as "<LF without CR>").
   std::string Out() const;
   std::string Err() const;
 
  private:
   TempDir m_capture;
   int m_pid = -1;
+  void* m_process = nullptr;  // Windows: the process's handle
   bool m_ended = false;
   int m_status = 0;
   bool m_bOutCaptured;
@@ -188,11 +310,16 @@ bool WaitForTemporaries(StartedProgram& program, const std::string& folder,
 // Sends `signal` to `program` once a temporary of each of `outputNames` is
 // in the folder `folder`, and waits for the program's end. Fails, saying
 // why, when the program ended before that, or did not end by that signal.
+// POSIX only.
 ::testing::AssertionResult InterruptAtTemporaries(StartedProgram& program, const std::string& folder,
                                                   const std::vector<std::string>& outputNames, int signal);
 
 // Runs `program` with `args` in the folder `cwd` to its end.
 CommandResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd);
+
+// The same with the file `input` as its stdin.
+CommandResult RunProgramWithInput(const std::string& program, const std::vector<std::string>& args,
+                                  const std::string& cwd, const std::string& input);
 
 // The same with the open descriptor `out` as its stdout (a full device, a
 // pipe nobody reads), which is not captured then; `out` stays open.
@@ -206,7 +333,7 @@ inline CommandResult RunTessival(const std::vector<std::string>& args, const std
 }
 
 // Runs it with every file it writes limited to `kibibytes` KiB (the shell's
-// `ulimit -f`): a write past that fails, as on a full disk.
+// `ulimit -f`): a write past that fails, as on a full disk. POSIX only.
 inline CommandResult RunTessivalWithFileSizeLimit(uint64_t kibibytes, const std::vector<std::string>& args,
                                                   const std::string& cwd) {
   std::vector<std::string> shellArgs{"-c", "ulimit -f " + std::to_string(kibibytes) + " && exec \"$0\" \"$@\"",

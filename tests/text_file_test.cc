@@ -3,11 +3,13 @@
 // write, close and rename errors.
 #include "platform/text_file.h"
 
+#include <gtest/gtest.h>
+#ifndef _WIN32
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,7 +17,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -27,6 +31,11 @@
 #include "platform/interrupt_cleanup.h"
 #include "tests/test_support.h"
 
+// Refused writes are made by replacing write(), which the POSIX half calls;
+// the Win32 half's WriteFile cannot be replaced so, and those cases skip.
+constexpr const char* kNoWriteReplacement =
+    "refused writes are made by replacing write(), which Windows' WriteFile bypasses";
+#ifndef _WIN32
 // While set, write() to any file but the standard streams moves nothing and
 // reports success: an answer some devices give and no file at hand does.
 // After a few such answers it fails with ENOSPC, so that a writer that would
@@ -54,6 +63,7 @@ extern "C" ssize_t write(int fd, const void* bytes, size_t length) {
   }
   return 0;
 }
+#endif
 
 namespace {
 
@@ -62,10 +72,14 @@ using platform::CStdioFile;
 
 constexpr size_t kBuffer = CStdioFile::kBufferSize;
 
-// Every write fails while one of these lives.
+// Every write fails while one of these lives (POSIX only).
 struct WritesFail {
+#ifndef _WIN32
   WritesFail() { g_writesFail = true; }
   ~WritesFail() { g_writesFail = false; }
+#else
+  WritesFail() {}
+#endif
   WritesFail(const WritesFail&) = delete;
   WritesFail& operator=(const WritesFail&) = delete;
 };
@@ -158,23 +172,22 @@ TEST(TextFileOpen, EmptiesAndTouchesExistingFiles) {
     const char* before;  // nullptr: no file
   };
   const Case cases[] = {{"absent", nullptr}, {"empty", ""}, {"with_text", "old text\r\n"}};
-  constexpr time_t kLongAgo = 1000000000;  // 2001
+  namespace fs = std::filesystem;
+  // Twenty years ago, long before any run of the test.
+  const fs::file_time_type longAgo = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 20);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const test::TempDir dir;
     const std::string path = dir / "out.org";
     if (c.before != nullptr) {
       test::WriteFile(path, c.before);
-      const struct timespec old[2] = {{kLongAgo, 0}, {kLongAgo, 0}};
-      ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+      fs::last_write_time(test::FsPath(path), longAgo);
     }
     CStdioFile file;
     ASSERT_EQ(file.Open(path, {}), CStdioFile::OpenResult::kOpened);
     file.Close();
-    struct stat st;
-    ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_size, 0);
-    EXPECT_GT(st.st_mtim.tv_sec, kLongAgo);
+    EXPECT_EQ(fs::file_size(test::FsPath(path)), 0u);
+    EXPECT_GT(fs::last_write_time(test::FsPath(path)), longAgo + std::chrono::hours(24));
   }
 }
 
@@ -184,6 +197,8 @@ TEST(TextFileOpen, EmptiesAndTouchesExistingFiles) {
 // that hands bytes over (a later one, or Close); Flush and a write too large
 // for the buffer wait for the thread, so they raise it themselves.
 TEST(TextFileErrors, RefusedWritesRaiseFileException) {
+  if (test::kOnWindows) GTEST_SKIP() << kNoWriteReplacement;
+#ifndef _WIN32
   constexpr size_t kAtClose = ~size_t{0};
   struct Case {
     const char* name;
@@ -247,10 +262,13 @@ TEST(TextFileErrors, RefusedWritesRaiseFileException) {
       EXPECT_EQ(test::NamesIn(dir.Path()), std::vector<std::string>{});
     }
   }
+#endif
 }
 
 // A write that moves nothing is a failure, not a reason to ask again.
 TEST(TextFileErrors, WriteThatMovesNothingRaisesFileException) {
+  if (test::kOnWindows) GTEST_SKIP() << kNoWriteReplacement;
+#ifndef _WIN32
   const test::TempDir dir;
   const std::string path = dir / "out.org";
   CStdioFile file;
@@ -268,8 +286,10 @@ TEST(TextFileErrors, WriteThatMovesNothingRaisesFileException) {
   }
   g_writesMoveNothing = false;
   EXPECT_FALSE(file.IsOpen());
+#endif
 }
 
+#ifndef _WIN32
 // What the file at `path` is: its kind and permission bits, or "absent".
 std::string KindAndMode(const std::string& path) {
   struct stat st;
@@ -300,6 +320,7 @@ class Umask {
  private:
   mode_t m_old;
 };
+#endif
 
 const std::string kNew = "new text\r\n";
 const std::string kOld = "old text, longer than the new\r\n";
@@ -307,6 +328,8 @@ const std::string kOld = "old text, longer than the new\r\n";
 // What is at the final name "a.org" decides what Open does; whatever it
 // refuses stays as it was, and no temporary is left either way.
 TEST(TextFileOpen, WhatIsAtTheNameDecides) {
+  if (test::kOnWindows) GTEST_SKIP() << "POSIX modes, umask and named pipes, which Windows lacks";
+#ifndef _WIN32
   using R = CStdioFile::OpenResult;
   using Links = CStdioFile::Links;
   // Name -> bytes; "=name" -> its kind and mode (umask 027 applies to what
@@ -414,11 +437,14 @@ TEST(TextFileOpen, WhatIsAtTheNameDecides) {
     names.erase(std::unique(names.begin(), names.end()), names.end());
     EXPECT_EQ(test::NamesIn(dir.Path()), names);
   }
+#endif
 }
 
 // A file the caller may not write is not replaced, though its folder would
 // let it be (checked as another user: the superuser may write anything).
 TEST(TextFileOpen, SomeoneElsesFileThatMayNotBeWrittenIsNotReplaced) {
+  if (test::kOnWindows) GTEST_SKIP() << "POSIX users and modes, which Windows lacks";
+#ifndef _WIN32
   if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser, to act as another user";
   const test::TempDir dir;
   ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
@@ -435,11 +461,14 @@ TEST(TextFileOpen, SomeoneElsesFileThatMayNotBeWrittenIsNotReplaced) {
   EXPECT_EQ(result, std::to_string(static_cast<int>(CStdioFile::OpenResult::kFailed)) + " " + std::strerror(EACCES));
   EXPECT_EQ(test::ReadFile(path), kOld);
   EXPECT_EQ(test::NamesIn(dir.Path()), std::vector<std::string>{"a.org"});
+#endif
 }
 
 // A replaced file keeps its owner and group where the caller may give them
 // (the superuser replacing a user's file).
 TEST(TextFileOpen, ReplacedFileKeepsItsOwner) {
+  if (test::kOnWindows) GTEST_SKIP() << "POSIX owners, which Windows lacks";
+#ifndef _WIN32
   if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser, to give a file away";
   constexpr uid_t kNobody = 65534;
   const test::TempDir dir;
@@ -455,6 +484,7 @@ TEST(TextFileOpen, ReplacedFileKeepsItsOwner) {
   EXPECT_EQ(st.st_uid, kNobody);
   EXPECT_EQ(st.st_gid, kNobody);
   EXPECT_EQ(test::ReadFile(path), kNew);
+#endif
 }
 
 // While the file is written the old one stays at the name, and the new
@@ -502,7 +532,7 @@ TEST(TextFileReplace, TemporaryNames) {
     second.Close();
     EXPECT_EQ(test::ReadFile(dir / name), "second");
     EXPECT_EQ(test::NamesIn(dir.Path()), std::vector<std::string>{name});
-    ASSERT_EQ(::unlink((dir / name).c_str()), 0);
+    ASSERT_TRUE(std::filesystem::remove(test::FsPath(dir / name)));
   }
 }
 
@@ -513,6 +543,7 @@ TEST(TextFileReplace, AnIncompleteFileLeavesTheOldOneAndNoTemporary) {
     const char* name;
     std::function<void(CStdioFile&)> use;  // on an opened file, some text written
     const char* raised;                     // the CFileException's operation; nullptr: none
+    bool refusesWrites = false;             // POSIX only
   };
   const Case cases[] = {
       {"write_fails_mid_file",
@@ -520,13 +551,13 @@ TEST(TextFileReplace, AnIncompleteFileLeavesTheOldOneAndNoTemporary) {
          const WritesFail full;
          f.WriteString(std::string(2 * kBuffer, 'n'));
        },
-       "cannot write"},
+       "cannot write", true},
       {"write_fails_at_close",
        [](CStdioFile& f) {
          const WritesFail full;
          f.Close();
        },
-       "cannot write"},
+       "cannot write", true},
       {"exception_passes_through", [](CStdioFile&) { throw std::runtime_error("memory"); }, nullptr},
       {"destroyed_without_being_closed", [](CStdioFile&) {}, nullptr},
       {"abandoned", [](CStdioFile& f) { f.Abandon(); }, nullptr},
@@ -538,7 +569,12 @@ TEST(TextFileReplace, AnIncompleteFileLeavesTheOldOneAndNoTemporary) {
        nullptr},
       {"destroyed_once_finished", [](CStdioFile& f) { f.Finish(); }, nullptr},
   };
+  std::string leftOut;
   for (const Case& c : cases) {
+    if (c.refusesWrites && test::kOnWindows) {
+      leftOut += std::string(" ") + c.name;
+      continue;
+    }
     for (const bool behind : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (behind ? ", written behind" : ", written in the call"));
       const test::TempDir dir;
@@ -563,6 +599,7 @@ TEST(TextFileReplace, AnIncompleteFileLeavesTheOldOneAndNoTemporary) {
       EXPECT_EQ(test::NamesIn(dir.Path()), std::vector<std::string>{"a.org"});
     }
   }
+  if (!leftOut.empty()) GTEST_SKIP() << "left out, as " << kNoWriteReplacement << ":" << leftOut;
 }
 
 // A rename that fails is a file error; the temporary goes and what is at
@@ -575,7 +612,7 @@ TEST(TextFileErrors, FailedRenameRaisesFileException) {
   file.WriteString(kNew);
   file.Finish();
   // A folder that is not empty appears at the name meanwhile.
-  ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+  test::MakeFolder(path);
   test::WriteFile(dir / "a.org/inside", kOld);
   try {
     file.MoveIntoPlace();
@@ -583,7 +620,7 @@ TEST(TextFileErrors, FailedRenameRaisesFileException) {
   } catch (const CFileException& e) {
     EXPECT_EQ(e.Path(), path);
     EXPECT_EQ(e.Operation(), "cannot rename into place");
-    EXPECT_EQ(e.Reason(), std::strerror(EISDIR));
+    EXPECT_EQ(e.Reason(), test::SystemText(test::Cause::kIsAFolder));
   }
   EXPECT_EQ(file.TemporaryPath(), "");
   EXPECT_EQ(test::NamesIn(dir.Path()), std::vector<std::string>{"a.org"});
@@ -593,6 +630,8 @@ TEST(TextFileErrors, FailedRenameRaisesFileException) {
 // An interrupt while the file is written removes the temporary; the old
 // file stays.
 TEST(TextFileReplace, InterruptRemovesTheTemporary) {
+  if (test::kOnWindows) GTEST_SKIP() << "needs POSIX signals and fork, which Windows lacks";
+#ifndef _WIN32
   const test::TempDir dir;
   const std::string path = dir / "a.org";
   test::WriteFile(path, kOld);
@@ -611,6 +650,7 @@ TEST(TextFileReplace, InterruptRemovesTheTemporary) {
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   EXPECT_EQ(test::ReadFile(path), kOld);
   EXPECT_EQ(test::NamesIn(dir.Path()), std::vector<std::string>{"a.org"});
+#endif
 }
 
 }  // namespace

@@ -8,12 +8,21 @@
 #          package with, what the fuzz step needs, a font with Chinese
 #          characters for the pictures' labels and xmllint, which reads
 #          their SVG back
+#   windows: the Windows build and its tests under Wine: the mingw-w64
+#          cross compiler, GoogleTest's sources, Wine, the locale sources a
+#          Chinese locale is generated from, Xvfb with a Chinese font and
+#          the tools that drive and capture the dialog, what its icon and
+#          zip are made with, and gcab, which makes the cabinets the
+#          Windows tests read (the test kind includes it); the Windows
+#          build draws no pictures, so it needs no drawing libraries
 #   fuzz:  also clang with the libFuzzer and sanitizer runtimes (a separate
 #          package, only recommended by clang, so named here)
 #   bench: also what the benchmark scripts time and measure with
 DEPS_BUILD=(g++ cmake ninja-build libboost-regex1.81-dev libmspack-dev nlohmann-json3-dev pkg-config
-  libcairo2-dev libpango1.0-dev fonts-dejavu-core)
+  libcairo2-dev libpango1.0-dev libpng-dev fonts-dejavu-core)
 DEPS_TEST=(libgtest-dev gcab cabextract man-db groff-base dpkg-dev parallel jq fonts-wqy-microhei libxml2-utils)
+DEPS_WINDOWS=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 googletest wine64 locales
+  xvfb xdotool imagemagick fonts-wqy-microhei icoutils zip gcab)
 DEPS_FUZZ=(clang libclang-rt-14-dev)
 DEPS_BENCH=(bc time gcab cabextract)
 
@@ -22,7 +31,8 @@ DEPS_BENCH=(bc time gcab cabextract)
 # installation fails (the status is then 1).
 install_deps() {
   local wanted=("${DEPS_BUILD[@]}")
-  [[ $1 == test ]] && wanted+=("${DEPS_TEST[@]}" "${DEPS_FUZZ[@]}")
+  [[ $1 == test ]] && wanted+=("${DEPS_TEST[@]}" "${DEPS_FUZZ[@]}" "${DEPS_WINDOWS[@]}")
+  [[ $1 == windows ]] && wanted+=("${DEPS_WINDOWS[@]}")
   [[ $1 == fuzz ]] && wanted+=("${DEPS_FUZZ[@]}")
   [[ $1 == bench ]] && wanted+=("${DEPS_BENCH[@]}")
   local missing=()

@@ -1,0 +1,30 @@
+// The texts the dialog shows at run time (those of the dialog template live
+// in tessival.rc), in UTF-8 like every text inside the program.
+#ifndef TESSIVAL_APP_DIALOG_TEXTS_H_
+#define TESSIVAL_APP_DIALOG_TEXTS_H_
+
+namespace dialog_texts {
+
+// The open dialog: its title, and its one filter as the system wants it
+// (shown text, then pattern, each ending in a NUL, the list in a second).
+inline constexpr char kImportTitle[] = "导入波形文件";
+inline constexpr char kFilterName[] = "波形文件 QUELMAR (*.cab;*.pl1;*.dbt)";
+inline constexpr char kFilterPattern[] = "*.cab;*.pl1;*.dbt";
+
+// The caption of every message box of the dialog.
+inline constexpr char kErrorCaption[] = "Error";
+
+// After the reason an entry was left as it was: the dialog has no way to
+// overrule a refusal, so the user is told how to clear its cause.
+inline constexpr char kRefusalAdvice[] =
+    "The entry stays unmarked. If a file named above is in the way, move it elsewhere; if the input was "
+    "still being written or memory ran short, wait or close other programs. Then import and export again. "
+    "The dialog never replaces a file it did not make (tessival-cli -f does).";
+
+// Above the text of a file error that ended a batch.
+inline constexpr char kBatchStopped[] =
+    "The batch was stopped: an ORG file could not be written. The entries after this one were not converted.";
+
+}  // namespace dialog_texts
+
+#endif  // TESSIVAL_APP_DIALOG_TEXTS_H_

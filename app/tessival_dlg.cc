@@ -1,0 +1,119 @@
+#include "app/tessival_dlg.h"
+
+#include "app/dialog_texts.h"
+#include "app/open_file_dialog.h"
+#include "app/resource_ids.h"
+#include "platform/text_file.h"
+#include "platform/win32_text.h"
+
+CTessivalDlg::CTessivalDlg()
+    : CDialogBase(IDD_TESSIVAL_DIALOG),
+      m_hIcon(LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME))),
+      m_driver(*this) {}
+
+void CTessivalDlg::DoDataExchange() {
+  m_listBox.Attach(GetDlgItem(IDC_INPUT_LIST));
+}
+
+BOOL CTessivalDlg::OnInitDialog() {
+  CDialogBase::OnInitDialog();
+  SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+  SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+  m_driver.RefreshControls(false, false);
+  return TRUE;
+}
+
+bool CTessivalDlg::OnCommand(UINT id, UINT code) {
+  if (code != BN_CLICKED) return false;
+  switch (id) {
+    case IDC_IMPORT:
+      OnImport();
+      return true;
+    case IDOK:
+      OnExport();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CTessivalDlg::OnPaint() {
+  if (!IsIconic(m_hWnd)) {
+    DefaultPaint();
+    return;
+  }
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(m_hWnd, &paint);
+  SendMessageW(m_hWnd, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+  const int iconWidth = GetSystemMetrics(SM_CXICON);
+  const int iconHeight = GetSystemMetrics(SM_CYICON);
+  RECT client;
+  GetClientRect(m_hWnd, &client);
+  const int x = (client.right - client.left - iconWidth + 1) / 2;
+  const int y = (client.bottom - client.top - iconHeight + 1) / 2;
+  DrawIcon(dc, x, y, m_hIcon);
+  EndPaint(m_hWnd, &paint);
+}
+
+HCURSOR CTessivalDlg::OnQueryDragIcon() {
+  return static_cast<HCURSOR>(m_hIcon);
+}
+
+void CTessivalDlg::OnImport() {
+  std::vector<std::string> paths;
+  // Cancelled, or a dialog error (a selection too large for the name
+  // buffer): everything stays as it was.
+  if (!AskForWaveformFiles(m_hWnd, paths)) return;
+  m_driver.ImportPaths(paths);
+}
+
+void CTessivalDlg::OnExport() {
+  // Enter reaches the default button even while it shows disabled on some
+  // systems; a converted list is never converted twice.
+  if (!IsWindowEnabled(GetDlgItem(IDOK))) return;
+  try {
+    m_driver.ConvertAll();
+  } catch (const platform::CFileException& error) {
+    // The batch ends at this entry; the buttons stay disabled (only the
+    // exit button works), as the driver left them.
+    ShowMessage(std::string(dialog_texts::kBatchStopped) + "\n\n" + error.what());
+  }
+}
+
+void CTessivalDlg::RefreshControls(const ControlState& state) {
+  EnableWindow(GetDlgItem(IDC_IMPORT), state.importEnabled ? TRUE : FALSE);
+  EnableWindow(GetDlgItem(IDOK), state.exportEnabled ? TRUE : FALSE);
+  // No redraw while the rows are rebuilt: a long list would flicker.
+  SendMessageW(m_listBox.m_hWnd, WM_SETREDRAW, FALSE, 0);
+  m_listBox.ResetContent();
+  for (size_t i = 0; i < state.rows.size(); ++i) m_listBox.InsertString(static_cast<int>(i), state.rows[i]);
+  SendMessageW(m_listBox.m_hWnd, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(m_listBox.m_hWnd, nullptr, TRUE);
+  KeepFocus();
+  // The batch holds the thread: the rows and buttons are painted now, not
+  // when it returns to the message loop.
+  RedrawWindow(m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
+void CTessivalDlg::KeepFocus() {
+  HWND focus = GetFocus();
+  if (focus != nullptr && IsWindowEnabled(focus)) return;
+  if (GetActiveWindow() != m_hWnd) return;
+  SendMessageW(m_hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(m_listBox.m_hWnd), TRUE);
+}
+
+void CTessivalDlg::ShowSystemError(const std::string& path, const std::string& text) {
+  const std::wstring body = platform::WideFromUtf8(text + "\n\n" + path);
+  const std::wstring caption = platform::WideFromUtf8(dialog_texts::kErrorCaption);
+  MessageBoxW(m_hWnd, body.c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION | MB_TASKMODAL);
+}
+
+void CTessivalDlg::ReportProblem(const std::string& path, const std::string& message) {
+  ShowMessage(path + "\n\n" + message + "\n\n" + dialog_texts::kRefusalAdvice);
+}
+
+void CTessivalDlg::ShowMessage(const std::string& text) {
+  const std::wstring body = platform::WideFromUtf8(text);
+  const std::wstring caption = platform::WideFromUtf8(dialog_texts::kErrorCaption);
+  MessageBoxW(m_hWnd, body.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING | MB_TASKMODAL);
+}

@@ -1,0 +1,53 @@
+// The main dialog: the input list in a list box, and the import, export and
+// exit buttons. Everything of substance is the batch driver's; the dialog
+// hands it the user's selection and a click of export, and shows what it is
+// told. The batch runs inside the click, on the dialog's thread, and the
+// list box is repainted after every refresh, so the user sees each entry
+// get its mark.
+#ifndef TESSIVAL_APP_TESSIVAL_DLG_H_
+#define TESSIVAL_APP_TESSIVAL_DLG_H_
+
+#include <windows.h>
+
+#include <string>
+
+#include "app/dialog_base.h"
+#include "batch/batch_driver.h"
+#include "core/front_end.h"
+
+class CTessivalDlg : public CDialogBase, public IFrontEnd {
+ public:
+  CTessivalDlg();
+
+  // What the batch driver tells.
+  void RefreshControls(const ControlState& state) override;
+  // The system error box: the system's text, task-modal, owned by the
+  // dialog.
+  void ShowSystemError(const std::string& path, const std::string& text) override;
+  // A refusal would otherwise leave a bare row with no reason: the same
+  // box, with the reason and what to do about it.
+  void ReportProblem(const std::string& path, const std::string& message) override;
+
+ protected:
+  void DoDataExchange() override;
+  BOOL OnInitDialog() override;
+  bool OnCommand(UINT id, UINT code) override;
+  void OnPaint() override;
+  HCURSOR OnQueryDragIcon() override;
+
+ private:
+  void OnImport();
+  void OnExport();
+  void ShowMessage(const std::string& text);
+  // Disabling the control with the focus leaves none, and then the dialog
+  // manager hears no Escape: the focus goes to the list box.
+  void KeepFocus();
+
+  HICON m_hIcon;
+  // Holds the input list, the DBT reader and the two channel sample lists,
+  // which live as long as the dialog.
+  CBatchDriver m_driver;
+  CListBoxControl m_listBox;
+};
+
+#endif  // TESSIVAL_APP_TESSIVAL_DLG_H_

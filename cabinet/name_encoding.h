@@ -1,0 +1,47 @@
+// How the names stored in a cabinet are read. A cabinet flags a name that
+// is UTF-8; any other is in the code page of the system that wrote it,
+// which the cabinet does not tell: the user's choice, or the system's
+// default (platform::DefaultCodePageName).
+#ifndef TESSIVAL_CABINET_NAME_ENCODING_H_
+#define TESSIVAL_CABINET_NAME_ENCODING_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/conversion_options.h"
+#include "platform/code_page.h"
+
+// The stored attribute bit that flags a name as UTF-8.
+inline constexpr uint16_t kStoredNameIsUtf8 = 0x80;
+
+class StoredNameDecoder {
+ public:
+  // `encoding`: empty for the system's default code page, kNameEncodingBytes
+  // to keep the stored bytes, or a code page name (platform::CodePageDecoder).
+  // False, with the reason in `why`, for a code page this system lacks.
+  bool Open(const std::string& encoding, std::string& why);
+
+  // The stored name `stored` with attributes `attribs` as UTF-8: a name
+  // flagged UTF-8 is taken as it is, and must be UTF-8; any other is read in
+  // the code page. With kNameEncodingBytes both keep their bytes. False,
+  // with the reason (naming the stored bytes) in `why`, for a name that is
+  // not a text of its encoding. The '\' separators are still in `name`: a
+  // double-byte character may end in the byte of '\' and must stay whole.
+  bool Decode(std::string_view stored, uint16_t attribs, std::string& name, std::string& why);
+
+ private:
+  bool m_bKeepBytes = false;
+  std::string m_codePageName;
+  platform::CodePageDecoder m_codePage;
+};
+
+// `bytes` with every byte outside printable ASCII written as \xHH, to name
+// a stored name that is not a text in a message.
+std::string EscapedBytes(std::string_view bytes);
+
+// True when `text` is well-formed UTF-8 (no overlong forms, surrogates or
+// code points past U+10FFFF).
+bool IsUtf8(std::string_view text);
+
+#endif  // TESSIVAL_CABINET_NAME_ENCODING_H_

@@ -1,0 +1,83 @@
+#include <windows.h>
+
+#include "platform/file_ops.h"
+#include "platform/win32_file.h"
+#include "platform/win32_text.h"
+
+namespace platform {
+
+namespace win32 {
+
+Look LookAtHandle(HANDLE handle) {
+  Look look;
+  // A device (a console, NUL...) answers no file questions: ask its kind
+  // first.
+  const DWORD type = ::GetFileType(handle);
+  if (type != FILE_TYPE_DISK) {
+    if (type == FILE_TYPE_UNKNOWN && ::GetLastError() != NO_ERROR) return look;
+    look.found = Found::kOther;
+    return look;
+  }
+  FILE_ATTRIBUTE_TAG_INFO tag;
+  if (!::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag)) return look;
+  look.attributes = tag.FileAttributes;
+  look.identity = IdentityOf(handle);
+  if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate(tag.ReparseTag)) {
+    look.found = Found::kLink;
+  } else if ((tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    look.found = Found::kFolder;
+  } else {
+    look.found = Found::kRegular;
+  }
+  return look;
+}
+
+Look LookAt(const std::wstring& path) {
+  // Attributes only: no right to read the file is needed to see what it is.
+  // BACKUP_SEMANTICS lets the open take a folder too.
+  const HANDLE handle = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    Look look;
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) look.found = Found::kNothing;
+    return look;
+  }
+  const Look look = LookAtHandle(handle);
+  CloseKeepingError(handle);
+  return look;
+}
+
+bool RemoveFileAt(const std::wstring& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  // A link to a folder is itself a folder entry, removed as one.
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+      (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    return ::RemoveDirectoryW(path.c_str()) != 0;
+  }
+  if (::DeleteFileW(path.c_str())) return true;
+  if (::GetLastError() != ERROR_ACCESS_DENIED || attributes == INVALID_FILE_ATTRIBUTES ||
+      (attributes & FILE_ATTRIBUTE_READONLY) == 0) {
+    return false;
+  }
+  // The system keeps a read-only file from being removed, where POSIX asks
+  // only the folder: the attribute goes first, and comes back should the
+  // removal still fail.
+  if (!::SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) return false;
+  if (::DeleteFileW(path.c_str())) return true;
+  const DWORD saved = ::GetLastError();
+  ::SetFileAttributesW(path.c_str(), attributes);
+  ::SetLastError(saved);
+  return false;
+}
+
+}  // namespace win32
+
+bool PathExists(const std::string& path) {
+  // Attributes are read from the name itself: a link is seen, not followed.
+  return ::GetFileAttributesW(WidePath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool RemoveFile(const std::string& path) { return win32::RemoveFileAt(WidePath(path)); }
+
+}  // namespace platform

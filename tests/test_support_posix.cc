@@ -1,0 +1,231 @@
+// The POSIX half of the tests' support: temporary folders, child
+// processes, limits and programs started.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+#include "tests/test_support.h"
+
+extern char** environ;
+
+namespace test {
+
+void PrepareTestProcess() {}
+
+int ExitStatusOf(int waitStatus) { return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1; }
+
+bool MakeSymlink(const std::string& target, const std::string& link) {
+  if (::symlink(target.c_str(), link.c_str()) != 0) throw std::runtime_error("cannot make the link " + link);
+  return true;
+}
+
+std::string IdentityOf(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return "";
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + " mode " + std::to_string(st.st_mode);
+}
+
+unsigned ModeOf(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) throw std::runtime_error("cannot stat " + path);
+  return st.st_mode & 07777;
+}
+
+void SetMode(const std::string& path, unsigned mode) {
+  if (::chmod(path.c_str(), mode) != 0) throw std::runtime_error("cannot chmod " + path);
+}
+
+unsigned CreatedMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+unsigned ModeAsKept(unsigned mode) { return mode; }
+
+int64_t ModifiedTime(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) throw std::runtime_error("cannot stat " + path);
+  return st.st_mtime;
+}
+
+void SetModifiedTime(const std::string& path, int64_t seconds) {
+  const struct timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
+  if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) throw std::runtime_error("cannot set times of " + path);
+}
+
+std::string SystemText(Cause cause) {
+  switch (cause) {
+    case Cause::kNoSuchFile:
+    case Cause::kNoSuchFolder:
+    case Cause::kEmptyName:
+      return "No such file or directory";
+    case Cause::kIsAFolder:
+      return "Is a directory";
+    case Cause::kNotAFolder:
+      return "Not a directory";
+  }
+  return "";
+}
+
+bool ShortenFile(const std::string& path, uint64_t size) {
+  return ::truncate(path.c_str(), static_cast<off_t>(size)) == 0;
+}
+
+bool MakeNamedPipe(const std::string& path) {
+  if (::mkfifo(path.c_str(), 0644) != 0) throw std::runtime_error("cannot make the pipe " + path);
+  return true;
+}
+
+TempDir::TempDir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/tessival-test-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  m_path = pattern;
+}
+
+std::string InChildProcess(const std::function<std::string()>& work) {
+  int fds[2];
+  if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    ::close(fds[0]);
+    std::string text;
+    try {
+      text = work();
+    } catch (const std::exception& e) {
+      text = std::string("exception: ") + e.what();
+    } catch (...) {
+      text = "exception";
+    }
+    for (size_t at = 0; at < text.size();) {
+      const ssize_t put = ::write(fds[1], text.data() + at, text.size() - at);
+      if (put <= 0) ::_exit(1);
+      at += static_cast<size_t>(put);
+    }
+    ::_exit(0);  // no exit handlers: they belong to the test process
+  }
+  ::close(fds[1]);
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    text.append(buffer, static_cast<size_t>(got));
+  }
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) text += "\n(the child process did not end normally)";
+  return text;
+}
+
+bool LimitFileSize(uint64_t bytes) {
+  struct rlimit limit;
+  if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::getrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
+  limit.rlim_cur = bytes;
+  return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+StartedProgram::StartedProgram(const std::string& program, const std::vector<std::string>& args,
+                               const std::string& cwd, int out, const std::string& input)
+    : m_bOutCaptured(out < 0) {
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> cargv;
+  for (std::string& a : argv) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, input.empty() ? "/dev/null" : input.c_str(), O_RDONLY, 0);
+  if (out < 0) {
+    posix_spawn_file_actions_addopen(&actions, 1, (m_capture / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, out, 1);
+  }
+  posix_spawn_file_actions_addopen(&actions, 2, (m_capture / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, signal);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  pid_t pid;
+  const int rc = ::posix_spawn(&pid, cargv[0], &actions, &attributes, cargv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) throw std::runtime_error("cannot start " + argv[0]);
+  m_pid = pid;
+}
+
+StartedProgram::~StartedProgram() {
+  if (m_ended) return;
+  ::kill(m_pid, SIGKILL);
+  Wait();
+}
+
+void StartedProgram::Signal(int signal) {
+  if (!m_ended) ::kill(m_pid, signal);
+}
+
+bool StartedProgram::HasEnded() {
+  if (!m_ended && ::waitpid(m_pid, &m_status, WNOHANG) == m_pid) m_ended = true;
+  return m_ended;
+}
+
+int StartedProgram::Wait() {
+  while (!m_ended) {
+    if (::waitpid(m_pid, &m_status, 0) == m_pid || errno != EINTR) m_ended = true;
+  }
+  return m_status;
+}
+
+std::string StartedProgram::Out() const { return m_bOutCaptured ? ReadFile(m_capture / "stdout") : std::string(); }
+
+std::string StartedProgram::Err() const { return ReadFile(m_capture / "stderr"); }
+
+::testing::AssertionResult InterruptAtTemporaries(StartedProgram& program, const std::string& folder,
+                                                  const std::vector<std::string>& outputNames, int signal) {
+  if (!WaitForTemporaries(program, folder, outputNames)) {
+    return ::testing::AssertionFailure() << "the run ended before its temporaries were seen: " << program.Err();
+  }
+  program.Signal(signal);
+  const int status = program.Wait();
+  if (!WIFSIGNALED(status)) {
+    return ::testing::AssertionFailure() << "the run ended before it was interrupted: " << status << " "
+                                         << program.Err();
+  }
+  if (WTERMSIG(status) != signal) {
+    return ::testing::AssertionFailure() << "the run ended by signal " << WTERMSIG(status) << ", not " << signal;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+bool LimitAddressSpace(uint64_t room) {
+  uint64_t pages = 0;
+  {
+    std::ifstream statm("/proc/self/statm");
+    if (!(statm >> pages)) return false;
+  }
+  struct rlimit limit;
+  if (::getrlimit(RLIMIT_AS, &limit) != 0) return false;
+  limit.rlim_cur = pages * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE)) + room;
+  return ::setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+
+}  // namespace test

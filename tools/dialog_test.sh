@@ -1,0 +1,233 @@
+#!/usr/bin/env bash
+# Drives the real Tessival.exe under Wine as a person would: on an Xvfb
+# screen, the mouse clicks its buttons and the file dialog's (xdotool), the
+# keyboard ends it with Escape, and dialog_driver.exe (app/testing) reads
+# the buttons' states and the list rows and types the file names. Checks
+# that the dialog opens with export disabled and no rows; that a multiple
+# selection of a .pl1, a .dbt and a cabinet with a Chinese name is shown
+# sorted; that a cancelled second file dialog changes nothing; that export
+# marks every row and ends disabled; that the ORG files are byte for byte
+# those of the Linux command for the same inputs; and that the resources
+# of the built executable are those of the dialog's design. Leaves a
+# screenshot of the dialog after the batch in the Wine test folder.
+#
+# Usage: tools/dialog_test.sh [WINDOWS_BUILD [LINUX_COMMAND]]
+#   WINDOWS_BUILD  the cross build folder, with app/Tessival.exe and
+#                  app/dialog_driver.exe (default build-win)
+#   LINUX_COMMAND  the Linux tessival command (default build-h/cli/tessival)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+win=$(cd "${1:-$root/build-win}" && pwd)
+linux_command=$(realpath "${2:-$root/build-h/cli/tessival}")
+dir=$win/dialog-test
+app=$win/app/Tessival.exe
+screenshot=$dir/dialog-after-batch.png
+
+fail() {
+  echo "dialog_test: FAILED: $*" >&2
+  # What the screen showed then, when there was one.
+  [[ -n ${DISPLAY:-} ]] && import -window root "$dir/failure.png" 2>/dev/null &&
+    echo "dialog_test: the screen at the failure: $dir/failure.png" >&2
+  exit 1
+}
+for program in "$app" "$win/app/dialog_driver.exe" "$linux_command"; do
+  [[ -x $program ]] || fail "$program is not built"
+done
+for tool in xdotool import gcab Xvfb; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed"
+done
+
+# shellcheck source=tools/wine_env.sh
+source "$root/tools/wine_env.sh"
+# Its output to a log: a server that kept the caller's pipe open would hold
+# up whoever reads this test's output.
+mkdir -p "$dir"
+wine_env_start "$dir" --display >"$dir/wine_env.log" 2>&1 || {
+  cat "$dir/wine_env.log" >&2
+  fail "Wine could not be set up"
+}
+app_pid=
+finish() {
+  [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null
+  wine_env_stop
+}
+trap finish EXIT
+trap 'exit 1' INT TERM
+
+driver() {
+  "$WINE_ENV_WINE" "$win/app/dialog_driver.exe" "$@"
+}
+
+# A Chinese Windows shows the dialog font "MS Shell Dlg" in SimSun, as the
+# prefix's font substitutes say too; the one Chinese face installed stands
+# in for it.
+for face in SimSun NSimSun; do
+  "$WINE_ENV_WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d "WenQuanYi Micro Hei" /f \
+    >/dev/null 2>&1 || fail "the font replacements could not be set"
+done
+
+# --- The resources, read back from the executable ----------------------
+expected_resources='dialog 102 language 0804 at 0,0 size 263x135
+dialog style WS_POPUP|WS_VISIBLE|WS_CAPTION|DS_MODALFRAME|DS_SETFONT|DS_FIXEDSYS
+dialog extended style WS_EX_APPWINDOW
+dialog caption Tessival文件
+dialog font 9 MS Shell Dlg
+control 1 id 1 Button "导出ORG文件" at 98,109 size 58x15 style WS_CHILD|WS_VISIBLE|WS_TABSTOP|BS_DEFPUSHBUTTON
+control 2 id 1003 ListBox "" at 6,7 size 248x92 style WS_CHILD|WS_VISIBLE|WS_BORDER|WS_VSCROLL|WS_TABSTOP|LBS_NOTIFY|LBS_SORT|LBS_NOINTEGRALHEIGHT
+control 3 id 1006 Button "导入波形文件" at 17,109 size 58x15 style WS_CHILD|WS_VISIBLE|WS_TABSTOP
+control 4 id 2 Button "退出" at 179,109 size 58x15 style WS_CHILD|WS_VISIBLE|WS_TABSTOP|BS_DEFPUSHBUTTON
+icon 16x16 4-bit bitmap
+icon 16x16 8-bit bitmap
+icon 16x16 32-bit bitmap
+icon 24x24 4-bit bitmap
+icon 24x24 8-bit bitmap
+icon 24x24 32-bit bitmap
+icon 32x32 4-bit bitmap
+icon 32x32 8-bit bitmap
+icon 32x32 32-bit bitmap
+icon 48x48 4-bit bitmap
+icon 48x48 8-bit bitmap
+icon 48x48 32-bit bitmap
+icon 256x256 32-bit png
+version file 1.0.0.1 product 1.0.0.1
+version translation 080403a8 code page 936
+version OriginalFilename Tessival.exe
+version FileVersion 1.0.0.1
+version ProductVersion 1.0.0.1
+manifest has level="asInvoker"
+manifest has >UTF-8</activeCodePage>
+manifest has Microsoft.Windows.Common-Controls'
+resources=$(driver resources "$("$WINE_ENV_WINE" winepath -w "$app" 2>/dev/null)") || fail "the resources of $app could not be read"
+diff <(echo "$expected_resources") <(echo "$resources") >&2 || fail "the resources of $app differ from the design (above: - expected, + found)"
+echo "dialog_test: resources: dialog 102, icon group 128 (13 images), version 1.0.0.1, manifest"
+
+# --- The same inputs for the Linux command and for the dialog ------------
+run=$dir/run
+# The dialog's inputs on the prefix's drive C:, so that the rows (C:\in\...)
+# fit the list box in the screenshot.
+wine_inputs=$WINEPREFIX/drive_c/in
+rm -rf "$run" "$wine_inputs"
+mkdir -p "$run/made" "$run/linux" "$wine_inputs"
+ln -s "$wine_inputs" "$run/wine"
+cabinet_member=波形_丙.pl1
+cabinet=波形_丙.cab
+cp "$root/examples/survey_b.pl1" "$run/made/$cabinet_member"
+(cd "$run/made" && gcab -c -z "../made.cab" "$cabinet_member") || fail "gcab could not make $cabinet"
+for side in linux wine; do
+  cp "$root/examples/survey_a.pl1" "$root/examples/survey_line.dbt" "$run/$side/"
+  cp "$run/made.cab" "$run/$side/$cabinet"
+done
+linux_rows=$(cd "$run/linux" && "$linux_command" "$run/linux/$cabinet" "$run/linux/survey_line.dbt" \
+  "$run/linux/survey_a.pl1" 2>"$run/linux.err") || {
+  cat "$run/linux.err" >&2
+  fail "the Linux command failed"
+}
+folder=$("$WINE_ENV_WINE" winepath -w "$wine_inputs" 2>/dev/null)
+[[ $folder == ?:\\* ]] || fail "no Windows name for $run/wine"
+
+# --- The dialog --------------------------------------------------------
+title=Tessival文件
+file_dialog=导入波形文件
+# Control ids: the dialog's, and the file dialog's name box and buttons.
+export_button=1
+exit_button=2
+import_button=1006
+file_name_box=1148
+open_button=1
+cancel_button=2
+
+click() {  # WINDOW CONTROL
+  local x y
+  read -r x y < <(driver center "$1" "$2") || fail "no control $2 in the window $1"
+  xdotool mousemove "$x" "$y" click 1
+}
+expect_state() {  # WHAT EXPECTED
+  local got
+  got=$(driver state "$title") || fail "$1: the dialog does not answer"
+  diff <(echo "$2") <(echo "$got") >&2 || fail "$1: the dialog shows other than expected (above: - expected, + found)"
+}
+open_file_dialog() {
+  click "$title" "$import_button"
+  driver wait "$file_dialog" 20000 || fail "the file dialog did not open"
+}
+
+(cd "$wine_inputs" && exec "$WINE_ENV_WINE" "$app") &
+app_pid=$!
+driver wait "$title" 30000 || fail "the dialog did not open"
+expect_state "on opening" 'import enabled
+export disabled
+exit enabled'
+echo "dialog_test: opened with import enabled, export disabled, no rows"
+
+# Typed out of order; the list shows them sorted.
+open_file_dialog
+driver set-text "$file_dialog" "$file_name_box" "\"$cabinet\" \"survey_line.dbt\" \"survey_a.pl1\"" ||
+  fail "the names could not be typed into the file dialog"
+click "$file_dialog" "$open_button"
+driver wait-gone "$file_dialog" 20000 || fail "the file dialog did not close on open"
+imported="import enabled
+export enabled
+exit enabled
+row $folder\\survey_a.pl1
+row $folder\\survey_line.dbt
+row $folder\\$cabinet"
+expect_state "after the import" "$imported"
+echo "dialog_test: imported 3 files, shown sorted, export enabled"
+
+open_file_dialog
+click "$file_dialog" "$cancel_button"
+driver wait-gone "$file_dialog" 20000 || fail "the file dialog did not close on cancel"
+expect_state "after a cancelled file dialog" "$imported"
+echo "dialog_test: a cancelled file dialog changed nothing"
+
+click "$title" "$export_button"
+# The batch holds the dialog's thread: it answers again when it is done.
+# A message box (a refusal, an error) would hold it: none is expected.
+for ((i = 0; i < 600; ++i)); do
+  state=$(driver state "$title" 2>/dev/null) && [[ $state == *"export disabled"* && $state == "import enabled"* ]] &&
+    break
+  driver wait "$title" 0 || fail "the dialog closed during the export"
+  if driver wait Error 0 2>/dev/null; then
+    driver controls Error >&2 || true
+    fail "the batch showed a message box"
+  fi
+  sleep 0.1
+done
+converted="import enabled
+export disabled
+exit enabled"
+while IFS= read -r row; do
+  converted+=$'\n'"row ${row//"$run/linux/"/"$folder\\"}"
+done <<<"$linux_rows"
+expect_state "after the export" "$converted"
+echo "dialog_test: exported: every row marked as the Linux command marks it, export disabled"
+geometry=$(driver geometry "$title") || fail "no place of the dialog"
+import -window root -crop "$geometry" +repage "$screenshot" || fail "no screenshot"
+echo "dialog_test: screenshot: $screenshot"
+
+orgs=0
+for org in "$run/linux"/*.org; do
+  cmp "$org" "$run/wine/${org##*/}" >&2 || fail "${org##*/} differs from the Linux command's"
+  orgs=$((orgs + 1))
+done
+((orgs == 4)) || fail "$orgs ORG files, not 4"
+echo "dialog_test: the $orgs ORG files are those of the Linux command"
+
+xdotool key Escape
+for ((i = 0; i < 100; ++i)); do
+  kill -0 "$app_pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$app_pid" 2>/dev/null && fail "Escape did not end the program"
+status=0
+wait "$app_pid" || status=$?
+app_pid=
+((status == 0)) || fail "the program ended with status $status"
+echo "dialog_test: Escape ended the program"
+
+# The same files on both sides: the cabinet's extracted file is gone, and
+# nothing else was left.
+diff <(cd "$run/linux" && ls) <(cd "$run/wine/" && ls) >&2 ||
+  fail "the dialog left other files than the Linux command (above: - Linux, + Wine)"
+echo "dialog_test: the same files as the Linux command's remain"
+echo "dialog_test: passed"

@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# windows_tests.sh [-b DIR] [-L LINUX_BUILD]: builds the Windows programs
+# and their tests with mingw-w64 (GoogleTest too, from Debian's sources, as
+# it has no mingw package), runs every test program under Wine, then
+# converts the same inputs with the Linux command and the Windows console
+# command (tessival-cli.exe) and compares their ORG files byte for byte.
+#   -b DIR          the build folder (build-test-windows); its Wine set-up
+#                   (prefix, locale) is made there once and kept
+#   -L LINUX_BUILD  a Linux build with the tests (test.sh passes its plain
+#                   one): its command is compared with, and its cabinet
+#                   tests make the cabinets that gcab, which Windows lacks,
+#                   makes for the same tests there; without it one is built
+#                   in DIR/linux
+# Called by test.sh, whose step keeps this output in a log.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source=$PWD
+dir=build-test-windows
+linux=
+while getopts b:L: option; do
+  case $option in
+    b) dir=$OPTARG ;;
+    L) linux=$(realpath "$OPTARG") ;;
+    *) exit 2 ;;
+  esac
+done
+. tools/deps.sh
+install_deps windows
+. tools/wine_env.sh
+
+jobs=$(nproc)
+mkdir -p "$dir"
+dir=$(realpath "$dir")
+toolchain=$source/cmake/mingw-w64-x86_64.cmake
+
+say() { printf 'windows_tests.sh: %s\n' "$*"; }
+started=$SECONDS
+elapsed() { say "$1 ($((SECONDS - started)) s in all)"; }
+
+# GoogleTest for the cross compiler, into DIR/googletest (once).
+gtest=$dir/googletest
+if [[ ! -e $gtest/lib/cmake/GTest/GTestConfig.cmake ]]; then
+  # Windows has threads of its own, which GoogleTest uses there.
+  cmake -S /usr/src/googletest -B "$dir/googletest-build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$gtest" -DBUILD_GMOCK=OFF -Dgtest_disable_pthreads=ON
+  cmake --build "$dir/googletest-build" -j "$jobs"
+  cmake --install "$dir/googletest-build"
+  elapsed "GoogleTest built"
+fi
+
+cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTESSIVAL_TESTS=ON -DGTest_DIR="$gtest/lib/cmake/GTest"
+cmake --build "$dir" -j "$jobs"
+elapsed "Windows build done"
+# The Linux programs: the command, and the tests that make gcab cabinets.
+gcab_tests=(cli_cab_test cabinet_extract_test)
+# Of them, the cases whose cabinets Windows takes (the large ones send
+# signals, and skip there).
+gcab_cases='CliCab.*:CabinetExtract.*'
+if [[ -z $linux ]]; then
+  linux=$dir/linux
+  cmake -S . -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSIVAL_TESTS=ON
+  cmake --build "$linux" -j "$jobs" --target tessival "${gcab_tests[@]}"
+  elapsed "Linux command and cabinet tests built"
+fi
+linux_command=$linux/cli/tessival
+windows_command=$(find "$dir/cli" -maxdepth 1 -name tessival-cli.exe | head -n 1)
+
+# The cabinets gcab makes for the tests, made on this side by the Linux run
+# of the same tests, each kept by what went into it (tests/test_support.h).
+cabinets=$dir/gcab-cabinets
+rm -rf "$cabinets"
+for t in "${gcab_tests[@]}"; do
+  TESSIVAL_GCAB_CABINETS=$cabinets "$linux/tests/$t" --gtest_filter="$gcab_cases" >"$dir/$t.linux.log" 2>&1 || {
+    cat "$dir/$t.linux.log"
+    echo "windows_tests.sh: $linux/tests/$t failed on Linux" >&2
+    exit 1
+  }
+done
+elapsed "$(find "$cabinets" -name '*.cab' | wc -l) gcab cabinets made for the Windows tests"
+
+wine_env_start "$dir"
+wine_env_check_code_page
+say "Wine set up in $WINEPREFIX, code page $WINE_ENV_CODE_PAGE"
+
+# Wine's drive Z: is this machine's root.
+# A failure is told at the end: the commands are compared all the same.
+tests_failed=0
+TESSIVAL_GCAB_CABINETS=Z:$cabinets ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" ||
+  tests_failed=1
+elapsed "tests under Wine done"
+
+# The console command end to end: the examples, and copies whose names the
+# ANSI code page of a western Windows could not spell, converted by both
+# commands; every ORG file must be the same bytes, Chinese names included.
+if [[ -z $windows_command ]]; then
+  echo "windows_tests.sh: $dir/cli/tessival-cli.exe was not built" >&2
+  exit 1
+fi
+compare=$dir/compare
+rm -rf "$compare"
+mkdir -p "$compare/inputs"
+cp examples/*.pl1 examples/*.dbt examples/*.cab "$compare/inputs/"
+cp examples/survey_a.pl1 "$compare/inputs/线路甲.pl1"
+cp examples/survey_line.dbt "$compare/inputs/测线.dbt"
+# A cabinet of a Chinese name, holding the pulse record file of that name.
+mkdir -p "$compare/member"
+cp examples/survey_b.pl1 "$compare/member/线路乙.pl1"
+(cd "$compare/member" && gcab -c -z ../inputs/线路乙.cab 线路乙.pl1)
+cp -r "$compare/inputs" "$compare/linux"
+cp -r "$compare/inputs" "$compare/windows"
+inputs=()
+for f in "$compare/inputs"/*; do inputs+=("${f##*/}"); done
+# Both see the names in the same order, and convert each in its own folder.
+(cd "$compare/linux" && "$linux_command" "${inputs[@]}") >"$compare/linux.out" 2>"$compare/linux.err" || {
+  cat "$compare/linux.out" "$compare/linux.err"
+  echo "windows_tests.sh: the Linux command failed on the inputs" >&2
+  exit 1
+}
+(cd "$compare/windows" && wine_env_run "$windows_command" "${inputs[@]}") >"$compare/windows.out" \
+  2>"$compare/windows.err" || {
+  cat "$compare/windows.out" "$compare/windows.err"
+  echo "windows_tests.sh: tessival-cli.exe failed on the inputs" >&2
+  exit 1
+}
+linux_orgs=$(cd "$compare/linux" && find . -name '*.org' | LC_ALL=C sort)
+windows_orgs=$(cd "$compare/windows" && find . -name '*.org' | LC_ALL=C sort)
+if [[ -z $linux_orgs || $linux_orgs != "$windows_orgs" ]]; then
+  diff <(echo "$linux_orgs") <(echo "$windows_orgs") || true
+  echo "windows_tests.sh: the two commands made different ORG files (above: Linux <, Windows >)" >&2
+  exit 1
+fi
+different=0
+while read -r org; do
+  cmp "$compare/linux/$org" "$compare/windows/$org" || different=1
+done <<<"$linux_orgs"
+if ((different)); then
+  echo "windows_tests.sh: ORG files differ between the Linux command and tessival-cli.exe" >&2
+  exit 1
+fi
+say "the same $(wc -l <<<"$linux_orgs") ORG files from the Linux command and tessival-cli.exe:" $linux_orgs
+elapsed "done"
+if ((tests_failed)); then
+  echo "windows_tests.sh: tests failed under Wine (ctest's summary above)" >&2
+  exit 1
+fi
