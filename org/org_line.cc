@@ -74,7 +74,15 @@ size_t ReadOrgRecordLine(const char* bytes, size_t length, OrgLineText& fields) 
   const std::string_view samples = field[20];
   fields.samples = samples.substr(0, samples.find('#'));
   fields.field22 = field[21];
+  fields.field21 = samples;
   return count;
+}
+
+bool HoldsSentenceToken(const OrgLineText& fields) {
+  const std::string_view end = kAfterSamples.substr(0, kAfterSamples.size() - 1);  // "#0", less the comma
+  return fields.field21.size() == fields.field22.size() + end.size() &&
+         fields.field21.substr(0, fields.field22.size()) == fields.field22 &&
+         fields.field21.substr(fields.field22.size()) == end;
 }
 
 OrgDateTime DateTimeOfSentence(std::string_view text) {

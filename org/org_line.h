@@ -42,12 +42,20 @@ struct OrgLineText {
   std::string_view field10;
   std::string_view samples;  // field 21 up to its first '#' (our lines end it with "#0")
   std::string_view field22;
+  std::string_view field21;  // all of it
 };
 
 // Splits the line `bytes` (`length` bytes, its line end left off) at its
 // commas. Returns how many fields it has; `fields` is filled, pointing into
 // `bytes`, only when that is kOrgFieldCount.
 size_t ReadOrgRecordLine(const char* bytes, size_t length, OrgLineText& fields);
+
+// The first line of a pulse record file's conversion holds a token of its
+// sentence where the samples go, the token field 22 holds too
+// ("...,12.5#0,12.5,..."). True when `fields`, read from a file's first
+// line, are such a line's: field 21 is field 22 followed by "#0". No DBT
+// line is one: its field 22 has two decimals, its samples three.
+bool HoldsSentenceToken(const OrgLineText& fields);
 
 // Fields 2 and 3 come from one text holding a date and a time. The two
 // inputs cut it differently, and a short text shows the difference:

@@ -49,6 +49,7 @@ std::string MalformedReason(const char* bytes, size_t length) {
 }
 
 std::string PictureContentReader::AddLine(const char* bytes, size_t length) {
+  const bool firstLine = m_linesTaken++ == 0;
   if (Full()) {
     std::string reason = MalformedReason(bytes, length);
     CountLinesNotDrawn(reason.empty() ? 1 : 0, reason.empty() ? 0 : 1);
@@ -62,7 +63,10 @@ std::string PictureContentReader::AddLine(const char* bytes, size_t length) {
   }
   PictureStrip strip;
   size_t badIndex = 0;
-  if (!TraceSampleList(fields.samples, m_columns, strip.trace, badIndex)) {
+  if (firstLine && HoldsSentenceToken(fields)) {
+    strip.holdsSentenceToken = true;
+    strip.sentenceToken = LabelText(fields.field22);
+  } else if (!TraceSampleList(fields.samples, m_columns, strip.trace, badIndex)) {
     ++m_content.skipped;
     return NotANumber(badIndex);
   }

@@ -18,6 +18,11 @@ struct PictureStrip {
   std::string dateTime;      // fields 2 and 3
   std::string fields;        // fields 8 to 10, those that are not empty
   SampleTrace trace;         // field 21
+  // The first line of a pulse record file's conversion holds a token of
+  // its sentence in field 21, not samples (org/org_line.h): that text,
+  // drawn as text.
+  bool holdsSentenceToken = false;
+  std::string sentenceToken;
 };
 
 struct PictureContent {
@@ -57,6 +62,7 @@ class PictureContentReader {
  private:
   PictureContent m_content;
   size_t m_columns;
+  uint64_t m_linesTaken = 0;
 };
 
 #endif  // TESSIVAL_PLOT_PICTURE_CONTENT_H_

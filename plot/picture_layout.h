@@ -1,6 +1,7 @@
 // Where things go in a picture of an ORG file: a heading, then one strip
 // per drawn line, top to bottom in file order, each with its labels on the
-// left and its waveform on the right. Sizes are in pixels (points in SVG).
+// left, its waveform in the middle and the values at its top and bottom
+// edges on the right. Sizes are in pixels (points in SVG).
 #ifndef TESSIVAL_PLOT_PICTURE_LAYOUT_H_
 #define TESSIVAL_PLOT_PICTURE_LAYOUT_H_
 
@@ -13,18 +14,23 @@ inline constexpr int kMargin = 16;
 // The heading: the file's name and what was drawn of it, on two rows.
 inline constexpr int kHeadingHeight = 58;
 // Three rows of labels fit a strip: record, date and time; fields 8 to 10;
-// the value range.
+// the sample count.
 inline constexpr int kStripHeight = 58;
 inline constexpr int kStripGap = 6;
 inline constexpr int kLabelWidth = 250;
 inline constexpr int kLabelGap = 10;
+// Right of each waveform, its greatest and least value: room for a value
+// of nine digits, a sign and a point in the scale's small type.
+inline constexpr int kValueGap = 4;
+inline constexpr int kValueWidth = 56;
 // Room under the strips for the sample number scale and a note.
 inline constexpr int kFooterHeight = 40;
 // The waveform leaves this much of its strip free above and below.
 inline constexpr int kTracePadding = 5;
 
 inline constexpr int kTraceLeft = kMargin + kLabelWidth + kLabelGap;
-inline constexpr int kTraceWidth = kPictureWidth - kMargin - kTraceLeft;
+inline constexpr int kTraceWidth = kPictureWidth - kMargin - kValueWidth - kValueGap - kTraceLeft;
+inline constexpr int kValueLeft = kTraceLeft + kTraceWidth + kValueGap;
 
 // Strips drawn when the user asks for no other number.
 inline constexpr size_t kDefaultStripCount = 32;

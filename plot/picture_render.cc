@@ -27,14 +27,22 @@ constexpr Color kQuietInk = Rgb(0x5F6670);
 constexpr Color kWarningInk = Rgb(0xB34700);
 constexpr Color kStripBackground = Rgb(0xF1F4F8);
 constexpr Color kRangeLine = Rgb(0xD5DCE6);
+// The sample number ticks carried up through the strips, fainter than the
+// range lines, so that a place can be followed from strip to strip.
+constexpr Color kGridLine = Rgb(0xE3E8EE);
 constexpr Color kTraceLine = Rgb(0x1F4E9C);
-constexpr double kTraceLineWidth = 1.0;
+// A trace of one point per sample is stroked this wide to be seen at a
+// glance; a decimated one's bars are at least one pixel wide.
+constexpr double kTraceLineWidth = 1.5;
+constexpr double kBarMinWidth = 1.0;
 constexpr double kSingleSampleRadius = 2.5;
 // The sample number scale: at most this many steps, ticks this long, and
 // room left of the last tick for its number.
 constexpr uint64_t kMaxTicks = 10;
 constexpr int kTickLength = 5;
 constexpr double kTickTextSize = 7.5;
+// How far a strip's greatest and least values stand in from its range lines.
+constexpr double kValueInset = 3;
 
 // Latin texts in DejaVu Sans; Chinese ones in WenQuanYi Micro Hei, which
 // Pango also falls back to by itself.
@@ -75,6 +83,17 @@ class Text {
     cairo_move_to(m_cr, x, y);
     pango_cairo_show_layout(m_cr, m_layout);
     return Width();
+  }
+
+  // Draws `text` from `x`, its middle at height `y`, cut at `width`.
+  void DrawCentred(const std::string& text, double x, double y, double size, Color color, int width) {
+    Lay(text, size, false, width, false);
+    int w = 0;
+    int h = 0;
+    pango_layout_get_pixel_size(m_layout, &w, &h);
+    SetColor(m_cr, color);
+    cairo_move_to(m_cr, x, y - h / 2.0);
+    pango_cairo_show_layout(m_cr, m_layout);
   }
 
   // The width `text` takes, drawn in `size`.
@@ -125,86 +144,6 @@ size_t LongestTrace(const PictureContent& content) {
   return longest;
 }
 
-void DrawTrace(cairo_t* cr, Text& text, const SampleTrace& trace, int top, size_t longest) {
-  const double bottom = top + kStripHeight - kTracePadding;
-  const double high = top + kTracePadding;
-  if (trace.sampleCount == 0) {
-    text.Draw("no samples", kTraceLeft + 8, top + kStripHeight / 2 - 8, kTextSize, kQuietInk, false, 0, true);
-    return;
-  }
-  const double span = trace.max - trace.min;
-  // A flat trace runs through the middle of a pixel row, sharp.
-  auto yOf = [&](double v) { return span > 0 ? bottom - (v - trace.min) / span * (bottom - high) : top + kStripHeight / 2 + 0.5; };
-  // The range drawn, top and bottom.
-  SetColor(cr, kRangeLine);
-  cairo_set_line_width(cr, 1);
-  for (const double y : {high, bottom}) {
-    cairo_move_to(cr, kTraceLeft, y + 0.5);
-    cairo_line_to(cr, kTraceLeft + kTraceWidth, y + 0.5);
-  }
-  cairo_stroke(cr);
-  const size_t columns = trace.lo.size();
-  const double width = static_cast<double>(kTraceWidth) * static_cast<double>(trace.sampleCount) / static_cast<double>(longest);
-  if (columns == 1) {
-    SetColor(cr, kTraceLine);
-    cairo_arc(cr, kTraceLeft + kSingleSampleRadius + 1, yOf(trace.lo[0]), kSingleSampleRadius, 0, 2 * G_PI);
-    cairo_fill(cr);
-    return;
-  }
-  const double columnWidth = width / static_cast<double>(columns);
-  SetColor(cr, kTraceLine);
-  if (trace.sampleCount <= columns) {
-    // A sample a column: the line through them, each at its number on the
-    // scale (a bar, below, spans the numbers of its samples).
-    for (size_t c = 0; c < columns; ++c) cairo_line_to(cr, kTraceLeft + static_cast<double>(c) * columnWidth, yOf(trace.lo[c]));
-    cairo_set_line_width(cr, kTraceLineWidth);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    cairo_stroke(cr);
-    return;
-  }
-  // More samples than columns: each column a bar from its least to its
-  // greatest sample, reaching to where the column before it ends, so the
-  // trace has no gaps (and a single sample's spike is a bar of its own).
-  // Bars fill much faster than a stroked outline of the same shape.
-  const double barWidth = std::max(columnWidth, kTraceLineWidth);
-  for (size_t c = 0; c < columns; ++c) {
-    double lo = trace.lo[c];
-    double hi = trace.hi[c];
-    if (c > 0) {
-      hi = std::max(hi, trace.lo[c - 1]);
-      lo = std::min(lo, trace.hi[c - 1]);
-    }
-    const double top = yOf(hi) - kTraceLineWidth / 2;
-    const double height = yOf(lo) - yOf(hi) + kTraceLineWidth;
-    cairo_rectangle(cr, kTraceLeft + static_cast<double>(c) * columnWidth, top, barWidth, height);
-  }
-  cairo_fill(cr);
-}
-
-void DrawStrip(cairo_t* cr, Text& text, const PictureStrip& strip, int top, size_t longest) {
-  const int labelWidth = kLabelWidth;
-  int x = kMargin;
-  int y = top + kLabelTopPadding;
-  const int w = text.Draw(strip.recordNumber, x, y, kTextSize, kInk, true, labelWidth / 3);
-  text.Draw(strip.dateTime, x + w + 8, y, kTextSize, kInk, false, labelWidth - w - 8);
-  text.Draw(strip.fields, x, y + kLabelRowHeight, kTextSize, kInk, false, labelWidth);
-  const SampleTrace& trace = strip.trace;
-  std::string range;
-  if (trace.sampleCount == 1) {
-    range = ValueText(trace.min) + "  (1 sample)";
-  } else if (trace.sampleCount > 1) {
-    range = (trace.min == trace.max ? "flat at " + ValueText(trace.min)
-                                    : ValueText(trace.min) + " to " + ValueText(trace.max)) +
-            "  (" + CountText(trace.sampleCount, "sample", "samples") + ")";
-  }
-  text.Draw(range, x, y + 2 * kLabelRowHeight, kTextSize, kQuietInk, false, labelWidth);
-
-  SetColor(cr, kStripBackground);
-  cairo_rectangle(cr, kTraceLeft, top, kTraceWidth, kStripHeight);
-  cairo_fill(cr);
-  DrawTrace(cr, text, trace, top, longest);
-}
-
 // A step of 1, 2 or 5 times a power of ten that gives at most kMaxTicks
 // steps across `longest`.
 uint64_t TickStep(size_t longest) {
@@ -217,27 +156,163 @@ uint64_t TickStep(size_t longest) {
   }
 }
 
+// Across, the strips share one scale of `longest` samples: sample i (from
+// 0) has the i-th of `longest` equal spans of the width, and a trace of one
+// point per sample puts it in the middle of its span.
+double SampleMiddleX(double index, size_t longest) {
+  return kTraceLeft + (index + 0.5) / static_cast<double>(longest) * kTraceWidth;
+}
+
+// The samples the scale marks, numbered from 1 as the warnings number
+// them: the first, then every multiple of the step.
+std::vector<uint64_t> TickedSamples(size_t longest) {
+  const uint64_t step = TickStep(longest);
+  std::vector<uint64_t> ticked = {1};
+  for (uint64_t n = step; n <= longest; n += step) {
+    if (n > 1) ticked.push_back(n);
+  }
+  return ticked;
+}
+
+// Sample number `n`'s tick, in the middle of a pixel column, for sharp
+// lines.
+double TickX(uint64_t n, size_t longest) {
+  return std::round(SampleMiddleX(static_cast<double>(n - 1), longest)) - 0.5;
+}
+
+void DrawGrid(cairo_t* cr, int top, size_t longest) {
+  if (longest == 0) return;
+  SetColor(cr, kGridLine);
+  cairo_set_line_width(cr, 1);
+  for (const uint64_t n : TickedSamples(longest)) {
+    if (n == 1) continue;  // at the strip's left edge
+    cairo_move_to(cr, TickX(n, longest), top);
+    cairo_line_to(cr, TickX(n, longest), top + kStripHeight);
+  }
+  cairo_stroke(cr);
+}
+
+void DrawTrace(cairo_t* cr, Text& text, const PictureStrip& strip, int top, size_t longest) {
+  const SampleTrace& trace = strip.trace;
+  const double bottom = top + kStripHeight - kTracePadding;
+  const double high = top + kTracePadding;
+  const double middle = top + kStripHeight / 2;
+  if (strip.holdsSentenceToken) {
+    // What it is, rather than a sample it is not.
+    const int w = text.Draw("sentence token in place of samples: ", kTraceLeft + 8, middle - 8, kTextSize,
+                            kQuietInk, false, 0, true);
+    text.Draw(strip.sentenceToken.empty() ? "(empty)" : strip.sentenceToken, kTraceLeft + 8 + w, middle - 8,
+              kTextSize, kInk, true, kTraceWidth - 16 - w);
+    return;
+  }
+  if (trace.sampleCount == 0) {
+    text.Draw("no samples", kTraceLeft + 8, middle - 8, kTextSize, kQuietInk, false, 0, true);
+    return;
+  }
+  const double span = trace.max - trace.min;
+  // A flat trace runs through the middle of a pixel row, sharp.
+  auto yOf = [&](double v) { return span > 0 ? bottom - (v - trace.min) / span * (bottom - high) : middle + 0.5; };
+  // The range drawn, top and bottom, its values beside the strip's right
+  // edge.
+  SetColor(cr, kRangeLine);
+  cairo_set_line_width(cr, 1);
+  for (const double y : {high, bottom}) {
+    cairo_move_to(cr, kTraceLeft, y + 0.5);
+    cairo_line_to(cr, kTraceLeft + kTraceWidth, y + 0.5);
+  }
+  cairo_stroke(cr);
+  if (span > 0) {
+    // Each just inside its edge of the strip, clear of the next strip's.
+    text.DrawCentred(ValueText(trace.max), kValueLeft, high + kValueInset, kTickTextSize, kQuietInk, kValueWidth);
+    text.DrawCentred(ValueText(trace.min), kValueLeft, bottom - kValueInset, kTickTextSize, kQuietInk, kValueWidth);
+  } else {
+    text.DrawCentred(ValueText(trace.min), kValueLeft, middle + 0.5, kTickTextSize, kQuietInk, kValueWidth);
+  }
+  const size_t columns = trace.lo.size();
+  const double width = static_cast<double>(kTraceWidth) * static_cast<double>(trace.sampleCount) / static_cast<double>(longest);
+  if (columns == 1) {
+    SetColor(cr, kTraceLine);
+    const double x = std::max(SampleMiddleX(0, longest), kTraceLeft + kSingleSampleRadius + 1);
+    cairo_arc(cr, x, yOf(trace.lo[0]), kSingleSampleRadius, 0, 2 * G_PI);
+    cairo_fill(cr);
+    return;
+  }
+  const double columnWidth = width / static_cast<double>(columns);
+  SetColor(cr, kTraceLine);
+  if (trace.sampleCount <= columns) {
+    // A sample a column: the line through them, each in the middle of its
+    // span (a bar, below, spans those of its samples).
+    cairo_new_path(cr);  // the texts leave a current point behind
+    for (size_t c = 0; c < columns; ++c) cairo_line_to(cr, SampleMiddleX(static_cast<double>(c), longest), yOf(trace.lo[c]));
+    cairo_set_line_width(cr, kTraceLineWidth);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke(cr);
+    return;
+  }
+  // More samples than columns: each column a bar from its least to its
+  // greatest sample, reaching to where the column before it ends, so the
+  // trace has no gaps (and a single sample's spike is a bar of its own).
+  // Bars fill much faster than a stroked outline of the same shape.
+  const double barWidth = std::max(columnWidth, kBarMinWidth);
+  for (size_t c = 0; c < columns; ++c) {
+    double lo = trace.lo[c];
+    double hi = trace.hi[c];
+    if (c > 0) {
+      hi = std::max(hi, trace.lo[c - 1]);
+      lo = std::min(lo, trace.hi[c - 1]);
+    }
+    const double top = yOf(hi) - kBarMinWidth / 2;
+    const double height = yOf(lo) - yOf(hi) + kBarMinWidth;
+    cairo_rectangle(cr, kTraceLeft + static_cast<double>(c) * columnWidth, top, barWidth, height);
+  }
+  cairo_fill(cr);
+}
+
+void DrawStrip(cairo_t* cr, Text& text, const PictureStrip& strip, int top, size_t longest) {
+  const int labelWidth = kLabelWidth;
+  int x = kMargin;
+  int y = top + kLabelTopPadding;
+  const int w = text.Draw(strip.recordNumber, x, y, kTextSize, kInk, true, labelWidth / 3);
+  text.Draw(strip.dateTime, x + w + 8, y, kTextSize, kInk, false, labelWidth - w - 8);
+  text.Draw(strip.fields, x, y + kLabelRowHeight, kTextSize, kInk, false, labelWidth);
+  // The values themselves stand beside the strip's edges.
+  const SampleTrace& trace = strip.trace;
+  std::string count;
+  if (strip.holdsSentenceToken) {
+    count = "no samples: a sentence token";
+  } else if (trace.sampleCount > 0) {
+    count = CountText(trace.sampleCount, "sample", "samples");
+    if (trace.sampleCount > 1 && trace.min == trace.max) count += ", flat";
+  }
+  text.Draw(count, x, y + 2 * kLabelRowHeight, kTextSize, kQuietInk, false, labelWidth);
+
+  SetColor(cr, kStripBackground);
+  cairo_rectangle(cr, kTraceLeft, top, kTraceWidth, kStripHeight);
+  cairo_fill(cr);
+  if (trace.sampleCount > 0) DrawGrid(cr, top, longest);
+  DrawTrace(cr, text, strip, top, longest);
+}
+
 // Under the strips: the sample numbers, on the scale all strips share, and
 // how to read a strip upwards.
 void DrawFooter(cairo_t* cr, Text& text, const PictureContent& content, size_t longest) {
   const int y = StripTop(content.strips.size()) - kStripGap + 1;
-  const uint64_t step = TickStep(longest);
   SetColor(cr, kQuietInk);
   cairo_set_line_width(cr, 1);
-  for (uint64_t n = 0; n <= longest; n += step) {
-    const double x = std::round(kTraceLeft + static_cast<double>(n) / static_cast<double>(longest) * kTraceWidth) - 0.5;
+  for (const uint64_t n : TickedSamples(longest)) {
+    const double x = TickX(n, longest);
     cairo_move_to(cr, x, y);
     cairo_line_to(cr, x, y + kTickLength);
     cairo_stroke(cr);
     const std::string label = std::to_string(n);
-    // Centred under its tick; the first starts at the strips' left edge, and
-    // one that would pass their right edge ends there.
+    // Centred under its tick, but not past the strips' edges.
     const int width = text.Measure(label, kTickTextSize);
-    const double labelX = n == 0 ? x : std::min(x - width / 2.0, static_cast<double>(kTraceLeft + kTraceWidth - width));
+    const double labelX = std::clamp(x - width / 2.0, static_cast<double>(kTraceLeft),
+                                     static_cast<double>(kTraceLeft + kTraceWidth - width));
     text.Draw(label, labelX, y + kTickLength, kTickTextSize, kQuietInk);
   }
-  const std::string note = "Across: sample number, one scale for all strips. Up: each strip from its least "
-                           "to its greatest value.";
+  const std::string note = "Across: sample number (from 1), one scale for all strips. Up: each strip from its "
+                           "least to its greatest value, given at its right.";
   text.Draw(note, kTraceLeft, y + kTickLength + kLabelRowHeight - 2, kTextSize, kQuietInk, false, kTraceWidth);
 }
 

@@ -1,19 +1,23 @@
 // End-to-end: `tessival plot` and the pictures of --plot, run as a user
 // runs them.
+// A build without the drawing libraries (TESSIVAL_PLOTTING 0, the Windows
+// one) is checked to refuse both, saying why.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
 #include "tests/test_support.h"
 
+#if TESSIVAL_PLOTTING
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 using test::RunTessival;
 
 const std::string kMark = "成功转换：";
-const std::string kPngSignature = "\x89PNG\r\n\x1A\n";
 
 // A well-formed line of 36 fields with `samples` as field 21.
 std::string Line(int record, const std::string& samples) {
@@ -21,12 +25,51 @@ std::string Line(int record, const std::string& samples) {
          samples + "#0,2.2,,,,,,,,,,,,,,\r\n";
 }
 
-bool IsPng(const std::string& path) {
-  return test::FileExists(path) && test::ReadFile(path).substr(0, 8) == kPngSignature;
-}
-
 std::string Example(const std::string& name) {
   return test::ReadFile(std::string(TESSIVAL_SOURCE_DIR) + "/examples/" + name);
+}
+
+#if !TESSIVAL_PLOTTING
+
+// Its help says pictures are left out; `plot` and --plot stop before
+// anything is read or written.
+TEST(CliPlot, ABuildWithoutDrawingSaysSoAndRefuses) {
+  const std::string command = test::kCommandName;
+  const std::string leftOut = "this build draws no pictures of ORG files (it was made without the drawing libraries)";
+  const test::CommandResult help = RunTessival({"--help"}, ".");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--plot            not in this build, which draws no pictures of ORG files"),
+            std::string::npos)
+      << help.out;
+
+  test::TempDir dir;
+  const std::string org = Line(1, "1.000*2.000");
+  test::WriteFile(dir / "a.org", org);
+  test::WriteFile(dir / "b.pl1", Example("survey_a.pl1"));
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"plot", "a.org"}, "tessival: plot: " + leftOut + "\n"},
+      {{"plot", "--help"}, "tessival: plot: " + leftOut + "\n"},
+      {{"--plot", "b.pl1"},
+       "tessival: --plot: " + leftOut + "\nTry '" + command + " --help' for more information.\n"},
+  };
+  for (const Case& c : cases) {
+    const test::CommandResult r = RunTessival(c.args, dir.Path());
+    EXPECT_EQ(r.status, 2) << c.args.front();
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+  }
+  EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.org", "b.pl1"}));
+  EXPECT_EQ(test::ReadFile(dir / "a.org"), org);
+}
+
+#else
+const std::string kPngSignature = "\x89PNG\r\n\x1A\n";
+
+bool IsPng(const std::string& path) {
+  return test::FileExists(path) && test::ReadFile(path).substr(0, 8) == kPngSignature;
 }
 
 TEST(CliPlot, WritesAPictureBesideEachFileOrIntoTheFolder) {
@@ -153,5 +196,7 @@ TEST(CliPlot, AFailedPictureAfterConversionIsTold) {
   EXPECT_EQ(r.err, "tessival: a.png: cannot write the picture: Is a directory\n");
   EXPECT_TRUE(test::FileExists(dir / "a.org"));
 }
+
+#endif  // TESSIVAL_PLOTTING
 
 }  // namespace

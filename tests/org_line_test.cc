@@ -9,6 +9,7 @@
 
 #include "org/sample_list.h"
 #include "org/sample_text.h"
+#include "pl1/sentence_line.h"
 
 namespace {
 
@@ -183,6 +184,38 @@ TEST(ReadOrgRecordLine, CountsTheFieldsOfOtherLines) {
     if (c.fields == 36) {
       EXPECT_EQ(read.samples, c.samples) << c.line;
     }
+  }
+}
+
+// The first line of a pulse record file's conversion, as its converter
+// writes it, holds a sentence token in field 21; the lines after it, and
+// DBT lines, hold samples.
+TEST(HoldsSentenceToken, TellsTheFirstLineOfAPulseRecordConversion) {
+  std::vector<uint16_t> samples = {1234, 5};
+  bool first = true;
+  struct Case {
+    std::string sentence;  // a pulse record sentence, or an ORG line as it stands
+    bool token;
+  } cases[] = {
+      {"17,2018-07-16 08:30:05,a,b,c,12.5,x1,y1,z1", true},
+      {"18,2018-07-16 08:30:06,a,b,c,12.6,x2,y2,z2", false},  // the samples
+      {"1,d,t,,,,,a,b,c,,,,,,,,,,,abc#0,abc,,,,,,,,,,,,,,", true},        // any text
+      {"1,d,t,,,,,a,b,c,,,,,,,,,,,#0,,,,,,,,,,,,,,,", true},              // an empty t5
+      {"1,d,t,,,,,a,b,c,,,,,,,,,,,a#b#0,a#b,,,,,,,,,,,,,,", true},        // a '#' in it
+      {"1,d,t,,,,,a,b,c,,,,,,,,,,,1.000#0,1.00,,,,,,,,,,,,,,", false},    // a DBT line of one sample
+      {"1,d,t,,,,,a,b,c,,,,,,,,,,,#0,1201.25,,,,,,,,,,,,,,", false},      // and of none
+      {"1,d,t,,,,,a,b,c,,,,,,,,,,,12.5,12.5,,,,,,,,,,,,,,", false},       // no "#0"
+  };
+  for (const Case& c : cases) {
+    std::string line = c.sentence;
+    if (c.sentence.find(",,,") == std::string::npos) {
+      samples = {1234, 5};
+      ASSERT_TRUE(FormatSentence(line, c.sentence, samples, first));
+      line.resize(line.size() - 2);  // CR LF
+    }
+    OrgLineText read;
+    ASSERT_EQ(ReadOrgRecordLine(line.data(), line.size(), read), 36u) << line;
+    EXPECT_EQ(HoldsSentenceToken(read), c.token) << line;
   }
 }
 

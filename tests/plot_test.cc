@@ -13,6 +13,7 @@
 #include "plot/label_text.h"
 #include "plot/org_file_reading.h"
 #include "plot/picture_content.h"
+#include "plot/picture_layout.h"
 #include "plot/picture_render.h"
 #include "plot/plot_org_file.h"
 #include "plot/sample_trace.h"
@@ -139,14 +140,46 @@ TEST(PictureContent, SkipsMalformedLinesAndCountsThoseLeftOut) {
   EXPECT_EQ(plain.skipped, "");
 }
 
+// The first line of a pulse record file's conversion holds a sentence token
+// where the samples go: drawn as that text, whatever it is; on any later
+// line the same field is a sample list.
+TEST(PictureContent, TheFirstLineOfAPulseRecordConversionShowsItsSentenceToken) {
+  auto firstLine = [](const std::string& token) {
+    return "1,2026-12-01,00:00:01,,,,,st1,ch1,ok,,,,,,,,,,," + token + "#0," + token + ",,,,,,,,,,,,,,\r\n";
+  };
+  for (const std::string token : {"abc", "1.1", "测试", ""}) {
+    PictureContentReader reader("a.org", 32);
+    const std::string line = firstLine(token);
+    EXPECT_EQ(reader.AddLine(line.data(), line.size() - 2), "") << token;
+    const std::string again = reader.AddLine(line.data(), line.size() - 2);
+    const PictureContent& content = reader.Content();
+    ASSERT_FALSE(content.strips.empty());
+    EXPECT_TRUE(content.strips[0].holdsSentenceToken) << token;
+    EXPECT_EQ(content.strips[0].sentenceToken, token);
+    EXPECT_EQ(content.strips[0].trace.sampleCount, 0u);
+    if (token == "abc" || token == "测试") {
+      EXPECT_EQ(again, "sample 1 is not a number");
+      EXPECT_EQ(content.strips.size(), 1u);
+    } else {
+      EXPECT_EQ(again, "");
+      ASSERT_EQ(content.strips.size(), 2u);
+      EXPECT_FALSE(content.strips[1].holdsSentenceToken);
+      EXPECT_EQ(content.strips[1].trace.sampleCount, token.empty() ? 0u : 1u);
+    }
+  }
+}
+
 // A golden check of one drawn strip: a spike of a single sample among ten
-// thousand, drawn 908 pixels wide, reaches the top of its strip at its place
+// thousand, drawn 848 pixels wide, reaches the top of its strip at its place
 // and nowhere else.
 TEST(PictureRender, DecimatedStripKeepsASingleSampleSpike) {
   const RasterPicture raster = RenderRaster(ContentOf({OrgLine(1, SpikeSamples(10000, 6000))}));
   ASSERT_EQ(raster.width, 1200);
-  // The strip spans rows 74 to 131 and columns 276 to 1183; its waveform
-  // keeps 5 pixels free above and below. Sample 6000 falls at x 821.
+  // The strip spans rows 74 to 131 and columns 276 to 1123; its waveform
+  // keeps 5 pixels free above and below. Sample 6000 falls at x 784.
+  ASSERT_EQ(StripTop(0), 74);
+  ASSERT_EQ(kTraceLeft, 276);
+  ASSERT_EQ(kTraceWidth, 848);
   auto inkIn = [&](int x0, int x1, int y0, int y1) {
     int count = 0;
     for (int y = y0; y <= y1; ++y) {
@@ -154,10 +187,10 @@ TEST(PictureRender, DecimatedStripKeepsASingleSampleSpike) {
     }
     return count;
   };
-  EXPECT_GT(inkIn(818, 824, 79, 84), 0) << "the spike's top";
-  EXPECT_GT(inkIn(818, 824, 100, 110), 0) << "the spike's flanks";
-  EXPECT_EQ(inkIn(280, 812, 79, 115), 0) << "nothing else is high";
-  EXPECT_EQ(inkIn(830, 1180, 79, 115), 0) << "nothing else is high";
+  EXPECT_GT(inkIn(781, 787, 79, 84), 0) << "the spike's top";
+  EXPECT_GT(inkIn(781, 787, 100, 110), 0) << "the spike's flanks";
+  EXPECT_EQ(inkIn(280, 775, 79, 115), 0) << "nothing else is high";
+  EXPECT_EQ(inkIn(793, 1120, 79, 115), 0) << "nothing else is high";
   EXPECT_GT(inkIn(400, 400, 124, 128), 0) << "the zero line";
 }
 
