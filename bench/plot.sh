@@ -50,6 +50,7 @@ compare() {
   echo "ratio plot / convert ($name): $(ratio "$plot" "$conv")  (target <= 1)"
 }
 
+echo "cores: $(nproc) (shared machine: load average $(cut -d' ' -f1-3 /proc/loadavg))"
 size=${PLOT_BENCH_BYTES:-800000000}
 dbt=$BENCH_WORK/plot_bench.dbt
 if [[ ! -f $dbt || $(stat -c %s "$dbt") -gt $size || $(stat -c %s "$dbt") -lt $((size - 65536)) ]]; then
