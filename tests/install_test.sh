@@ -145,7 +145,7 @@ check_package() {
   # (the command was linked against them).
   local depends name
   depends=$(dpkg-deb -f "$deb" Depends)
-  for name in libmspack0 libc6 libstdc++6; do
+  for name in libmspack0 libc6 libstdc++6 libcairo2 libpango-1.0-0 libpangocairo-1.0-0 libpng16-16; do
     [[ ", $depends" == *", $name "* || ", $depends," == *", $name,"* ]] || fail "Depends ($depends) lacks $name"
   done
   for name in $(tr ',' '\n' <<<"$depends" | sed -E 's/[ (].*//; s/^ +//' | sed -E 's/^([^ (]+).*/\1/'); do
