@@ -111,27 +111,30 @@ EntryOutcome ConvertPl1FileAs(IConversionReporter& reporter, const std::string& 
   const int32_t count = input.GetCount();
   int32_t i = 0;
   try {
-    for (; i < count; ++i) {
-      const CESPulse* record = input.GetRecord(i);
+    while (i < count) {
+      int32_t run = 0;
+      const CESPulse* record = input.GetRun(i, run);
       if (record == nullptr) {
         return Unreadable(reporter, path, orgPath, output, i);
       }
-      switch (record->KindOfRecord()) {
-        case CESPulse::Kind::kSentence: {
-          // The first line carries a token in place of the samples.
-          const uint64_t carried = firstSentence ? 0 : samples.size();
-          if (FormatSentence(line, Pl1SentenceText(*record), samples, firstSentence)) {
-            output.WriteString(line);
-            ++lines;
-            samplesWritten += carried;
+      for (const int32_t end = i + run; i < end; ++i, ++record) {
+        switch (record->KindOfRecord()) {
+          case CESPulse::Kind::kSentence: {
+            // The first line carries a token in place of the samples.
+            const uint64_t carried = firstSentence ? 0 : samples.size();
+            if (FormatSentence(line, Pl1SentenceText(*record), samples, firstSentence)) {
+              output.WriteString(line);
+              ++lines;
+              samplesWritten += carried;
+            }
+            break;
           }
-          break;
+          case CESPulse::Kind::kSkipped:
+            break;
+          case CESPulse::Kind::kSample:
+            samples.push_back(record->RawSample());
+            break;
         }
-        case CESPulse::Kind::kSkipped:
-          break;
-        case CESPulse::Kind::kSample:
-          samples.push_back(record->RawSample());
-          break;
       }
     }
   } catch (const std::bad_alloc&) {

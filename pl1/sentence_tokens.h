@@ -4,10 +4,12 @@
 #ifndef TESSIVAL_PL1_SENTENCE_TOKENS_H_
 #define TESSIVAL_PL1_SENTENCE_TOKENS_H_
 
-#include <string>
 #include <string_view>
 #include <vector>
 
-std::vector<std::string> SplitSentence(std::string_view text);
+// The tokens are views into `text`. Cut by hand rather than by the regular
+// expression: a file holds a sentence every few hundred records, and the
+// matcher's copies and allocations were a visible part of a conversion.
+std::vector<std::string_view> SplitSentence(std::string_view text);
 
 #endif  // TESSIVAL_PL1_SENTENCE_TOKENS_H_

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <boost/regex.hpp>
 #include <filesystem>
+#include <iterator>
 #include <functional>
 #include <stdexcept>
 
@@ -14,6 +16,10 @@
 #include "tests/test_support.h"
 
 namespace {
+
+std::vector<std::string> Texts(const std::vector<std::string_view>& views) {
+  return std::vector<std::string>(views.begin(), views.end());
+}
 
 using test::Pl1Record;
 using test::Pl1Sample;
@@ -428,9 +434,30 @@ TEST(SplitSentence, CutsAtCommasLikeRegexSplit) {
       {",a", V{"a"}},
       {",,a,,b,,", V{"a", "", "b", ""}},
       {",,,", V{}},
+      {",", V{}},
+      {"a,", V{"a"}},
       {"\xB2\xE2,\xCA\xD4", V{"\xB2\xE2", "\xCA\xD4"}},  // GBK bytes pass unchanged
   };
-  for (const Case& c : cases) EXPECT_EQ(SplitSentence(c.text), c.tokens) << '"' << c.text << '"';
+  for (const Case& c : cases) EXPECT_EQ(Texts(SplitSentence(c.text)), c.tokens) << '"' << c.text << '"';
+}
+
+// The cut by hand against the regular expression it stands for, on every
+// text of up to 7 characters from ',', 'a' and a byte above 0x7F.
+TEST(SplitSentence, AgreesWithRegexSplitOnShortTexts) {
+  static const boost::regex kComma(",");
+  const char alphabet[] = {',', 'a', '\xCA'};
+  for (size_t length = 0; length <= 7; ++length) {
+    size_t combinations = 1;
+    for (size_t k = 0; k < length; ++k) combinations *= std::size(alphabet);
+    for (size_t n = 0; n < combinations; ++n) {
+      std::string text;
+      for (size_t k = 0, rest = n; k < length; ++k, rest /= std::size(alphabet)) text += alphabet[rest % std::size(alphabet)];
+      std::string consumed = text;
+      std::vector<std::string> expected;
+      boost::regex_split(std::back_inserter(expected), consumed, kComma);
+      ASSERT_EQ(Texts(SplitSentence(text)), expected) << '"' << text << '"';
+    }
+  }
 }
 
 }  // namespace
