@@ -57,6 +57,11 @@ bool CBatchDriver::ConvertConcurrently(const std::vector<std::string>& refusals)
   const size_t threadCount = std::min<size_t>(m_options.jobs, laneCount);
   ConversionOptions entryOptions = m_options;
   entryOptions.jobs = std::max<unsigned>(1, m_options.jobs / static_cast<unsigned>(std::max<size_t>(1, threadCount)));
+  // Threads waiting with no entry ready are lent to the entries still
+  // running (late in a batch, a cabinet's or a large file's conversion).
+  CSpareThreads spare;
+  entryOptions.spareThreads = &spare;
+  size_t started = 1;  // threads of the batch, this one included
 
   // Everything below, the front end included, is touched under `mutex`
   // only; the list's entries are changed only as they are told.
@@ -86,14 +91,20 @@ bool CBatchDriver::ConvertConcurrently(const std::vector<std::string>& refusals)
     r.recorder.reset();
   };
 
+  // Under `mutex`: those of the threads not running an entry are idle while
+  // no entry is ready.
+  const auto tellIdle = [&] { spare.SetIdle(ready.empty() ? static_cast<unsigned>(started - running) : 0); };
+
   const auto work = [&] {
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
+      tellIdle();
       changed.wait(lock, [&] { return stop || !ready.empty() || running == 0; });
       if (stop || ready.empty()) break;
       const size_t i = ready.top();
       ready.pop();
       ++running;
+      tellIdle();
       EntryResult result;
       result.row = m_inputList[i];
       result.recorder = std::make_unique<CEntryRecorder>([&](uint64_t bytes) {
@@ -137,7 +148,9 @@ bool CBatchDriver::ConvertConcurrently(const std::vector<std::string>& refusals)
   std::vector<std::thread> threads;
   for (size_t t = 1; t < threadCount; ++t) {
     try {
+      const std::lock_guard<std::mutex> lock(mutex);
       threads.emplace_back(work);
+      ++started;
     } catch (const std::system_error&) {
       break;  // the threads there are do the work
     }

@@ -1,54 +1,75 @@
 #!/usr/bin/env bash
 # PL1 conversion of a 1 GiB pulse record file (a sentence every 200 records),
-# warm page cache, timed against `cat FILE > /dev/null` in the same run, on
-# one thread and with -j0 (one thread per core; its ORG file is compared
-# with the one-thread ORG file byte for byte).
+# warm page cache, fresh outputs (the ORG file is removed before each timed
+# run: replacing one costs the file system more at the rename, which is no
+# part of the conversion), timed against `cat FILE > /dev/null` in the same
+# run, on one thread and with -j0 (one thread per core; its ORG file is
+# compared with the one-thread ORG file byte for byte). Each of REPEAT
+# rounds (default 9) times the three one after another; the ratios are those
+# of each round, their median and best printed.
 # PL1_BENCH_BASELINE names another tessival binary (an earlier build, say) to
-# time in the same run; its ORG file is compared with this build's byte for
+# time in the same rounds; its ORG file is compared with this build's byte for
 # byte.
 # Usage: bench/pl1.sh [SIZE_BYTES]   (default 1 GiB)
 . "$(dirname "$0")/lib.sh"
 size=${1:-1073741824}
+rounds=${REPEAT:-9}
 bench_build
 input=$BENCH_WORK/bench.pl1
 org=$BENCH_WORK/bench.org
+tessival=$BENCH_BUILD/cli/tessival
 if [[ ! -f $input ]] || [[ $(stat -c %s "$input") != "$size" ]]; then
   "$BENCH_BUILD/tools/gen_pl1" "$input" "$size" 200
 fi
 warm "$input"
-echo "input: $input ($size bytes)"
-measure "cat FILE > /dev/null" "cat '$input' > /dev/null"
-ref=$MEASURED_SECONDS
-if [[ -n ${PL1_BENCH_BASELINE:-} ]]; then
-  measure "baseline FILE" "'$PL1_BENCH_BASELINE' '$input'"
-  base_s=$MEASURED_SECONDS
-  base_rss=$MEASURED_RSS_KB
-  mv "$org" "$BENCH_WORK/baseline.org"
-fi
-measure "tessival FILE" "'$BENCH_BUILD/cli/tessival' '$input'"
-conv=$MEASURED_SECONDS
-rss=$MEASURED_RSS_KB
-mv "$org" "$BENCH_WORK/one_thread.org"
-measure "tessival -j0 FILE" "'$BENCH_BUILD/cli/tessival' -j0 '$input'"
-conv_j=$MEASURED_SECONDS
-rss_j=$MEASURED_RSS_KB
-if cmp -s "$org" "$BENCH_WORK/one_thread.org"; then
-  echo "-j0 output identical to the one-thread output"
-else
-  echo "-j0 OUTPUT DIFFERS FROM THE ONE-THREAD OUTPUT"
-fi
-mv "$BENCH_WORK/one_thread.org" "$org"
-if [[ -n ${PL1_BENCH_BASELINE:-} ]]; then
-  echo "ratio baseline / cat: $(ratio "$base_s" "$ref")   baseline peak RSS: $((base_rss / 1024)) MiB"
-  echo "ratio tessival / baseline: $(ratio "$conv" "$base_s")"
-  if cmp -s "$org" "$BENCH_WORK/baseline.org"; then
-    echo "output identical to the baseline's"
-  else
-    echo "OUTPUT DIFFERS FROM THE BASELINE'S"
+echo "input: $input ($size bytes); cores: $(nproc); load: $(cut -d ' ' -f 1-3 /proc/loadavg)"
+
+# timed NAME CMD: one run of CMD after the ORG file is removed; sets
+# MEASURED_SECONDS and MEASURED_RSS_KB.
+timed() {
+  rm -f "$org"
+  REPEAT=1 measure "$@" >/dev/null
+}
+
+# median VALUES...: the middle one (the upper of the two middle ones).
+median() { printf '%s\n' "$@" | sort -g | sed -n "$(($# / 2 + 1))p"; }
+best() { printf '%s\n' "$@" | sort -g | head -n 1; }
+
+one=() all=() base=() rss=0 rss_j=0 base_rss=0 differs=
+for ((r = 0; r < rounds; r++)); do
+  timed "cat FILE > /dev/null" "cat '$input' > /dev/null"
+  ref=$MEASURED_SECONDS
+  if [[ -n ${PL1_BENCH_BASELINE:-} ]]; then
+    timed "baseline FILE" "'$PL1_BENCH_BASELINE' '$input'"
+    base+=("$(ratio "$MEASURED_SECONDS" "$ref")")
+    base_rss=$MEASURED_RSS_KB
+    mv "$org" "$BENCH_WORK/baseline.org"
   fi
-  rm -f "$BENCH_WORK/baseline.org"
+  timed "tessival FILE" "'$tessival' '$input'"
+  one+=("$(ratio "$MEASURED_SECONDS" "$ref")")
+  ((MEASURED_RSS_KB > rss)) && rss=$MEASURED_RSS_KB
+  mv "$org" "$BENCH_WORK/one_thread.org"
+  if [[ -n ${PL1_BENCH_BASELINE:-} ]] && ! cmp -s "$BENCH_WORK/one_thread.org" "$BENCH_WORK/baseline.org"; then
+    differs="$differs baseline"
+  fi
+  timed "tessival -j0 FILE" "'$tessival' -j0 '$input'"
+  all+=("$(ratio "$MEASURED_SECONDS" "$ref")")
+  ((MEASURED_RSS_KB > rss_j)) && rss_j=$MEASURED_RSS_KB
+  cmp -s "$org" "$BENCH_WORK/one_thread.org" || differs="$differs -j0"
+  printf 'round %d: tessival / cat %s   -j0 / cat %s\n' $((r + 1)) "${one[r]}" "${all[r]}"
+done
+mv "$BENCH_WORK/one_thread.org" "$org"
+rm -f "$BENCH_WORK/baseline.org"
+if [[ -n $differs ]]; then
+  echo "OUTPUTS DIFFER:$differs" >&2
+  exit 1
 fi
-echo "ratio tessival / cat: $(ratio "$conv" "$ref")  (target <= 1.2)"
+echo "outputs identical (-j0 and one thread${PL1_BENCH_BASELINE:+, baseline})"
+if [[ -n ${PL1_BENCH_BASELINE:-} ]]; then
+  echo "ratio baseline / cat: median $(median "${base[@]}"), best $(best "${base[@]}")   baseline peak RSS: $((base_rss / 1024)) MiB"
+fi
+echo "ratio tessival / cat: median $(median "${one[@]}"), best $(best "${one[@]}") over $rounds rounds  (target <= 1.2)"
 echo "tessival peak RSS: $((rss / 1024)) MiB  (limit 64 MiB)"
-echo "ratio tessival -j0 / cat: $(ratio "$conv_j" "$ref") on $(nproc) cores  (target <= 0.35 on 15)"
+echo "ratio tessival -j0 / cat: median $(median "${all[@]}"), best $(best "${all[@]}") on $(nproc) cores  (target <= 0.35 on 15)"
 echo "tessival -j0 peak RSS: $((rss_j / 1024)) MiB"
+echo "load after: $(cut -d ' ' -f 1-3 /proc/loadavg)"

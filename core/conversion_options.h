@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/path_parts.h"
+#include "core/spare_threads.h"
 
 // The name encoding that keeps every stored name's bytes as they are.
 inline constexpr const char kNameEncodingBytes[] = "bytes";
@@ -22,6 +23,9 @@ struct ConversionOptions {
   // Threads the batch may use (at least 1; the front end turns "one per
   // core" into the number). 1 keeps every entry and file on one thread.
   unsigned jobs = 1;
+  // Threads a concurrent batch has idle, which an entry may borrow beside
+  // its `jobs`; null outside such a batch (and always with one thread).
+  CSpareThreads* spareThreads = nullptr;
   // How the names stored in a cabinet without the UTF-8 flag are read: a
   // code page's name, kNameEncodingBytes to keep them as stored, or empty for the
   // system's default code page.

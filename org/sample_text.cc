@@ -18,12 +18,10 @@ constexpr size_t kLowGroupText = 7;
 
 // For each four-digit group g: the digits of g as the start of a number
 // (no leading zeros; none at all for 0), low byte first, with their count
-// in byte 4; and the text g ends a sample with when it is the low group:
-// its first two digits, '.', its last two, '0' and the '*' that separates
-// the sample from the next.
+// in byte 4. A sample's high group is small (below 7 for 16-bit raws, 1678
+// for 24-bit ones), so the part of this table in use stays in the cache.
 struct DigitTable {
   uint64_t high[kGroup];
-  uint64_t low[kGroup];
 };
 
 constexpr DigitTable MakeDigitTable() {
@@ -34,10 +32,33 @@ constexpr DigitTable MakeDigitTable() {
     uint64_t high = uint64_t{length} << 32;
     for (uint32_t k = 0; k < length; ++k) high |= d[4 - length + k] << (8 * k);
     t.high[g] = high;
-    t.low[g] = d[0] | d[1] << 8 | uint64_t{'.'} << 16 | d[2] << 24 | d[3] << 32 | uint64_t{'0'} << 40 |
-               uint64_t{'*'} << 48;
   }
   return t;
+}
+
+// The two digits of each number below 100, low byte first.
+struct PairTable {
+  uint16_t pair[100];
+};
+
+constexpr PairTable MakePairTable() {
+  PairTable t{};
+  for (uint32_t n = 0; n < 100; ++n) t.pair[n] = static_cast<uint16_t>(('0' + n / 10) | ('0' + n % 10) << 8);
+  return t;
+}
+
+constexpr PairTable kPairs = MakePairTable();
+
+// The text a group ends a sample with when it is the low group: its first
+// two digits, '.', its last two, '0' and the '*' that separates the sample
+// from the next. Made from two digit pairs rather than read from a table
+// of all groups: samples spread over the groups, and such a table (80 KiB)
+// missed the cache on most of them.
+uint64_t LowGroupText(uint32_t group) {
+  const uint32_t upper = group / 100;
+  const uint32_t lower = group - upper * 100;
+  return uint64_t{kPairs.pair[upper]} | uint64_t{'.'} << 16 | uint64_t{kPairs.pair[lower]} << 24 |
+         uint64_t{'0'} << 40 | uint64_t{'*'} << 48;
 }
 
 constexpr DigitTable kDigits = MakeDigitTable();
@@ -69,13 +90,13 @@ char* FormatSample(char* p, uint32_t raw) {
     Store4(p, static_cast<uint32_t>(highText));
     p += highText >> kLengthShift;
     const uint32_t skip = raw < kLeadingZeroBelow;
-    Store8(p, kDigits.low[low] >> (8 * skip));
+    Store8(p, LowGroupText(low) >> (8 * skip));
     return p + kLowGroupText - skip;
   }
   const uint32_t whole = raw / 100;
   p = std::to_chars(p, p + kMaxWholeDigits, whole).ptr;
   // The low group's last two digits and what follows them.
-  Store8(p, kDigits.low[raw - whole * 100] >> 16);
+  Store8(p, LowGroupText(raw - whole * 100) >> 16);
   return p + kFractionText + 1;
 }
 

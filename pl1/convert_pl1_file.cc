@@ -71,12 +71,21 @@ EntryOutcome ConvertPl1FileAs(IConversionReporter& reporter, const std::string& 
   }
 
   const std::string orgPath = Pl1OrgPath(entryPath, options);
+  // A file of several ranges may take threads that its batch has idle, up
+  // to one per range.
+  const bool severalRanges = input.GetCount() > Mapping::kRecordsPerView * kPl1BlocksPerRange;
+  const unsigned rangeCount = static_cast<unsigned>(
+      (int64_t{input.GetCount()} + Mapping::kRecordsPerView * kPl1BlocksPerRange - 1) /
+      (Mapping::kRecordsPerView * kPl1BlocksPerRange));
+  const CBorrowedThreads borrowed(severalRanges ? options.spareThreads : nullptr,
+                                  rangeCount > options.jobs ? rangeCount - options.jobs : 0);
+  const unsigned threads = options.jobs + borrowed.Count();
   // Until Close the lines go to a temporary; every way out before it (a
   // return, an exception) removes that, and an ORG file already there stays.
   platform::CStdioFile output;
   // Threads scanning at once make lines faster than this thread can copy
   // them into the page cache: a thread of the file's own writes them.
-  output.SetWritingBehind(options.jobs != 1);
+  output.SetWritingBehind(threads != 1);
   const std::string refusal = OpenOrgOutput(output, orgPath, input.Identity(), options);
   if (!refusal.empty()) {
     reporter.ReportProblem(path, refusal);
@@ -85,10 +94,10 @@ EntryOutcome ConvertPl1FileAs(IConversionReporter& reporter, const std::string& 
 
   // With more than one thread allowed, a file of several ranges is scanned
   // by threads at once; the lines are the same.
-  if (options.jobs != 1 && input.GetCount() > Mapping::kRecordsPerView * kPl1BlocksPerRange) {
+  if (threads != 1 && severalRanges) {
     const Pl1RangesOutcome ranges =
         ConvertPl1InRanges(reporter, path, input.File(), input.GetCount(), Mapping::kRecordsPerView,
-                           Mapping::kViewSize, options.jobs, output);
+                           Mapping::kViewSize, threads, output);
     switch (ranges.kind) {
       case Pl1RangesOutcome::kConverted:
         return Finished(reporter, path, orgPath, output, ranges.lines, ranges.samples);
@@ -104,6 +113,7 @@ EntryOutcome ConvertPl1FileAs(IConversionReporter& reporter, const std::string& 
   }
 
   std::string line;
+  CSentenceTokens tokens;
   std::vector<uint16_t> samples;
   bool firstSentence = true;
   uint64_t lines = 0;
@@ -111,27 +121,30 @@ EntryOutcome ConvertPl1FileAs(IConversionReporter& reporter, const std::string& 
   const int32_t count = input.GetCount();
   int32_t i = 0;
   try {
-    for (; i < count; ++i) {
-      const CESPulse* record = input.GetRecord(i);
+    while (i < count) {
+      int32_t run = 0;
+      const CESPulse* record = input.GetRun(i, run);
       if (record == nullptr) {
         return Unreadable(reporter, path, orgPath, output, i);
       }
-      switch (record->KindOfRecord()) {
-        case CESPulse::Kind::kSentence: {
-          // The first line carries a token in place of the samples.
-          const uint64_t carried = firstSentence ? 0 : samples.size();
-          if (FormatSentence(line, Pl1SentenceText(*record), samples, firstSentence)) {
-            output.WriteString(line);
-            ++lines;
-            samplesWritten += carried;
+      for (const int32_t end = i + run; i < end; ++i, ++record) {
+        switch (record->KindOfRecord()) {
+          case CESPulse::Kind::kSentence: {
+            // The first line carries a token in place of the samples.
+            const uint64_t carried = firstSentence ? 0 : samples.size();
+            if (FormatSentence(line, tokens, Pl1SentenceText(*record), samples, firstSentence)) {
+              output.WriteString(line);
+              ++lines;
+              samplesWritten += carried;
+            }
+            break;
           }
-          break;
+          case CESPulse::Kind::kSkipped:
+            break;
+          case CESPulse::Kind::kSample:
+            samples.push_back(record->RawSample());
+            break;
         }
-        case CESPulse::Kind::kSkipped:
-          break;
-        case CESPulse::Kind::kSample:
-          samples.push_back(record->RawSample());
-          break;
       }
     }
   } catch (const std::bad_alloc&) {

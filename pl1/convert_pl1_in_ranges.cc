@@ -46,7 +46,11 @@ class RangeWork {
       const int32_t r = m_nNext++;
       if (r >= m_nRanges) return;
       const int32_t slots = static_cast<int32_t>(m_slots.size());
-      m_changed.wait(lock, [&] { return m_bStopping || r < m_nJoined + slots; });
+      if (!m_bStopping && r >= m_nJoined + slots) {
+        ++m_nWaitingForSlots;
+        m_slotFreed.wait(lock, [&] { return m_bStopping || r < m_nJoined + slots; });
+        --m_nWaitingForSlots;
+      }
       if (m_bStopping) return;
       Slot& slot = m_slots[static_cast<size_t>(r % slots)];
       lock.unlock();
@@ -55,7 +59,8 @@ class RangeWork {
       lock.lock();
       slot = std::move(done);
       slot.range = r;
-      m_changed.notify_all();
+      // Only the join waits for a range, and only for the one it takes next.
+      if (r == m_nJoined) m_rangeDone.notify_one();
     }
   }
 
@@ -63,17 +68,20 @@ class RangeWork {
   void Take(int32_t r, Slot& out) {
     std::unique_lock<std::mutex> lock(m_mutex);
     Slot& slot = m_slots[static_cast<size_t>(r) % m_slots.size()];
-    m_changed.wait(lock, [&] { return slot.range == r; });
+    m_rangeDone.wait(lock, [&] { return slot.range == r; });
     out = std::move(slot);
     slot = Slot{};
     ++m_nJoined;
-    m_changed.notify_all();
+    // Threads wake only when one waits for a slot: most of the time none
+    // does, and waking them all for each range cost more than the scan.
+    if (m_nWaitingForSlots > 0) m_slotFreed.notify_all();
   }
 
   void Stop() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_bStopping = true;
-    m_changed.notify_all();
+    m_slotFreed.notify_all();
+    m_rangeDone.notify_all();
   }
 
  private:
@@ -107,7 +115,9 @@ class RangeWork {
   const uint64_t m_nBlockSize;
   const int32_t m_nRanges;
   std::mutex m_mutex;
-  std::condition_variable m_changed;
+  std::condition_variable m_rangeDone;  // the range the join takes next is done
+  std::condition_variable m_slotFreed;  // the join took a range
+  int32_t m_nWaitingForSlots = 0;
   int32_t m_nNext = 0;    // the next range a thread takes
   int32_t m_nJoined = 0;  // ranges taken by the join
   std::atomic<bool> m_bStopping{false};
@@ -162,6 +172,7 @@ Pl1RangesOutcome ConvertPl1InRanges(IConversionReporter& reporter, const std::st
   std::vector<uint16_t> carried;
   bool firstSentence = true;
   std::string line;
+  CSentenceTokens tokens;
   Slot slot;
   for (int32_t r = 0; r < ranges; ++r) {
     work.Take(r, slot);
@@ -179,7 +190,7 @@ Pl1RangesOutcome ConvertPl1InRanges(IConversionReporter& reporter, const std::st
       if (result.hasLine) {
         // The first line carries a token in place of the samples.
         const uint64_t samples = firstSentence ? 0 : carried.size();
-        FormatSentence(line, result.firstSentence, carried, firstSentence);
+        FormatSentence(line, tokens, result.firstSentence, carried, firstSentence);
         output.WriteString(line);
         ++outcome.lines;
         outcome.samples += samples;

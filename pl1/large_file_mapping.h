@@ -51,6 +51,15 @@ class CLargeFileMapping {
   // Record `index` (0 <= index < GetCount()), or null when its view cannot
   // be made (reported). Valid until a GetRecord in another block, or Close.
   const TRecord* GetRecord(int32_t index);
+  // The same, for the records from `index` to the end of its view (or of
+  // the records): sets `run` to their count, which a scan from the start
+  // walks without a call per record.
+  const TRecord* GetRun(int32_t index, int32_t& run) {
+    const TRecord* record = GetRecord(index);
+    const int32_t viewEnd = (index / m_nPerView + 1) * m_nPerView;
+    run = (viewEnd < m_nCount ? viewEnd : m_nCount) - index;
+    return record;
+  }
 
   void Close();
 

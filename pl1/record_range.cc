@@ -17,7 +17,7 @@ void RecordRangeScanner::Scan(const CESPulse* records, int32_t count) {
           // once the samples before the range are known.
           std::vector<uint16_t> none;
           bool first = true;
-          if (FormatSentence(m_line, text, none, first)) {
+          if (FormatSentence(m_line, m_tokens, text, none, first)) {
             m_result.hasLine = true;
             m_result.firstSentence = text;
             m_result.leading = std::exchange(m_samples, {});
@@ -26,7 +26,7 @@ void RecordRangeScanner::Scan(const CESPulse* records, int32_t count) {
         }
         bool first = false;
         const uint64_t carried = m_samples.size();
-        if (FormatSentence(m_line, text, m_samples, first)) {
+        if (FormatSentence(m_line, m_tokens, text, m_samples, first)) {
           m_result.body += m_line;
           ++m_result.bodyLines;
           m_result.bodySamples += carried;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "pl1/pulse_record.h"
+#include "pl1/sentence_tokens.h"
 
 struct RecordRangeResult {
   // Samples before the first sentence that makes a line (all of the
@@ -45,6 +46,7 @@ class RecordRangeScanner {
   RecordRangeResult& m_result;
   std::vector<uint16_t> m_samples;
   std::string m_line;
+  CSentenceTokens m_tokens;
 };
 
 #endif  // TESSIVAL_PL1_RECORD_RANGE_H_

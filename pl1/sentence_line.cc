@@ -12,19 +12,10 @@ std::string_view Pl1SentenceText(const CESPulse& record) {
   return {text, nul ? static_cast<size_t>(static_cast<const char*>(nul) - text) : CESPulse::kMaxTextLength};
 }
 
-bool FormatSentence(std::string& line, std::string_view text, std::vector<uint16_t>& samples,
+bool FormatSentence(std::string& line, CSentenceTokens& t, std::string_view text, std::vector<uint16_t>& samples,
                     bool& firstSentence) {
-  const std::vector<std::string> t = SplitSentence(text);
+  t.Split(text);
   if (t.size() < kMinSentenceTokens) return false;
-
-  std::string sampleText;
-  if (firstSentence) {
-    firstSentence = false;
-    sampleText = t[5];
-  } else {
-    AppendSampleListText(sampleText, samples.data(), samples.size());
-  }
-  samples.clear();
 
   const OrgDateTime dateTime = DateTimeOfSentence(t[1]);
   OrgRecordFields fields;
@@ -34,9 +25,21 @@ bool FormatSentence(std::string& line, std::string_view text, std::vector<uint16
   fields.field8 = t[6];
   fields.field9 = t[7];
   fields.field10 = t[8];
-  fields.samples = sampleText;
   fields.field22 = t[5];
   line.clear();
-  AppendOrgRecordLine(line, fields);
+  if (firstSentence) {
+    firstSentence = false;
+    fields.samples = t[5];
+    AppendOrgRecordLine(line, fields);
+  } else {
+    // The sample text goes straight into the line, in front of what
+    // follows it: a line can carry thousands of samples.
+    const size_t after = AppendOrgRecordLine(line, fields);
+    const std::string tail = line.substr(line.size() - after);
+    line.resize(line.size() - after);
+    AppendSampleListText(line, samples.data(), samples.size());
+    line += tail;
+  }
+  samples.clear();
   return true;
 }

@@ -1,12 +1,33 @@
 #include "pl1/sentence_tokens.h"
 
 #include <boost/regex.hpp>
-#include <iterator>
 
-std::vector<std::string> SplitSentence(std::string_view text) {
+namespace {
+
+// The output iterator regex_split writes its tokens through: each goes
+// over the slot of an earlier sentence's token, into storage already there.
+class TokenSlots {
+ public:
+  TokenSlots(std::vector<std::string>& tokens, size_t& count) : m_tokens(&tokens), m_count(&count) {}
+  TokenSlots& operator*() { return *this; }
+  TokenSlots& operator++() { return *this; }
+  TokenSlots& operator++(int) { return *this; }
+  TokenSlots& operator=(const std::string& token) {
+    if (*m_count == m_tokens->size()) m_tokens->emplace_back();
+    (*m_tokens)[(*m_count)++].assign(token);
+    return *this;
+  }
+
+ private:
+  std::vector<std::string>* m_tokens;
+  size_t* m_count;
+};
+
+}  // namespace
+
+void CSentenceTokens::Split(std::string_view text) {
   static const boost::regex kComma(",");
-  std::string rest(text);  // regex_split consumes its input
-  std::vector<std::string> tokens;
-  boost::regex_split(std::back_inserter(tokens), rest, kComma);
-  return tokens;
+  m_rest.assign(text);
+  m_count = 0;
+  boost::regex_split(TokenSlots(m_tokens, m_count), m_rest, kComma);
 }

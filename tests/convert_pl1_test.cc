@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <iterator>
 #include <functional>
 #include <stdexcept>
 
@@ -14,6 +15,12 @@
 #include "tests/test_support.h"
 
 namespace {
+
+std::vector<std::string> Texts(const CSentenceTokens& tokens) {
+  std::vector<std::string> texts;
+  for (size_t i = 0; i < tokens.size(); ++i) texts.emplace_back(tokens[i]);
+  return texts;
+}
 
 using test::Pl1Record;
 using test::Pl1Sample;
@@ -61,7 +68,8 @@ TEST_P(FormatSentenceTest, Formats) {
   std::vector<uint16_t> samples = c.samples;
   bool first = c.first;
   std::string line = "old";
-  const bool produced = FormatSentence(line, c.text, samples, first);
+  CSentenceTokens tokens;
+  const bool produced = FormatSentence(line, tokens, c.text, samples, first);
   if (c.line == nullptr) {
     EXPECT_FALSE(produced);
     EXPECT_EQ(first, c.first);
@@ -415,7 +423,9 @@ TEST(ConvertPl1File, ExceptionPassingThroughLeavesTheEarlierOrgFile) {
   EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.org", "a.pl1"}));
 }
 
-TEST(SplitSentence, CutsAtCommasLikeRegexSplit) {
+// One object for the whole table, as for a file's sentences: each text's
+// tokens replace those of a longer one before it.
+TEST(SentenceTokens, CutsAtCommas) {
   using V = std::vector<std::string>;
   struct Case {
     const char* text;
@@ -428,9 +438,17 @@ TEST(SplitSentence, CutsAtCommasLikeRegexSplit) {
       {",a", V{"a"}},
       {",,a,,b,,", V{"a", "", "b", ""}},
       {",,,", V{}},
+      {",", V{}},
+      {"a,", V{"a"}},
+      {"a long first token of a sentence,b", V{"a long first token of a sentence", "b"}},
+      {"c", V{"c"}},
       {"\xB2\xE2,\xCA\xD4", V{"\xB2\xE2", "\xCA\xD4"}},  // GBK bytes pass unchanged
   };
-  for (const Case& c : cases) EXPECT_EQ(SplitSentence(c.text), c.tokens) << '"' << c.text << '"';
+  CSentenceTokens tokens;
+  for (const Case& c : cases) {
+    tokens.Split(c.text);
+    EXPECT_EQ(Texts(tokens), c.tokens) << '"' << c.text << '"';
+  }
 }
 
 }  // namespace

@@ -14,9 +14,10 @@
 namespace {
 
 TEST(SampleText, MatchesPrintfOfRawOverHundred) {
-  // Every raw value a 24-bit sample can take, sampled densely enough to
-  // cross every digit-count boundary.
-  for (uint32_t raw = 0; raw <= 16777215; raw = raw < 2000 ? raw + 1 : raw * 3 + 7) {
+  // Every raw value a 16-bit sample can take (so every group of the last
+  // four digits), then 24-bit ones sampled densely enough to cross every
+  // digit-count boundary.
+  for (uint32_t raw = 0; raw <= 16777215; raw = raw < 65536 ? raw + 1 : raw * 3 + 7) {
     char expected[32];
     std::snprintf(expected, sizeof expected, "%.3f", raw / 100.0);
     std::string text;
@@ -210,7 +211,8 @@ TEST(HoldsSentenceToken, TellsTheFirstLineOfAPulseRecordConversion) {
     std::string line = c.sentence;
     if (c.sentence.find(",,,") == std::string::npos) {
       samples = {1234, 5};
-      ASSERT_TRUE(FormatSentence(line, c.sentence, samples, first));
+      CSentenceTokens tokens;
+      ASSERT_TRUE(FormatSentence(line, tokens, c.sentence, samples, first));
       line.resize(line.size() - 2);  // CR LF
     }
     OrgLineText read;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/conversion_options.h"
+#include "core/spare_threads.h"
 #include "pl1/convert_pl1_file.h"
 #include "tests/test_support.h"
 
@@ -69,10 +70,11 @@ class Recorder : public test::RecordingFrontEnd {
   std::vector<std::string> warnings;
 };
 
-Result Convert(const std::string& path, unsigned jobs) {
+Result Convert(const std::string& path, unsigned jobs, CSpareThreads* spare = nullptr) {
   Recorder recorder;
   ConversionOptions options;
   options.jobs = jobs;
+  options.spareThreads = spare;
   Result r;
   r.converted = ConvertPl1File(recorder, path, options) == EntryOutcome::kConverted;
   const std::string org = path.substr(0, path.size() - 3) + "org";
@@ -163,7 +165,32 @@ TEST(Pl1Ranges, SameOrgBytesAsOneThread) {
       EXPECT_EQ(many.warnings, one.warnings);
       EXPECT_TRUE(many.problems.empty());
     }
+    // One thread of its own and three a batch has idle, which it gives back.
+    CSpareThreads spare;
+    spare.SetIdle(3);
+    const Result lent = Convert(path, 1, &spare);
+    EXPECT_TRUE(lent.org == one.org) << lent.org.size() << " bytes against " << one.org.size();
+    EXPECT_EQ(lent.lines, one.lines);
+    EXPECT_EQ(spare.Borrow(10), 3u);
   }
+}
+
+TEST(SpareThreads, LendsNoMoreThanAreIdle) {
+  CSpareThreads spare;
+  EXPECT_EQ(spare.Borrow(4), 0u);  // none idle yet
+  spare.SetIdle(5);
+  {
+    const CBorrowedThreads first(&spare, 3);
+    EXPECT_EQ(first.Count(), 3u);
+    const CBorrowedThreads second(&spare, 3);
+    EXPECT_EQ(second.Count(), 2u);  // what the first left
+    spare.SetIdle(1);               // work came: fewer idle than lent
+    EXPECT_EQ(spare.Borrow(1), 0u);
+  }
+  spare.SetIdle(5);
+  EXPECT_EQ(spare.Borrow(9), 5u);  // all given back
+  const CBorrowedThreads none(nullptr, 3);
+  EXPECT_EQ(none.Count(), 0u);
 }
 
 // Another program truncates the input at the first progress report; with
