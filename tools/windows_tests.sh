@@ -11,16 +11,19 @@
 #                   tests make the cabinets that gcab, which Windows lacks,
 #                   makes for the same tests there; without it one is built
 #                   in DIR/linux
+#   -j JOBS         builds and test programs at once (the number of cores)
 # Called by test.sh, whose step keeps this output in a log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source=$PWD
 dir=build-test-windows
 linux=
-while getopts b:L: option; do
+jobs=$(nproc)
+while getopts b:L:j: option; do
   case $option in
     b) dir=$OPTARG ;;
     L) linux=$(realpath "$OPTARG") ;;
+    j) jobs=$OPTARG ;;
     *) exit 2 ;;
   esac
 done
@@ -28,7 +31,6 @@ done
 install_deps windows
 . tools/wine_env.sh
 
-jobs=$(nproc)
 mkdir -p "$dir"
 dir=$(realpath "$dir")
 toolchain=$source/cmake/mingw-w64-x86_64.cmake
