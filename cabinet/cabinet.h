@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/conversion_options.h"
+#include "platform/file_identity.h"
 #include "platform/interrupt_cleanup.h"
 #include "platform/read_only_file.h"
 
@@ -23,6 +24,8 @@ struct ExtractedFile {
   // the stored name gives it.
   std::string name;
   How how = How::kCreated;
+  // Who the file at that name is; unknown when the system could not say.
+  platform::FileIdentity identity;
   // Armed for removal on an interrupt, for a created file that the caller
   // asked to keep armed (CabinetExtraction::keepArmed); otherwise unarmed.
   std::unique_ptr<platform::RemoveOnInterrupt> armed;
@@ -73,6 +76,15 @@ class CCabinet {
   // Stored names are read into UTF-8 first (StoredNameDecoder, with
   // `options.nameEncoding`): a name that is not a text of its encoding, or
   // an encoding this system lacks, fails the extraction.
+  //
+  // A file this extraction wrote has the one name it gave it. A later
+  // stored name that leads to it all the same (a file system that takes
+  // names differing in case for one: LINE.PL1 and line.pl1 on Windows) is
+  // that file when the bytes are the same, and is not listed again; with
+  // other bytes it fails the extraction (also with `options.force`: stored
+  // files do not replace one another), and the earlier file goes too when
+  // the extraction created it, for which of the two was meant cannot be
+  // told.
   //
   // Stored names are outside input: a name that could lead out of the
   // cabinet's folder, a target reached through a symbolic link (also with

@@ -4,6 +4,7 @@
 
 #include "cabinet/dos_date_time.h"
 #include "cabinet/stored_name.h"
+#include "platform/file_ops.h"
 #include "platform/system_error.h"
 #include "platform/target_file.h"
 
@@ -27,6 +28,9 @@ constexpr const char kHowToGoOn[] = "move it away, or use -f to replace it";
 struct Target {
   platform::TargetFile file;
   std::string relative;
+  // The name of a file this extraction wrote that the target's name leads
+  // to as well; empty when it leads to none.
+  std::string writtenAs;
 };
 
 Target* TargetOf(intptr_t hf) { return reinterpret_cast<Target*>(hf); }
@@ -39,6 +43,42 @@ std::string ProtectedRefusal(const std::string& path) {
 }
 std::string NotRegularRefusal(const std::string& path) {
   return path + " is not a regular file; it was left untouched";
+}
+
+// The file this extraction wrote (created or replaced) that is `identity`;
+// null when none is.
+const ExtractedFile* WrittenFile(const CabinetExtraction& extraction, const platform::FileIdentity& identity) {
+  for (const ExtractedFile& file : extraction.files) {
+    if (file.how != ExtractedFile::How::kIdentical && file.identity.SameAs(identity)) return &file;
+  }
+  return nullptr;
+}
+
+// The failure of a stored file of other bytes than the file `earlierName`
+// that this extraction wrote, whose name leads there too (the same name
+// stored twice, or one the file system takes for it): one file cannot hold
+// both, and which was meant cannot be told, so the earlier one goes again
+// when the extraction created it.
+std::string OneFileForTwoNames(CabinetContext& context, const std::string& earlierName, const std::string& laterName) {
+  std::vector<ExtractedFile>& files = context.m_pExtraction->files;
+  std::string kept;
+  for (auto file = files.begin(); file != files.end(); ++file) {
+    if (file->name != earlierName) continue;
+    const std::string path = context.m_destFolder + file->name;
+    if (file->how == ExtractedFile::How::kCreated && platform::RemoveFile(path)) {
+      files.erase(file);  // disarmed with it
+    } else {
+      kept = path;
+    }
+    break;
+  }
+  const std::string folder = context.m_destFolder.empty() ? std::string("./") : context.m_destFolder;
+  const std::string what =
+      earlierName == laterName
+          ? "the cabinet holds two files named " + earlierName + " of different bytes"
+          : "the cabinet's " + earlierName + " and " + laterName +
+                " differ, but the file system takes both names for one file in " + folder;
+  return what + (kept.empty() ? "; neither was kept" : "; " + kept + " holds the first");
 }
 
 intptr_t CopyFile(CabinetContext& context, const CabinetNotification& n) {
@@ -58,6 +98,9 @@ intptr_t CopyFile(CabinetContext& context, const CabinetNotification& n) {
   const std::string path = context.m_destFolder + relative;
   switch (target->file.Open(context.m_destFolder, relative, context.m_cabinetIdentity)) {
     case platform::TargetFile::OpenResult::kOpened:
+      if (const ExtractedFile* written = WrittenFile(*context.m_pExtraction, target->file.ExistingIdentity())) {
+        target->writtenAs = written->name;
+      }
       target->relative = std::move(relative);
       return reinterpret_cast<intptr_t>(target.release());
     case platform::TargetFile::OpenResult::kFailed:
@@ -90,18 +133,26 @@ intptr_t CloseFileInfo(CabinetContext& context, const CabinetNotification& n) {
   CabinetExtraction& extraction = *context.m_pExtraction;
   auto armed = std::make_unique<platform::RemoveOnInterrupt>();
   const bool keepArmed = extraction.keepArmed && extraction.keepArmed(target->relative);
+  // A file written earlier is never replaced by another stored file.
+  const bool written = !target->writtenAs.empty();
   ExtractedFile extracted;
-  switch (file.Commit(context.m_bReplaceDiffering, keepArmed ? armed.get() : nullptr)) {
+  switch (file.Commit(context.m_bReplaceDiffering && !written, keepArmed ? armed.get() : nullptr)) {
     case platform::TargetFile::CommitResult::kCreated:
       extracted.how = ExtractedFile::How::kCreated;
       break;
     case platform::TargetFile::CommitResult::kIdentical:
+      // The file written earlier under the other name: listed once.
+      if (written) return kNotifyDone;
       extracted.how = ExtractedFile::How::kIdentical;
       break;
     case platform::TargetFile::CommitResult::kReplaced:
       extracted.how = ExtractedFile::How::kReplaced;
       break;
     case platform::TargetFile::CommitResult::kDiffers:
+      if (written) {
+        context.m_notifyFailure = OneFileForTwoNames(context, target->writtenAs, target->relative);
+        return kNotifyNothing;
+      }
       context.m_notifyFailure = path + (file.ExistingIsReadOnly() ? " is read-only and" : "") +
                                 " holds other bytes than the stored file of that name; it was left untouched (" +
                                 kHowToGoOn + ")";
@@ -126,6 +177,7 @@ intptr_t CloseFileInfo(CabinetContext& context, const CabinetNotification& n) {
       return kNotifyNothing;
   }
   extracted.name = std::move(target->relative);
+  extracted.identity = file.PlacedIdentity();
   if (keepArmed && extracted.how == ExtractedFile::How::kCreated) extracted.armed = std::move(armed);
   extraction.files.push_back(std::move(extracted));
   return kNotifyDone;

@@ -1,12 +1,15 @@
 #include "cabinet/convert_cab_entry.h"
 
+#include <memory>
 #include <string_view>
+#include <vector>
 
 #include "cabinet/cabinet.h"
 #include "core/entry_text.h"
 #include "core/path_parts.h"
 #include "pl1/convert_pl1_file.h"
 #include "platform/file_ops.h"
+#include "platform/interrupt_cleanup.h"
 #include "platform/read_only_file.h"
 
 namespace {
@@ -34,16 +37,28 @@ std::string_view NameInTheFolder(std::string_view name) {
   return name.find(kSeparator) == std::string_view::npos ? name : std::string_view();
 }
 
-// The stored file that is the cabinet's pulse record file `pl1Name`: the one
-// of that very name, else the first that differs from it in case only.
-ExtractedFile* PulseRecordFileOf(CabinetExtraction& extraction, const std::string& pl1Name) {
-  ExtractedFile* caseless = nullptr;
+// The stored file that is the cabinet's pulse record file `pl1Name`, at
+// `pl1Path`: the one of that very name; else the one that the name leads to
+// on this file system (one that takes names differing in case for one);
+// else the first that differs from it in the case of ASCII letters only.
+ExtractedFile* PulseRecordFileOf(CabinetExtraction& extraction, const std::string& pl1Name,
+                                 const std::string& pl1Path) {
+  std::vector<ExtractedFile*> inTheFolder;
   for (ExtractedFile& file : extraction.files) {
     const std::string_view name = NameInTheFolder(file.name);
     if (name == pl1Name) return &file;
-    if (caseless == nullptr && EqualIgnoringAsciiCase(name, pl1Name)) caseless = &file;
+    if (!name.empty()) inTheFolder.push_back(&file);
   }
-  return caseless;
+  platform::ReadOnlyFile atName;
+  if (!inTheFolder.empty() && atName.Open(pl1Path, platform::Sharing::kShared)) {
+    for (ExtractedFile* file : inTheFolder) {
+      if (file->identity.SameAs(atName.Identity())) return file;
+    }
+  }
+  for (ExtractedFile* file : inTheFolder) {
+    if (EqualIgnoringAsciiCase(NameInTheFolder(file->name), pl1Name)) return file;
+  }
+  return nullptr;
 }
 
 std::string FilesNamed(const CabinetExtraction& extraction) {
@@ -84,7 +99,12 @@ EntryOutcome ConvertCabEntry(std::string& entry, IConversionReporter& reporter, 
     return EntryOutcome::kUnmarked;
   }
   extraction.progress = nullptr;
-  ExtractedFile* pl1 = PulseRecordFileOf(extraction, pl1Name);
+  ExtractedFile* pl1 = PulseRecordFileOf(extraction, pl1Name, pl1Path);
+  // One whose name only the file system matches was not kept armed while
+  // the cabinet was read: it is from now on.
+  if (pl1 != nullptr && pl1->how == ExtractedFile::How::kCreated && !pl1->armed) {
+    pl1->armed = std::make_unique<platform::RemoveOnInterrupt>(folder + pl1->name);
+  }
   // Only the file that is read goes again, so only it stays armed.
   std::string others;
   size_t otherCount = 0;

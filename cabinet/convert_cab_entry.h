@@ -19,12 +19,13 @@
 // warned of, and how far it is read goes to `reporter`
 // (ExtractionProgress).
 //
-// The file read is the cabinet's file of that name; as on Windows, whose
-// file names ignore case, a stored name that differs from it in the case of
-// ASCII letters only is taken when no stored name matches exactly. The ORG
-// file is named after `entry` all the same. A file this extraction created
-// is removed after the conversion, and on an interrupt meanwhile; one that
-// was there before (identical, or replaced with `options.force`) never is.
+// The file read is the cabinet's file of that name; else the one that name
+// leads to on a file system that takes names differing in case for one
+// (Windows'); else, as there, a stored name that differs from it in the case
+// of ASCII letters only. The ORG file is named after `entry` all the same.
+// A file this extraction created is removed after the conversion, and on an
+// interrupt meanwhile; one that was there before (identical, or replaced
+// with `options.force`) never is.
 // When the cabinet holds no such file, the file of that name in the folder
 // is converted if there is one; if there is none, the cabinet's files are
 // named to `reporter` after the failed conversion. A CFileException from the

@@ -107,6 +107,15 @@ class TargetFile {
   // After kDiffers: the file left untouched has no write permission.
   bool ExistingIsReadOnly() const { return m_bExistingReadOnly; }
 
+  // After an Open that found a regular file at the target's name: who that
+  // file is; unknown when none was there. (On a file system that takes
+  // names differing in case for one, another name may lead there.)
+  const FileIdentity& ExistingIdentity() const { return m_existing; }
+  // After Commit: who bears the name now, the written file (kCreated,
+  // kReplaced) or the one left as it is (kIdentical); unknown otherwise or
+  // when the system cannot say.
+  const FileIdentity& PlacedIdentity() const { return m_placed; }
+
   // Closes and removes the temporary; the target is untouched. Reports
   // nothing.
   void Abandon();
@@ -121,6 +130,9 @@ class TargetFile {
   std::string m_leafName;
   std::string m_tempName;
   FileIdentity m_mustNotBe;
+  FileIdentity m_existing;
+  FileIdentity m_written;
+  FileIdentity m_placed;
   bool m_bExistingReadOnly = false;
   // Windows: the attributes the file takes at Commit (POSIX gives them at
   // once).

@@ -132,6 +132,7 @@ TargetFile::OpenResult TargetFile::Open(const std::string& folder, const std::st
   Abandon();
   m_bExistingReadOnly = false;
   m_mustNotBe = mustNotBe;
+  m_existing = m_written = m_placed = FileIdentity{};
   m_path = folder + relativePath;
 
   int dir = ::open(folder.empty() ? "." : folder.c_str(), kFolderOpenFlags);
@@ -189,7 +190,8 @@ TargetFile::OpenResult TargetFile::Open(const std::string& folder, const std::st
       refusal = OpenResult::kFailed;
       break;
     case Found::kRegular:
-      if (posix::IdentityOf(st).SameAs(mustNotBe)) refusal = OpenResult::kIsProtected;
+      m_existing = posix::IdentityOf(st);
+      if (m_existing.SameAs(mustNotBe)) refusal = OpenResult::kIsProtected;
       replacing = true;
       replacedMode = st.st_mode & posix::kKeptPermissionBits;
       break;
@@ -220,6 +222,8 @@ TargetFile::OpenResult TargetFile::Open(const std::string& folder, const std::st
   // A file that replaces another keeps that one's permissions; failing to
   // give them leaves the usual ones.
   if (replacing) ::fchmod(fd, replacedMode);
+  struct stat written;
+  if (::fstat(fd, &written) == 0) m_written = posix::IdentityOf(written);
   m_hFile = fd;
   m_hFolder = dir;
   m_leafName = std::move(leaf);
@@ -311,6 +315,7 @@ TargetFile::CommitResult TargetFile::Commit(bool replaceDiffering, RemoveOnInter
         }
       }
       if (moved) {
+        m_placed = m_written;
         result = CommitResult::kCreated;
         break;
       }
@@ -361,6 +366,7 @@ TargetFile::CommitResult TargetFile::Commit(bool replaceDiffering, RemoveOnInter
     if (same == Comparison::kSame || !replaceDiffering) {
       ::close(temp);
       m_bExistingReadOnly = (opened.st_mode & posix::kWriteBits) == 0;
+      if (same == Comparison::kSame) m_placed = posix::IdentityOf(opened);
       result = same == Comparison::kSame ? CommitResult::kIdentical : CommitResult::kDiffers;
       break;
     }
@@ -378,7 +384,10 @@ TargetFile::CommitResult TargetFile::Commit(bool replaceDiffering, RemoveOnInter
         m_tempName.clear();
       }
     }
-    if (moved) result = CommitResult::kReplaced;
+    if (moved) {
+      m_placed = m_written;
+      result = CommitResult::kReplaced;
+    }
     break;
   }
   Abandon();

@@ -128,6 +128,7 @@ TargetFile::OpenResult TargetFile::Open(const std::string& folder, const std::st
   Abandon();
   m_bExistingReadOnly = false;
   m_mustNotBe = mustNotBe;
+  m_existing = m_written = m_placed = FileIdentity{};
   m_path = folder + relativePath;
   // What a file the system makes has, unless the caller says otherwise.
   m_nAttributes = kAttributeArchive;
@@ -188,6 +189,7 @@ TargetFile::OpenResult TargetFile::Open(const std::string& folder, const std::st
       refusal = OpenResult::kFailed;
       break;
     case Found::kRegular:
+      m_existing = look.identity;
       if (look.identity.SameAs(mustNotBe)) refusal = OpenResult::kIsProtected;
       break;
   }
@@ -218,6 +220,8 @@ TargetFile::OpenResult TargetFile::Open(const std::string& folder, const std::st
     CloseKeepingError(dir);
     return OpenResult::kFailed;
   }
+  // The file keeps who it is when it takes the target's name.
+  m_written = win32::IdentityOf(file);
   m_hFile = FromHandle(file);
   m_hFolder = FromHandle(dir);
   m_leafName = std::move(leaf);
@@ -312,6 +316,7 @@ TargetFile::CommitResult TargetFile::Commit(bool replaceDiffering, RemoveOnInter
       }
       if (moved) {
         settle(0);
+        m_placed = m_written;
         result = CommitResult::kCreated;
         break;
       }
@@ -362,6 +367,7 @@ TargetFile::CommitResult TargetFile::Commit(bool replaceDiffering, RemoveOnInter
     const bool readOnly = (opened.attributes & FILE_ATTRIBUTE_READONLY) != 0;
     if (same == Comparison::kSame || !replaceDiffering) {
       m_bExistingReadOnly = readOnly;
+      if (same == Comparison::kSame) m_placed = opened.identity;
       result = same == Comparison::kSame ? CommitResult::kIdentical : CommitResult::kDiffers;
       break;
     }
@@ -384,6 +390,7 @@ TargetFile::CommitResult TargetFile::Commit(bool replaceDiffering, RemoveOnInter
       // The read-only attribute is the file's permission, which a file
       // that replaces another takes over, as the permission bits on POSIX.
       settle(opened.attributes & FILE_ATTRIBUTE_READONLY);
+      m_placed = m_written;
       result = CommitResult::kReplaced;
     } else if (readOnly) {
       const DWORD saved = ::GetLastError();

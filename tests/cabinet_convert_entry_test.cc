@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "batch/batch_driver.h"
 #include "cabinet/convert_cab_entry.h"
@@ -202,40 +204,79 @@ TEST(ConvertCabEntry, RefusedWriteWhileExtractingConvertsNothing) {
 #endif
 }
 
+// Whether the file system under `folder` takes the names `a` and `b` for one
+// file (Windows' does when they differ in case only), tried in a folder of
+// its own there.
+bool OneFileUnderBoth(const std::string& folder, const std::string& a, const std::string& b) {
+  const std::string probe = folder + "/probe";
+  test::MakeFolder(probe);
+  test::WriteFile(probe + "/" + a, "x");
+  const bool one = test::FileExists(probe + "/" + b);
+  std::filesystem::remove_all(test::FsPath(probe));
+  return one;
+}
+
 // As on Windows, a stored name that differs from the entry's in case only
 // is the cabinet's pulse record file; an exact one wins. The entry's text
-// and the ORG name follow the entry all the same.
+// and the ORG name follow the entry all the same. Where the file system
+// itself takes the two names for one file, two stored files of other bytes
+// cannot both be extracted: refused, and nothing of the cabinet's is left.
 TEST(ConvertCabEntry, TakesTheStoredFileWhoseNameDiffersInCaseOnly) {
-  struct Case {
-    const char* label;
-    std::string cabinet;                // in w/
-    std::vector<test::CabEntry> files;  // what the cabinet holds
-    std::map<std::string, std::string> before;  // files in w/ before the run
-    std::string entryAfter;             // in w/
-    std::string org;                    // the ORG file in w/ ("" for none) and its bytes
+  struct Outcome {
+    std::string entryAfter;               // in w/
+    std::string org;                      // the ORG file in w/ ("" for none) and its bytes
     std::string orgBytes;
     std::vector<std::string> namesAfter;  // what w/ holds afterwards, sorted
-  } cases[] = {
-      {"upper-case stored name", "line.cab", {{"LINE.PL1", kRecords}}, {}, "line.pl1", "line.org", kOneLine,
-       {"line.cab", "line.org"}},
-      {"mixed-case entry", "Line.CAB", {{"lINE.pl1", kRecords}}, {}, "Line.pl1", "Line.org", kOneLine,
-       {"Line.CAB", "Line.org"}},
-      {"exact name after", "line.cab", {{"LINE.PL1", kOtherRecords}, {"line.pl1", kRecords}}, {}, "line.pl1",
-       "line.org", kOneLine, {"LINE.PL1", "line.cab", "line.org"}},
-      {"exact name before", "line.cab", {{"line.pl1", kRecords}, {"LINE.PL1", kOtherRecords}}, {}, "line.pl1",
-       "line.org", kOneLine, {"LINE.PL1", "line.cab", "line.org"}},
-      {"name under a dot part", "line.cab", {{".\\LINE.PL1", kRecords}}, {}, "line.pl1", "line.org", kOneLine,
-       {"line.cab", "line.org"}},
+    std::string problem = "";             // what the "not extracted" report says ("" for nothing asked)
+  };
+  struct Case {
+    const char* label;
+    std::string cabinet;                        // in w/
+    std::vector<test::CabEntry> files;          // what the cabinet holds
+    std::map<std::string, std::string> before;  // files in w/ before the run
+    Outcome apart;  // where the stored names and the entry's are names of their own
+    std::optional<Outcome> asOne;  // where the file system takes them for one file, when that differs
+  };
+  const std::string kTwoNamesForOne =
+      "the cabinet's LINE.PL1 and line.pl1 differ, but the file system takes both names for one file in ";
+  const Case cases[] = {
+      {"upper-case stored name", "line.cab", {{"LINE.PL1", kRecords}}, {},
+       {"line.pl1", "line.org", kOneLine, {"line.cab", "line.org"}}},
+      {"mixed-case entry", "Line.CAB", {{"lINE.pl1", kRecords}}, {},
+       {"Line.pl1", "Line.org", kOneLine, {"Line.CAB", "Line.org"}}},
+      {"exact name after", "line.cab", {{"LINE.PL1", kOtherRecords}, {"line.pl1", kRecords}}, {},
+       {"line.pl1", "line.org", kOneLine, {"LINE.PL1", "line.cab", "line.org"}},
+       Outcome{"line.cab", "", "", {"line.cab"}, kTwoNamesForOne}},
+      {"exact name before", "line.cab", {{"line.pl1", kRecords}, {"LINE.PL1", kOtherRecords}}, {},
+       {"line.pl1", "line.org", kOneLine, {"LINE.PL1", "line.cab", "line.org"}},
+       Outcome{"line.cab", "", "", {"line.cab"}, "the cabinet's line.pl1 and LINE.PL1 differ"}},
+      // The same bytes under both names are one file there, read and removed.
+      {"same bytes under both names", "line.cab", {{"LINE.PL1", kRecords}, {"line.pl1", kRecords}}, {},
+       {"line.pl1", "line.org", kOneLine, {"LINE.PL1", "line.cab", "line.org"}},
+       Outcome{"line.pl1", "line.org", kOneLine, {"line.cab", "line.org"}}},
+      {"name under a dot part", "line.cab", {{".\\LINE.PL1", kRecords}}, {},
+       {"line.pl1", "line.org", kOneLine, {"line.cab", "line.org"}}},
       // The user's own line.pl1 beside it is another file here: left alone.
+      // Where it is the stored file's name too, it is not replaced.
       {"user's file of the entry's name", "line.cab", {{"LINE.PL1", kRecords}}, {{"line.pl1", kOtherRecords}},
-       "line.pl1", "line.org", kOneLine, {"line.cab", "line.org", "line.pl1"}},
-      // Only ASCII letters fold: "ÄB" (stored as UTF-8, archive) is not "äb".
-      {"non-ASCII letters", "\xC3\xA4" "b.cab", {{"\xC3\x84" "B.PL1", kRecords, 0xA0}}, {}, "\xC3\xA4" "b.pl1", "", "",
-       {"\xC3\x84" "B.PL1", "\xC3\xA4" "b.cab"}},
+       {"line.pl1", "line.org", kOneLine, {"line.cab", "line.org", "line.pl1"}},
+       Outcome{"line.cab", "", "", {"line.cab", "line.pl1"}, "LINE.PL1 holds other bytes than the stored file"}},
+      // Only ASCII letters fold here: "ÄB" (stored as UTF-8, archive) is not
+      // "äb". A file system that folds them too leads to the stored file.
+      {"non-ASCII letters", "\xC3\xA4" "b.cab", {{"\xC3\x84" "B.PL1", kRecords, 0xA0}}, {},
+       {"\xC3\xA4" "b.pl1", "", "", {"\xC3\x84" "B.PL1", "\xC3\xA4" "b.cab"}},
+       Outcome{"\xC3\xA4" "b.pl1", "\xC3\xA4" "b.org", kOneLine, {"\xC3\xA4" "b.cab", "\xC3\xA4" "b.org"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     test::TempDir dir;
+    // Decided by the stored names that are not the entry's own spelling.
+    bool asOne = false;
+    for (const test::CabEntry& file : c.files) {
+      const std::string leaf = file.name.substr(file.name.find_last_of('\\') + 1);
+      if (leaf != c.apart.entryAfter && OneFileUnderBoth(dir.Path(), leaf, c.apart.entryAfter)) asOne = true;
+    }
+    const Outcome& expected = asOne && c.asOne ? *c.asOne : c.apart;
     test::MakeFolder(dir / "w");
     test::CabSpec spec;
     spec.files = c.files;
@@ -245,17 +286,32 @@ TEST(ConvertCabEntry, TakesTheStoredFileWhoseNameDiffersInCaseOnly) {
     CBatchDriver driver(frontEnd);
     std::string entry = dir / ("w/" + c.cabinet);
     const EntryOutcome outcome = driver.ConvertEntry(entry);
-    const std::string entryPath = dir / ("w/" + c.entryAfter);
-    if (c.org.empty()) {
+    const std::string entryPath = dir / ("w/" + expected.entryAfter);
+    if (expected.org.empty()) {
       EXPECT_EQ(outcome, EntryOutcome::kUnmarked);
       EXPECT_EQ(entry, entryPath);
     } else {
       EXPECT_EQ(outcome, EntryOutcome::kConverted);
       EXPECT_EQ(entry, kMark + entryPath);
-      EXPECT_EQ(test::ReadFile(dir / ("w/" + c.org)), c.orgBytes);
+      if (test::FileExists(dir / ("w/" + expected.org))) {
+        EXPECT_EQ(test::ReadFile(dir / ("w/" + expected.org)), expected.orgBytes);
+      } else {
+        ADD_FAILURE() << "no " << expected.org;
+      }
+    }
+    if (!expected.problem.empty()) {
+      ASSERT_EQ(frontEnd.problems.size(), 1u);
+      EXPECT_EQ(frontEnd.problems[0].find(dir / ("w/" + c.cabinet) + ": not extracted: "), 0u)
+          << frontEnd.problems[0];
+      EXPECT_NE(frontEnd.problems[0].find(expected.problem), std::string::npos) << frontEnd.problems[0];
+    }
+    if (expected.problem == kTwoNamesForOne) {
+      EXPECT_EQ(frontEnd.problems[0], dir / ("w/" + c.cabinet) + ": not extracted: " + kTwoNamesForOne +
+                                          dir / "w/" + "; neither was kept");
     }
     for (const auto& [name, bytes] : c.before) EXPECT_EQ(test::ReadFile(dir / ("w/" + name)), bytes) << name;
-    EXPECT_EQ(test::NamesIn(dir / "w"), c.namesAfter);
+    EXPECT_EQ(test::NamesIn(dir / "w"), expected.namesAfter);
+    EXPECT_EQ(test::TemporariesIn(dir / "w"), std::vector<std::string>{});
   }
 }
 

@@ -281,6 +281,17 @@ INSTANTIATE_TEST_SUITE_P(
         ExtractCase{"DifferentFileStopsTheFilesAfterIt",
                     Holding({{"first.txt", "1"}, {"a.pl1", "new"}, {"last.txt", "3"}}), Writes("in/a.pl1", "old"),
                     false, "a.pl1", Both(Holds("in/first.txt", "1"), Both(Holds("in/a.pl1", "old"), Absent("in/last.txt")))},
+        // Stored files never replace one another: of one name stored twice
+        // with other bytes, neither is kept (-f or not); with the same bytes
+        // it is one file.
+        ExtractCase{"NameStoredTwiceWithOtherBytes",
+                    Holding({{"first.txt", "1"}, {"a.txt", "one"}, {"a.txt", "two"}}), nullptr, false,
+                    "the cabinet holds two files named a.txt of different bytes; neither was kept",
+                    Both(Holds("in/first.txt", "1"), Absent("in/a.txt"))},
+        ExtractCase{"NameStoredTwiceWithOtherBytesEvenWithForce", Holding({{"a.txt", "one"}, {"a.txt", "two"}}),
+                    nullptr, false, "two files named a.txt", Absent("in/a.txt"), true},
+        ExtractCase{"NameStoredTwiceWithTheSameBytes", Holding({{"a.txt", "one"}, {"a.txt", "one"}}), nullptr, true,
+                    "", Holds("in/a.txt", "one")},
         ExtractCase{"FilesBeforeAFailureStay", Holding({{"first.txt", "1"}, {"nosub\\x", "2"}, {"last.txt", "3"}}),
                     nullptr, false, "nosub/x", Both(Holds("in/first.txt", "1"), Absent("in/last.txt"))},
         ExtractCase{"ContinuesInANextCabinet",

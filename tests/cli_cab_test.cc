@@ -174,17 +174,31 @@ TEST(CliCab, ReadsStoredNamesInTheChosenEncoding) {
 
 // An ORG name hard-linked to the cabinet itself is detached: the cabinet
 // keeps its bytes, and the ORG file is written under that name anew.
-TEST(CliCab, OrgFileHardLinkedToTheCabinetIsDetached) {
+// Windows cannot do that while the cabinet is held: no name of a file that
+// is open without delete sharing can be removed or replaced (nor, by a
+// plain move, of any open file), and the cabinet stays held without sharing
+// until its extracted file is gone, so that no other run extracts over it.
+// There the ORG file is refused with the system's reason, and nothing is
+// lost: the name keeps the cabinet, and the extracted file goes.
+TEST(CliCab, OrgFileHardLinkedToTheCabinetIsNeverWrittenThrough) {
   test::TempDir dir;
   test::WriteFile(dir / "x.cab", Cabinet({{"x.pl1", TwoSentences()}}));
   const std::string cabBytes = test::ReadFile(dir / "x.cab");
   test::MakeHardLink(dir / "x.cab", dir / "x.org");
   const test::CommandResult r = RunTessival({"x.cab"}, dir.Path());
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, kMark + "x.pl1\n");
-  EXPECT_EQ(r.err, "");
+  if (test::kOnWindows) {
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "x.pl1\n");
+    EXPECT_EQ(r.err, "tessival: x.pl1: not converted: cannot create x.org: " +
+                         test::SystemText(test::Cause::kHeldOpen) + "\n");
+    EXPECT_EQ(test::ReadFile(dir / "x.org"), cabBytes);
+  } else {
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, kMark + "x.pl1\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(test::ReadFile(dir / "x.org"), kLine1 + kLine2);
+  }
   EXPECT_EQ(test::ReadFile(dir / "x.cab"), cabBytes);
-  EXPECT_EQ(test::ReadFile(dir / "x.org"), kLine1 + kLine2);
   EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"x.cab", "x.org"}));
 }
 

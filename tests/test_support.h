@@ -209,6 +209,9 @@ enum class Cause {
   kEmptyName,     // ENOENT; ERROR_PATH_NOT_FOUND
   kIsAFolder,     // EISDIR; ERROR_ACCESS_DENIED (creating or replacing a folder)
   kNotAFolder,    // ENOTDIR; ERROR_DIRECTORY
+  kHeldOpen,      // Windows only: ERROR_SHARING_VIOLATION (an open handle's sharing
+                  // keeps the file from being opened so); "" on POSIX, whose opens
+                  // are never refused for that
 };
 std::string SystemText(Cause cause);
 

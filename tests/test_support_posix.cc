@@ -73,6 +73,8 @@ std::string SystemText(Cause cause) {
       return "Is a directory";
     case Cause::kNotAFolder:
       return "Not a directory";
+    case Cause::kHeldOpen:
+      return "";
   }
   return "";
 }

@@ -164,6 +164,7 @@ std::string SystemText(Cause cause) {
     case Cause::kEmptyName: code = ERROR_PATH_NOT_FOUND; break;
     case Cause::kIsAFolder: code = ERROR_ACCESS_DENIED; break;
     case Cause::kNotAFolder: code = ERROR_DIRECTORY; break;
+    case Cause::kHeldOpen: code = ERROR_SHARING_VIOLATION; break;
   }
   wchar_t* text = nullptr;
   const DWORD length = ::FormatMessageW(

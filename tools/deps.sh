@@ -12,9 +12,9 @@
 #          cross compiler, GoogleTest's sources, Wine, the locale sources a
 #          Chinese locale is generated from, Xvfb with a Chinese font and
 #          the tools that drive and capture the dialog, what its icon and
-#          zip are made with, and gcab, which makes the cabinets the
-#          Windows tests read (the test kind includes it); the Windows
-#          build draws no pictures, so it needs no drawing libraries
+#          zip are made and listed with, and gcab, which makes the
+#          cabinets the Windows tests read (the test kind includes it); the
+#          Windows build draws no pictures, so it needs no drawing libraries
 #   fuzz:  also clang with the libFuzzer and sanitizer runtimes (a separate
 #          package, only recommended by clang, so named here)
 #   bench: also what the benchmark scripts time and measure with
@@ -22,7 +22,7 @@ DEPS_BUILD=(g++ cmake ninja-build libboost-regex1.81-dev libmspack-dev nlohmann-
   libcairo2-dev libpango1.0-dev libpng-dev fonts-dejavu-core)
 DEPS_TEST=(libgtest-dev gcab cabextract man-db groff-base dpkg-dev parallel jq fonts-wqy-microhei libxml2-utils)
 DEPS_WINDOWS=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 googletest wine64 locales
-  xvfb xdotool imagemagick fonts-wqy-microhei icoutils zip gcab)
+  xvfb xdotool imagemagick fonts-wqy-microhei icoutils zip unzip gcab)
 DEPS_FUZZ=(clang libclang-rt-14-dev)
 DEPS_BENCH=(bc time gcab cabextract)
 

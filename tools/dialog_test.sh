@@ -11,15 +11,21 @@
 # of the built executable are those of the dialog's design. Leaves a
 # screenshot of the dialog after the batch in the Wine test folder.
 #
-# Usage: tools/dialog_test.sh [WINDOWS_BUILD [LINUX_COMMAND]]
+# Usage: tools/dialog_test.sh [WINDOWS_BUILD [LINUX_COMMAND [WINE_SETUP]]]
 #   WINDOWS_BUILD  the cross build folder, with app/Tessival.exe and
 #                  app/dialog_driver.exe (default build-win)
 #   LINUX_COMMAND  the Linux tessival command (default build-h/cli/tessival)
+#   WINE_SETUP     the folder whose Wine set-up (tools/wine_env.sh) to run
+#                  in (default WINDOWS_BUILD/dialog-test, made the first
+#                  time); tools/windows_tests.sh passes the build folder's
+#                  own, which its tests made, once their wineserver is gone
+#                  (a program started without a screen must not share it)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 win=$(cd "${1:-$root/build-win}" && pwd)
 linux_command=$(realpath "${2:-$root/build-h/cli/tessival}")
 dir=$win/dialog-test
+wine_setup=${3:-$dir}
 app=$win/app/Tessival.exe
 screenshot=$dir/dialog-after-batch.png
 
@@ -42,7 +48,7 @@ source "$root/tools/wine_env.sh"
 # Its output to a log: a server that kept the caller's pipe open would hold
 # up whoever reads this test's output.
 mkdir -p "$dir"
-wine_env_start "$dir" --display >"$dir/wine_env.log" 2>&1 || {
+wine_env_start "$wine_setup" --display >"$dir/wine_env.log" 2>&1 || {
   cat "$dir/wine_env.log" >&2
   fail "Wine could not be set up"
 }

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# windows_tests.sh [-b DIR] [-L LINUX_BUILD]: builds the Windows programs
-# and their tests with mingw-w64 (GoogleTest too, from Debian's sources, as
-# it has no mingw package), runs every test program under Wine, then
+# windows_tests.sh [-b DIR] [-L LINUX_BUILD] [-j JOBS]: builds the Windows
+# programs and their tests with mingw-w64 (GoogleTest too, from Debian's
+# sources, as it has no mingw package), runs every test program under Wine,
 # converts the same inputs with the Linux command and the Windows console
-# command (tessival-cli.exe) and compares their ORG files byte for byte.
+# command (tessival-cli.exe) and compares their ORG files byte for byte,
+# drives the dialog program (tools/dialog_test.sh), and makes the zip a
+# Windows user gets and checks what it holds.
 #   -b DIR          the build folder (build-test-windows); its Wine set-up
 #                   (prefix, locale) is made there once and kept
 #   -L LINUX_BUILD  a Linux build with the tests (test.sh passes its plain
@@ -11,16 +13,19 @@
 #                   tests make the cabinets that gcab, which Windows lacks,
 #                   makes for the same tests there; without it one is built
 #                   in DIR/linux
+#   -j JOBS         builds and test programs at once (the number of cores)
 # Called by test.sh, whose step keeps this output in a log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source=$PWD
 dir=build-test-windows
 linux=
-while getopts b:L: option; do
+jobs=$(nproc)
+while getopts b:L:j: option; do
   case $option in
     b) dir=$OPTARG ;;
     L) linux=$(realpath "$OPTARG") ;;
+    j) jobs=$OPTARG ;;
     *) exit 2 ;;
   esac
 done
@@ -28,7 +33,6 @@ done
 install_deps windows
 . tools/wine_env.sh
 
-jobs=$(nproc)
 mkdir -p "$dir"
 dir=$(realpath "$dir")
 toolchain=$source/cmake/mingw-w64-x86_64.cmake
@@ -139,8 +143,50 @@ if ((different)); then
   exit 1
 fi
 say "the same $(wc -l <<<"$linux_orgs") ORG files from the Linux command and tessival-cli.exe:" $linux_orgs
+elapsed "console command compared"
+
+# The dialog driven as a person would, on a screen of its own, in this
+# build's Wine set-up (made once, not again for the dialog): the server the
+# tests ran with has no screen, so it goes first. A failure is told at the
+# end.
+for program in app/Tessival.exe app/dialog_driver.exe; do
+  if [[ ! -x $dir/$program ]]; then
+    echo "windows_tests.sh: $dir/$program was not built" >&2
+    exit 1
+  fi
+done
+wine_env_stop
+dialog_failed=0
+tools/dialog_test.sh "$dir" "$linux_command" "$dir" || dialog_failed=1
+elapsed "dialog test done"
+
+# The zip: one folder holding both programs and the readme.
+cmake --build "$dir" --target windows_zip
+zip=$(find "$dir" -maxdepth 1 -name 'Tessival-*-win64.zip' | head -n 1)
+if [[ -z $zip ]]; then
+  echo "windows_tests.sh: the windows_zip target made no zip in $dir" >&2
+  exit 1
+fi
+unzip -l "$zip"
+folder=$(basename "$zip" -win64.zip)
+expected_files="$folder/README.txt
+$folder/Tessival.exe
+$folder/tessival-cli.exe"
+zip_files=$(unzip -Z1 "$zip" | grep -v '/$' | LC_ALL=C sort)
+if [[ $zip_files != "$(LC_ALL=C sort <<<"$expected_files")" ]]; then
+  diff <(LC_ALL=C sort <<<"$expected_files") <(echo "$zip_files") || true
+  echo "windows_tests.sh: $zip holds other files than expected (above: - expected, + found)" >&2
+  exit 1
+fi
+elapsed "zip checked: ${zip##*/}"
+
 elapsed "done"
 if ((tests_failed)); then
   echo "windows_tests.sh: tests failed under Wine (ctest's summary above)" >&2
+fi
+if ((dialog_failed)); then
+  echo "windows_tests.sh: the dialog test failed (its output above)" >&2
+fi
+if ((tests_failed || dialog_failed)); then
   exit 1
 fi
