@@ -60,6 +60,9 @@ HCURSOR CTessivalDlg::OnQueryDragIcon() {
 }
 
 void CTessivalDlg::OnImport() {
+  // While a batch runs, messages sent from elsewhere are answered (see
+  // KeepAnswering): a click sent then never changes the list under it.
+  if (!IsWindowEnabled(GetDlgItem(IDC_IMPORT))) return;
   std::vector<std::string> paths;
   // Cancelled, or a dialog error (a selection too large for the name
   // buffer): everything stays as it was.
@@ -93,6 +96,20 @@ void CTessivalDlg::RefreshControls(const ControlState& state) {
   // The batch holds the thread: the rows and buttons are painted now, not
   // when it returns to the message loop.
   RedrawWindow(m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  KeepAnswering();
+}
+
+void CTessivalDlg::Progress(const std::string&, uint64_t, uint64_t) { KeepAnswering(); }
+
+void CTessivalDlg::ExtractionProgress(const std::string&, uint64_t, uint64_t) { KeepAnswering(); }
+
+// A window whose thread has not looked at its queue for 5 seconds is taken
+// for hung: the system ghosts it as "Not Responding" and offers to end the
+// program. Looking is enough; nothing is taken from the queue, so the
+// user's clicks and keys wait for the end of the batch as before.
+void CTessivalDlg::KeepAnswering() {
+  MSG message;
+  PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
 }
 
 void CTessivalDlg::KeepFocus() {
