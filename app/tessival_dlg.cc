@@ -1,5 +1,7 @@
 #include "app/tessival_dlg.h"
 
+#include <new>
+
 #include "app/dialog_texts.h"
 #include "app/open_file_dialog.h"
 #include "app/resource_ids.h"
@@ -80,6 +82,16 @@ void CTessivalDlg::OnExport() {
     // The batch ends at this entry; the buttons stay disabled (only the
     // exit button works), as the driver left them.
     ShowMessage(std::string(dialog_texts::kBatchStopped) + "\n\n" + error.what());
+  } catch (const std::bad_alloc&) {
+    // Memory ran short outside the conversions, which refuse an entry
+    // themselves when it does (the list, a row, a path): the batch ends
+    // here as after a file error, and nothing passes into the system,
+    // which called this. Memory the batch held is free again; should the
+    // box still find none, it is not shown.
+    try {
+      ShowMessage(dialog_texts::kBatchStoppedNoMemory);
+    } catch (const std::bad_alloc&) {
+    }
   }
 }
 
