@@ -313,7 +313,11 @@ TargetFile::CommitResult TargetFile::Commit(bool replaceDiffering, RemoveOnInter
     }
     const DWORD attributes = m_nAttributes | kept;
     basic.FileAttributes = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
-    ::SetFileInformationByHandle(written, FileBasicInfo, &basic, sizeof basic);
+    // Refused through the handle, the attributes are given by name: the
+    // temporary's hidden attribute must not stay with the file.
+    if (!::SetFileInformationByHandle(written, FileBasicInfo, &basic, sizeof basic)) {
+      ::SetFileAttributesW(target.c_str(), basic.FileAttributes);
+    }
   };
 
   CommitResult result = CommitResult::kFailed;
