@@ -337,9 +337,9 @@ std::vector<InterruptCase> InterruptCases() {
 
 // The cabinet of `c`, and what a run before left, in `folder`.
 void PrepareInterruptCase(const InterruptCase& c, const std::string& folder) {
-  test::CabSpec spec;
-  spec.files = {{c.stored, kRecords}, {c.other, "r"}};
-  test::WriteFile(folder + "/a.cab", test::BuildStoredCabinet(spec));
+  test::CabSpec holding;
+  holding.files = {{c.stored, kRecords}, {c.other, "r"}};
+  test::WriteFile(folder + "/a.cab", test::BuildStoredCabinet(holding));
   if (!c.before.empty()) test::WriteFile(folder + "/a.pl1", c.before);
   test::WriteFile(folder + "/a.org", "an earlier ORG file\r\n");
 }
