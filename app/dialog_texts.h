@@ -24,6 +24,11 @@ inline constexpr char kRefusalAdvice[] =
 // Above the text of a file error that ended a batch.
 inline constexpr char kBatchStopped[] =
     "The batch was stopped: an ORG file could not be written. The entries after this one were not converted.";
+// When memory ran short outside the conversions (they refuse an entry
+// themselves, with kRefusalAdvice).
+inline constexpr char kBatchStoppedNoMemory[] =
+    "The batch was stopped: memory ran short. The entries without a mark were not converted. Close other "
+    "programs, then start Tessival again to convert them.";
 
 }  // namespace dialog_texts
 

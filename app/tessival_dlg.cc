@@ -1,5 +1,7 @@
 #include "app/tessival_dlg.h"
 
+#include <new>
+
 #include "app/dialog_texts.h"
 #include "app/open_file_dialog.h"
 #include "app/resource_ids.h"
@@ -60,6 +62,9 @@ HCURSOR CTessivalDlg::OnQueryDragIcon() {
 }
 
 void CTessivalDlg::OnImport() {
+  // While a batch runs, messages sent from elsewhere are answered (see
+  // KeepAnswering): a click sent then never changes the list under it.
+  if (!IsWindowEnabled(GetDlgItem(IDC_IMPORT))) return;
   std::vector<std::string> paths;
   // Cancelled, or a dialog error (a selection too large for the name
   // buffer): everything stays as it was.
@@ -77,6 +82,16 @@ void CTessivalDlg::OnExport() {
     // The batch ends at this entry; the buttons stay disabled (only the
     // exit button works), as the driver left them.
     ShowMessage(std::string(dialog_texts::kBatchStopped) + "\n\n" + error.what());
+  } catch (const std::bad_alloc&) {
+    // Memory ran short outside the conversions, which refuse an entry
+    // themselves when it does (the list, a row, a path): the batch ends
+    // here as after a file error, and nothing passes into the system,
+    // which called this. Memory the batch held is free again; should the
+    // box still find none, it is not shown.
+    try {
+      ShowMessage(dialog_texts::kBatchStoppedNoMemory);
+    } catch (const std::bad_alloc&) {
+    }
   }
 }
 
@@ -93,6 +108,20 @@ void CTessivalDlg::RefreshControls(const ControlState& state) {
   // The batch holds the thread: the rows and buttons are painted now, not
   // when it returns to the message loop.
   RedrawWindow(m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  KeepAnswering();
+}
+
+void CTessivalDlg::Progress(const std::string&, uint64_t, uint64_t) { KeepAnswering(); }
+
+void CTessivalDlg::ExtractionProgress(const std::string&, uint64_t, uint64_t) { KeepAnswering(); }
+
+// A window whose thread has not looked at its queue for 5 seconds is taken
+// for hung: the system ghosts it as "Not Responding" and offers to end the
+// program. Looking is enough; nothing is taken from the queue, so the
+// user's clicks and keys wait for the end of the batch as before.
+void CTessivalDlg::KeepAnswering() {
+  MSG message;
+  PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
 }
 
 void CTessivalDlg::KeepFocus() {

@@ -27,6 +27,10 @@ class CTessivalDlg : public CDialogBase, public IFrontEnd {
   // A refusal would otherwise leave a bare row with no reason: the same
   // box, with the reason and what to do about it.
   void ReportProblem(const std::string& path, const std::string& message) override;
+  // Within an entry, between refreshes: the dialog keeps answering the
+  // system.
+  void Progress(const std::string& path, uint64_t done, uint64_t total) override;
+  void ExtractionProgress(const std::string& path, uint64_t done, uint64_t total) override;
 
  protected:
   void DoDataExchange() override;
@@ -42,6 +46,9 @@ class CTessivalDlg : public CDialogBase, public IFrontEnd {
   // Disabling the control with the focus leaves none, and then the dialog
   // manager hears no Escape: the focus goes to the list box.
   void KeepFocus();
+  // Tells the system the dialog is alive while the batch holds its thread.
+  // Messages sent from other threads are handled meanwhile.
+  void KeepAnswering();
 
   HICON m_hIcon;
   // Holds the input list, the DBT reader and the two channel sample lists,

@@ -19,10 +19,11 @@ namespace platform {
 std::vector<std::string> CommandArguments(int argc, char** argv);
 
 // Appends all the bytes of the file `path` to `bytes`, or those of the
-// standard input when `path` is empty, as they are (no line-end
-// translation; a Windows console's typed lines end in "\n" and are UTF-8
-// too). False, with the reason in the last error, when the file cannot be
-// opened or read.
+// standard input when `path` is empty, as they are on POSIX. On Windows,
+// where no file name holds a CR, each CR LF becomes "\n" and a UTF-8
+// byte-order mark at the start is dropped, as lists made there have them
+// (and a console's typed lines end in "\n" and are UTF-8 too). False, with
+// the reason in the last error, when the file cannot be opened or read.
 bool ReadWholeInput(const std::string& path, std::string& bytes);
 
 }  // namespace platform

@@ -17,7 +17,9 @@ namespace platform {
 enum class Sharing {
   // Other openers are kept out while the file is held. On POSIX this is an
   // advisory lock: it stops cooperating programs (another tessival) but not a
-  // program that ignores locks.
+  // program that ignores locks. On Windows nobody else may open it to read
+  // or write, but it may be removed or renamed (an interrupt removes an
+  // extracted file while it is read).
   kExclusive,
   // Other processes may read and write the file meanwhile.
   kShared,

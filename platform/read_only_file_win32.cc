@@ -25,9 +25,12 @@ constexpr size_t kMaxRead = 0x40000000;
 
 bool ReadOnlyFile::Open(const std::string& path, Sharing sharing) {
   Close();
-  // No sharing at all: while the file is held, nobody else opens it, not
-  // even to read. Shared: others may also rename or remove it, as on POSIX.
-  const DWORD share = sharing == Sharing::kExclusive ? 0 : win32::kShareAll;
+  // Exclusive: while the file is held, nobody else opens it to read or to
+  // write; only its removal is let through, because an interrupted run must
+  // be able to remove the extracted file it is reading (which goes once
+  // this handle is let go). Shared: others may also rename or remove it, as
+  // on POSIX.
+  const DWORD share = sharing == Sharing::kExclusive ? FILE_SHARE_DELETE : win32::kShareAll;
   const std::wstring wide = WidePath(path);
   // A folder is refused by the open itself ("access denied").
   const HANDLE file =

@@ -77,7 +77,10 @@ class TargetFile {
   // and is taken as it is. `relativePath` uses '/' between its parts; no
   // folder of it is created, and none may be a symbolic link. The written
   // file gets the usual read and write permissions, less the user's umask;
-  // one that replaces a file gets the permission bits of that file.
+  // one that replaces a file gets the permission bits of that file. On
+  // Windows a `relativePath` holding a character that no file name there
+  // holds (':', '<', '>', '"', '|', '?', '*' or a control character) is
+  // kFailed (an invalid name) before anything is made.
   OpenResult Open(const std::string& folder, const std::string& relativePath, const FileIdentity& mustNotBe);
   bool IsOpen() const { return m_hFile >= 0; }
   // The target's path (not the temporary's).

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string_view>
 
 #include "platform/target_file.h"
 #include "platform/temporary_name.h"
@@ -46,6 +47,21 @@ constexpr DWORD kFolderSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
 // remove it while it is open.
 constexpr DWORD kTempAccess = GENERIC_READ | GENERIC_WRITE | DELETE;
 constexpr DWORD kTempSharing = FILE_SHARE_READ | FILE_SHARE_DELETE;
+
+// Characters that no Windows file name holds, besides the controls below
+// kFirstNameCharacter. A ':' would name a stream of the file before it
+// ("ab" for "ab:c"), which would be made and left behind; the rest the
+// system refuses or takes as patterns.
+constexpr std::string_view kNotInNames = ":<>\"|?*";
+constexpr char kFirstNameCharacter = 0x20;
+
+// Whether every part of `relativePath` can be a Windows file name.
+bool HoldsWindowsNames(const std::string& relativePath) {
+  for (const char c : relativePath) {
+    if ((c > 0 && c < kFirstNameCharacter) || kNotInNames.find(c) != std::string_view::npos) return false;
+  }
+  return true;
+}
 
 // Opens the folder `path` for holding. With `refuseLink`, a link there is
 // kIsLink (and the folder is not opened); the folder the caller chose
@@ -132,6 +148,10 @@ TargetFile::OpenResult TargetFile::Open(const std::string& folder, const std::st
   m_path = folder + relativePath;
   // What a file the system makes has, unless the caller says otherwise.
   m_nAttributes = kAttributeArchive;
+  if (!HoldsWindowsNames(relativePath)) {
+    ::SetLastError(ERROR_INVALID_NAME);
+    return OpenResult::kFailed;
+  }
 
   HANDLE dir = INVALID_HANDLE_VALUE;
   OpenResult opened = OpenFolder(folder, false, dir);
@@ -297,7 +317,11 @@ TargetFile::CommitResult TargetFile::Commit(bool replaceDiffering, RemoveOnInter
     }
     const DWORD attributes = m_nAttributes | kept;
     basic.FileAttributes = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
-    ::SetFileInformationByHandle(written, FileBasicInfo, &basic, sizeof basic);
+    // Refused through the handle, the attributes are given by name: the
+    // temporary's hidden attribute must not stay with the file.
+    if (!::SetFileInformationByHandle(written, FileBasicInfo, &basic, sizeof basic)) {
+      ::SetFileAttributesW(target.c_str(), basic.FileAttributes);
+    }
   };
 
   CommitResult result = CommitResult::kFailed;

@@ -113,7 +113,8 @@ class CStdioFile {
   void Flush();
 
   // Flush, then close the temporary: the file is complete, not yet under
-  // its name. Throws CFileException, and then the temporary is gone.
+  // its name. Throws CFileException (on Windows also when the temporary
+  // stays hidden), and then the temporary is gone.
   void Finish();
   // Renames the finished temporary over the final name (finishing it first
   // if need be). A failed rename throws CFileException and removes the

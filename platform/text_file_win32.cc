@@ -139,10 +139,22 @@ void CStdioFile::Finish() {
   }
   const HANDLE file = AsHandle(m_hFile);
   // Complete: it is hidden no more, and takes the attributes of a file the
-  // system makes. Failing that, it stays hidden, which loses nothing.
+  // system makes (by its name when the handle is refused). A file left
+  // hidden would be reported written where nobody sees it: that fails the
+  // file, unless the file system keeps no such attribute.
   FILE_BASIC_INFO basic{};
   basic.FileAttributes = FILE_ATTRIBUTE_ARCHIVE;
-  ::SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
+  if (!::SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic)) {
+    const std::wstring temporary = WidePath(m_temporaryPath);
+    if (!::SetFileAttributesW(temporary.c_str(), FILE_ATTRIBUTE_ARCHIVE)) {
+      const std::string reason = LastErrorText();
+      const DWORD now = ::GetFileAttributesW(temporary.c_str());
+      if (now == INVALID_FILE_ATTRIBUTES || (now & FILE_ATTRIBUTE_HIDDEN) != 0) {
+        RemoveTemporary();
+        throw CFileException(m_path, "cannot clear the hidden attribute", reason);
+      }
+    }
+  }
   m_hFile = kNone;
   if (!::CloseHandle(file)) {
     const std::string reason = LastErrorText();

@@ -4,6 +4,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <cstdlib>
+#include <optional>
+#endif
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -361,6 +368,49 @@ TEST(ConvertCabEntry, HoldsTheCabinetForTheWholeEntry) {
   EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.cab", "a.org"}));
 }
 
+// An interrupt while converting removes the extracted file, but never one
+// that was there before the extraction, whatever its bytes were; the ORG
+// file of an earlier run stays as it was.
+struct InterruptCase {
+  const char* label;
+  std::string before;  // a.pl1 before; "" for none
+  bool force;
+  std::string stored = "a.pl1";
+  std::string other = "readme.txt";  // another file the cabinet holds: it stays
+};
+
+std::vector<InterruptCase> InterruptCases() {
+  std::vector<InterruptCase> cases = {
+      {"extracted", "", false},
+      {"extracted under a name in other case", "", false, "A.PL1"},
+      {"identical before", kRecords, false},
+      {"other bytes before, replaced", kOtherRecords, true},
+  };
+  // A file system that ignores case holds only one of the two names.
+  if (!test::kOnWindows) cases.push_back({"extracted beside one in other case", "", false, "a.pl1", "A.PL1"});
+  return cases;
+}
+
+// The cabinet of `c`, and what a run before left, in `folder`.
+void PrepareInterruptCase(const InterruptCase& c, const std::string& folder) {
+  test::CabSpec holding;
+  holding.files = {{c.stored, kRecords}, {c.other, "r"}};
+  test::WriteFile(folder + "/a.cab", test::BuildStoredCabinet(holding));
+  if (!c.before.empty()) test::WriteFile(folder + "/a.pl1", c.before);
+  test::WriteFile(folder + "/a.org", "an earlier ORG file\r\n");
+}
+
+void ExpectLeftAfterInterrupt(const InterruptCase& c, const std::string& folder) {
+  std::vector<std::string> names = {"a.cab", "a.org", c.other};
+  if (!c.before.empty()) {
+    names.push_back("a.pl1");
+    EXPECT_EQ(test::ReadFile(folder + "/a.pl1"), kRecords);
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(test::NamesIn(folder), names);
+  EXPECT_EQ(test::ReadFile(folder + "/a.org"), "an earlier ORG file\r\n");
+}
+
 // A front end that interrupts the run, as Ctrl-C would, once the conversion
 // has begun.
 class Interrupter : public test::RecordingFrontEnd {
@@ -368,33 +418,13 @@ class Interrupter : public test::RecordingFrontEnd {
   void Progress(const std::string&, uint64_t, uint64_t) override { ::raise(SIGINT); }
 };
 
-// An interrupt while converting removes the extracted file, but never one
-// that was there before the extraction, whatever its bytes were; the ORG
-// file of an earlier run stays as it was.
 TEST(ConvertCabEntry, InterruptWhileConvertingRemovesOnlyTheExtractedFile) {
   if (test::kOnWindows) GTEST_SKIP() << test::kNoSignals;
 #ifndef _WIN32
-  struct Case {
-    const char* label;
-    std::string before;  // a.pl1 before; "" for none
-    bool force;
-    std::string stored = "a.pl1";
-    std::string other = "readme.txt";  // another file the cabinet holds: it stays
-  } cases[] = {
-      {"extracted", "", false},
-      {"extracted under a name in other case", "", false, "A.PL1"},
-      {"extracted beside one in other case", "", false, "a.pl1", "A.PL1"},
-      {"identical before", kRecords, false},
-      {"other bytes before, replaced", kOtherRecords, true},
-  };
-  for (const Case& c : cases) {
+  for (const InterruptCase& c : InterruptCases()) {
     SCOPED_TRACE(c.label);
     test::TempDir dir;
-    test::CabSpec spec;
-    spec.files = {{c.stored, kRecords}, {c.other, "r"}};
-    test::WriteFile(dir / "a.cab", test::BuildStoredCabinet(spec));
-    if (!c.before.empty()) test::WriteFile(dir / "a.pl1", c.before);
-    test::WriteFile(dir / "a.org", "an earlier ORG file\r\n");
+    PrepareInterruptCase(c, dir.Path());
     const std::string told = test::InChildProcess([&] {
       if (!platform::InstallInterruptCleanup()) return std::string("no handlers");
       Interrupter frontEnd;
@@ -405,14 +435,77 @@ TEST(ConvertCabEntry, InterruptWhileConvertingRemovesOnlyTheExtractedFile) {
       return std::string("not interrupted");
     });
     EXPECT_EQ(told, "\n(the child process did not end normally)");
-    std::vector<std::string> names = {"a.cab", "a.org", c.other};
-    if (!c.before.empty()) {
-      names.push_back("a.pl1");
-      EXPECT_EQ(test::ReadFile(dir / "a.pl1"), kRecords);
+    ExpectLeftAfterInterrupt(c, dir.Path());
+  }
+#endif
+}
+
+#ifdef _WIN32
+// The folder of a case, for the death test's child, which runs the test
+// again from its start and would make a folder of its own: the parent's,
+// named in the environment the child inherits (one variable per case, as
+// the child passes the cases before its own too).
+std::string FolderVariable(size_t index) { return "TESSIVAL_CAB_INTERRUPT_FOLDER_" + std::to_string(index); }
+// Far longer than the handler needs: a child still running after it was
+// not ended by the event.
+constexpr DWORD kHandlerWaitMs = 10000;
+constexpr int kInterruptedStatus = static_cast<int>(STATUS_CONTROL_C_EXIT);
+// The child's status when the system would not send the event.
+constexpr int kNotSent = 103;
+
+// Ctrl-C, once the conversion has begun: the extracted file is open and
+// mapped then.
+class CtrlCPresser : public test::RecordingFrontEnd {
+ public:
+  void Progress(const std::string&, uint64_t, uint64_t) override {
+    if (!::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) std::exit(kNotSent);
+    ::Sleep(kHandlerWaitMs);
+    std::exit(102);
+  }
+};
+#endif
+
+// Ctrl-C takes the signal's place on Windows: the extracted file goes
+// although the conversion holds it open.
+TEST(ConvertCabEntry, CtrlCWhileConvertingRemovesOnlyTheExtractedFile) {
+  if (!test::kOnWindows) GTEST_SKIP() << "the console's control events are Windows'; POSIX's signals are tested above";
+#ifdef _WIN32
+  const std::vector<InterruptCase> cases = InterruptCases();
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const InterruptCase& c = cases[i];
+    SCOPED_TRACE(c.label);
+    const std::string variable = FolderVariable(i);
+    std::optional<test::TempDir> own;
+    std::string folder;
+    if (const char* given = std::getenv(variable.c_str())) {
+      folder = given;
+    } else {
+      own.emplace();
+      folder = own->Path();
+      PrepareInterruptCase(c, folder);
+      ASSERT_EQ(::_putenv_s(variable.c_str(), folder.c_str()), 0);
     }
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(test::NamesIn(dir.Path()), names);
-    EXPECT_EQ(test::ReadFile(dir / "a.org"), "an earlier ORG file\r\n");
+    int status = 0;
+    EXPECT_EXIT(
+        {
+          // A console of its own, so that the event reaches nobody else.
+          ::FreeConsole();
+          if (!::AllocConsole() || !platform::InstallInterruptCleanup()) std::exit(100);
+          CtrlCPresser frontEnd;
+          ConversionOptions options;
+          options.force = c.force;
+          std::string entry = folder + "/a.cab";
+          CBatchDriver(frontEnd, options).ConvertEntry(entry);
+          std::exit(101);
+        },
+        [&status](int exitStatus) {
+          status = exitStatus;
+          return exitStatus == kInterruptedStatus || exitStatus == kNotSent;
+        },
+        "");
+    ::_putenv_s(variable.c_str(), "");
+    if (status == kNotSent) GTEST_SKIP() << "the system would not send Ctrl-C";
+    ExpectLeftAfterInterrupt(c, folder);
   }
 #endif
 }

@@ -342,6 +342,28 @@ TEST(CabinetExtract, AbsoluteStoredNameIsNotWritten) {
   EXPECT_FALSE(test::FileExists(target));
 }
 
+// Bytes that a Windows file name cannot hold are refused there before
+// anything is made: a ':' would name a stream of another file ("ab" for
+// "ab:c.pl1"), which would be made and left behind. Elsewhere they are
+// bytes of a name like any other.
+TEST(CabinetExtract, NamesThatWindowsCannotHold) {
+  for (const std::string name : {"ab:c.pl1", "a<b", "a>b", "a\"b", "a|b", "a?b", "a*b", "a\x01" "b", "a\x1f" "b"}) {
+    SCOPED_TRACE(name);
+    test::TempDir dir;
+    test::WriteFile(dir / "a.cab", BuildStoredCabinet(Holding({{name, "x"}})));
+    std::string why;
+    const bool extracted = CCabinet().Extract(dir / "a.cab", &why);
+    if (test::kOnWindows) {
+      EXPECT_FALSE(extracted);
+      EXPECT_NE(why.find("cannot create " + dir / name + ": "), std::string::npos) << why;
+      EXPECT_EQ(test::NamesIn(dir.Path()), std::vector<std::string>{"a.cab"});
+    } else {
+      EXPECT_TRUE(extracted) << why;
+      EXPECT_EQ(test::ReadFile(dir / name), "x");
+    }
+  }
+}
+
 TEST(CabinetExtract, FailsForMissingOrUnreadableCabinet) {
   test::TempDir dir;
   test::MakeFolder(dir / "folder.cab");

@@ -538,6 +538,17 @@ TEST(CliFilesFrom, TakesTheNamesOfAList) {
   std::vector<std::string> nulConverted = {"with space.pl1", "第一 记录.pl1"};
   if (!lineBreak.empty()) nulConverted.insert(nulConverted.begin(), lineBreak);
   const std::string nulList = "with space.pl1\0"s + (lineBreak.empty() ? "" : lineBreak + "\0"s) + "第一 记录.pl1\0"s;
+  // A list as Notepad writes it: a byte-order mark, lines ended by CR LF.
+  // No Windows file name holds a CR, and Windows takes the names it lists;
+  // elsewhere a CR may be part of a name, and the bytes are kept.
+  const std::string windowsList = "\xEF\xBB\xBFwith space.pl1\r\n第一 记录.pl1\r\n";
+  const std::vector<std::string> windowsListConverted =
+      test::kOnWindows ? std::vector<std::string>{"with space.pl1", "第一 记录.pl1"} : std::vector<std::string>{};
+  const std::string windowsListErr =
+      test::kOnWindows ? ""
+                       : "tessival: \xEF\xBB\xBFwith space.pl1\r: skipped: not a waveform file (.pl1, .cab or .dbt)\n"
+                         "tessival: 第一 记录.pl1\r: skipped: not a waveform file (.pl1, .cab or .dbt)\n";
+  const int windowsListStatus = test::kOnWindows ? 0 : 1;
   struct Case {
     const char* label;
     std::string list;  // written to list.txt
@@ -553,6 +564,10 @@ TEST(CliFilesFrom, TakesTheNamesOfAList) {
       {"after_the_operands", "第一 记录.pl1", {"with space.pl1", "--files-from=list.txt"}, false, 0,
        {"with space.pl1", "第一 记录.pl1"}, ""},
       {"empty_list_converts_nothing", "", {"--files-from=list.txt"}, false, 0, {}, ""},
+      {"windows_lines_from_a_file", windowsList, {"--files-from=list.txt"}, false, windowsListStatus,
+       windowsListConverted, windowsListErr},
+      {"windows_lines_from_stdin", windowsList, {"--files-from=-"}, true, windowsListStatus, windowsListConverted,
+       windowsListErr},
       {"a_line_end_splits_a_name", "line\nbreak.pl1\n", {"--files-from=list.txt"}, false, 1, {},
        "tessival: line: skipped: not a waveform file (.pl1, .cab or .dbt)\n"
        "tessival: break.pl1: " + test::SystemText(test::Cause::kNoSuchFile) + "\n"},
