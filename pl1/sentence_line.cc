@@ -15,21 +15,21 @@ std::string_view Pl1SentenceText(const CESPulse& record) {
 bool FormatSentence(std::string& line, CSentenceTokens& t, std::string_view text, std::vector<uint16_t>& samples,
                     bool& firstSentence) {
   t.Split(text);
-  if (t.size() < kMinSentenceTokens) return false;
+  if (t.TokenCount() < kMinSentenceTokens) return false;
 
-  const OrgDateTime dateTime = DateTimeOfSentence(t[1]);
+  const OrgDateTime dateTime = DateTimeOfSentence(t.Token(1));
   OrgRecordFields fields;
-  fields.recordNumber = AtoiSaturated(t[0]);
+  fields.recordNumber = AtoiSaturated(t.Token(0));
   fields.date = dateTime.date;
   fields.time = dateTime.time;
-  fields.field8 = t[6];
-  fields.field9 = t[7];
-  fields.field10 = t[8];
-  fields.field22 = t[5];
+  fields.field8 = t.Token(6);
+  fields.field9 = t.Token(7);
+  fields.field10 = t.Token(8);
+  fields.field22 = t.Token(5);
   line.clear();
   if (firstSentence) {
     firstSentence = false;
-    fields.samples = t[5];
+    fields.samples = t.Token(5);
     AppendOrgRecordLine(line, fields);
   } else {
     // The sample text goes straight into the line, in front of what

@@ -17,9 +17,9 @@ class CSentenceTokens {
   // Replaces the tokens with those of `text`.
   void Split(std::string_view text);
 
-  size_t size() const { return m_count; }
+  size_t TokenCount() const { return m_count; }
   // Valid until the next Split.
-  std::string_view operator[](size_t i) const { return m_tokens[i]; }
+  std::string_view Token(size_t i) const { return m_tokens[i]; }
 
  private:
   std::string m_rest;                 // regex_split consumes its input

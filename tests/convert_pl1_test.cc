@@ -18,7 +18,7 @@ namespace {
 
 std::vector<std::string> Texts(const CSentenceTokens& tokens) {
   std::vector<std::string> texts;
-  for (size_t i = 0; i < tokens.size(); ++i) texts.emplace_back(tokens[i]);
+  for (size_t i = 0; i < tokens.TokenCount(); ++i) texts.emplace_back(tokens.Token(i));
   return texts;
 }
 
