@@ -139,20 +139,6 @@ int CannotStart(const std::string& text) {
   return kExitUsage;
 }
 
-std::string ReportRefusal(platform::CStdioFile::OpenResult result) {
-  using Result = platform::CStdioFile::OpenResult;
-  switch (result) {
-    case Result::kIsLink:
-      return "is a symbolic link; it was left untouched (-f replaces the link itself)";
-    case Result::kReadOnly:
-      return "is read-only; it was left untouched";
-    case Result::kNotRegular:
-      return "is not a regular file; it was left untouched";
-    default:
-      return platform::LastErrorText();
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -261,7 +247,7 @@ int main(int argc, char** argv) {
     const auto links = options.force ? platform::CStdioFile::Links::kReplace : platform::CStdioFile::Links::kRefuse;
     const platform::CStdioFile::OpenResult opened = reportFile.Open(*reportPath, platform::FileIdentity{}, links);
     if (opened != platform::CStdioFile::OpenResult::kOpened) {
-      return CannotStart(*reportPath + ": cannot write the report: " + ReportRefusal(opened));
+      return CannotStart(*reportPath + ": cannot write the report: " + platform::OpenRefusalText(opened));
     }
   }
   settings.showProgress = platform::IsTerminal(platform::StandardStream::kError);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/text_file.h"
+#include "platform/system_error.h"
 #include "platform/temporary_name.h"
 
 namespace platform {
@@ -87,6 +88,24 @@ void CStdioFile::DropBehind() {
 void CStdioFile::Close() {
   Finish();
   MoveIntoPlace();
+}
+
+std::string OpenRefusalText(CStdioFile::OpenResult result) {
+  using Result = CStdioFile::OpenResult;
+  switch (result) {
+    case Result::kIsInput:
+      return "would be the input file itself; it was left untouched";
+    case Result::kIsLink:
+      return "is a symbolic link; it was left untouched (-f replaces the link itself, never what it leads to)";
+    case Result::kReadOnly:
+      return "is read-only; it was left untouched";
+    case Result::kNotRegular:
+      return "is not a regular file; it was left untouched";
+    case Result::kOpened:
+    case Result::kFailed:
+      break;
+  }
+  return LastErrorText();
 }
 
 }  // namespace platform

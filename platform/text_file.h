@@ -164,6 +164,11 @@ class CStdioFile {
   uint64_t m_nHandedOut = 0;  // bytes handed to the system since Open
 };
 
+// Why Open did not open, worded to follow the name in a message ("is
+// read-only; it was left untouched"); for kFailed (and kOpened), the
+// thread's last error.
+std::string OpenRefusalText(CStdioFile::OpenResult result);
+
 }  // namespace platform
 
 #endif  // TESSIVAL_PLATFORM_TEXT_FILE_H_

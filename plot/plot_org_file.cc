@@ -15,21 +15,6 @@
 namespace {
 
 constexpr std::string_view kOrgExtension = ".org";
-std::string RefusalText(platform::CStdioFile::OpenResult result) {
-  using Result = platform::CStdioFile::OpenResult;
-  switch (result) {
-    case Result::kIsInput:
-      return "it is the ORG file itself";
-    case Result::kIsLink:
-      return "is a symbolic link; it was left untouched (-f replaces the link itself)";
-    case Result::kReadOnly:
-      return "is read-only; it was left untouched";
-    case Result::kNotRegular:
-      return "is not a regular file; it was left untouched";
-    default:
-      return platform::LastErrorText();
-  }
-}
 
 bool WritePicture(const std::string& picturePath, const std::string& bytes, const platform::FileIdentity& input,
                   const PlotSettings& settings, IConversionReporter& reporter) {
@@ -37,7 +22,7 @@ bool WritePicture(const std::string& picturePath, const std::string& bytes, cons
   const auto links = settings.force ? platform::CStdioFile::Links::kReplace : platform::CStdioFile::Links::kRefuse;
   const platform::CStdioFile::OpenResult opened = file.Open(picturePath, input, links);
   if (opened != platform::CStdioFile::OpenResult::kOpened) {
-    reporter.ReportProblem(picturePath, "cannot write the picture: " + RefusalText(opened));
+    reporter.ReportProblem(picturePath, "cannot write the picture: " + platform::OpenRefusalText(opened));
     return false;
   }
   try {

@@ -524,7 +524,7 @@ TEST(CliReport, ToStandardOutputInsteadOfTheRows) {
   EXPECT_EQ(linked.status, 2);
   EXPECT_EQ(linked.out, "");
   EXPECT_EQ(linked.err, "tessival: report.json: cannot write the report: is a symbolic link; it was left untouched "
-                        "(-f replaces the link itself)\n");
+                        "(-f replaces the link itself, never what it leads to)\n");
 }
 
 // Names handed over in a file or on standard input, with spaces, line ends
