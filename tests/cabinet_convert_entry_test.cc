@@ -242,7 +242,7 @@ TEST(ConvertCabEntry, TakesTheStoredFileWhoseNameDiffersInCaseOnly) {
     std::vector<test::CabEntry> files;          // what the cabinet holds
     std::map<std::string, std::string> before;  // files in w/ before the run
     Outcome apart;  // where the stored names and the entry's are names of their own
-    std::optional<Outcome> asOne;  // where the file system takes them for one file, when that differs
+    std::optional<Outcome> asOne = std::nullopt;  // where the file system takes them for one file, when that differs
   };
   const std::string kTwoNamesForOne =
       "the cabinet's LINE.PL1 and line.pl1 differ, but the file system takes both names for one file in ";
