@@ -151,5 +151,6 @@ EntryOutcome ConvertPl1FileAs(IConversionReporter& reporter, const std::string& 
     samples = {};
     return OutOfMemory(reporter, path, orgPath, output, i);
   }
+  if (!input.StillWhole()) return Unreadable(reporter, path, orgPath, output, input.CurrentBlockStart());
   return Finished(reporter, path, orgPath, output, lines, samplesWritten);
 }

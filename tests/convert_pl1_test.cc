@@ -212,21 +212,26 @@ TEST(ConvertPl1File, MissingInputShowsTheSystemErrorAndMakesNoFile) {
 // Another program truncates the input while it is converted; the record
 // that can no longer be read must not end as a success, and the program must
 // not end either (a mapped page past the new end would have raised SIGBUS).
+// A file cut inside its only block, read whole before the cut is seen, is
+// caught once it has been read.
 TEST(ConvertPl1File, UnreadableRecordStopsAndRemovesThePartialOrgFile) {
   struct Case {
     const char* name;
+    int blocks;
     uint64_t shortened;
+    const char* unreadable;
   };
   const Case cases[] = {
-      {"at_the_end_of_the_block_being_read", 262144},
-      {"inside_the_block_being_read", 1000},
+      {"at_the_end_of_the_block_being_read", 3, 262144, "record 512 cannot be read"},
+      {"inside_the_block_being_read", 3, 1000, "record 512 cannot be read"},
+      {"inside_the_only_block", 1, 1000, "record 0 cannot be read"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::TempDir dir;
     const std::string path = dir / "shrinks.pl1";
     std::string bytes;
-    for (int i = 0; i < 3 * 512; ++i) bytes += i % 10 == 9 ? Pl1Sentence("1,x,a,b,c,5,6,7,8") : Pl1Sample(7);
+    for (int i = 0; i < c.blocks * 512; ++i) bytes += i % 10 == 9 ? Pl1Sentence("1,x,a,b,c,5,6,7,8") : Pl1Sample(7);
     test::WriteFile(path, bytes);
     bool refused = false;
     test::ActingFrontEnd frontEnd([&](const std::string&) {
@@ -240,7 +245,7 @@ TEST(ConvertPl1File, UnreadableRecordStopsAndRemovesThePartialOrgFile) {
     EXPECT_EQ(frontEnd.systemErrors,
               std::vector<std::string>{path + ": the file became shorter while it was being read"});
     ASSERT_EQ(frontEnd.problems.size(), 1u);
-    EXPECT_NE(frontEnd.problems[0].find("record 512 cannot be read"), std::string::npos) << frontEnd.problems[0];
+    EXPECT_NE(frontEnd.problems[0].find(c.unreadable), std::string::npos) << frontEnd.problems[0];
   }
 }
 
