@@ -138,8 +138,7 @@ EntryOutcome ConvertPl1FileAs(IConversionReporter& reporter, const std::string& 
           case CESPulse::Kind::kSentence: {
             // The first line carries a token in place of the samples.
             const uint64_t carried = firstSentence ? 0 : samples.size();
-            if (FormatSentence(line, tokens, Pl1SentenceText(*record), samples, firstSentence)) {
-              output.WriteString(line);
+            if (WriteSentenceLine(output, line, tokens, Pl1SentenceText(*record), samples, firstSentence)) {
               ++lines;
               samplesWritten += carried;
             }

@@ -82,6 +82,39 @@ TEST_P(FormatSentenceTest, Formats) {
   }
 }
 
+// An output text file's interface over a string, with junk in the room it
+// hands out, as a file's buffer may hold.
+class StringOutput {
+ public:
+  void WriteString(std::string_view part) { text.append(part); }
+  char* Reserve(size_t room) {
+    m_nUsed = text.size();
+    text.append(room, '?');
+    return text.data() + m_nUsed;
+  }
+  void Commit(size_t used) { text.resize(m_nUsed + used); }
+  std::string text;
+
+ private:
+  size_t m_nUsed = 0;
+};
+
+// Written straight to an output, the same line.
+TEST_P(FormatSentenceTest, WritesTheSameLineToAnOutput) {
+  const SentenceCase& c = GetParam();
+  std::vector<uint16_t> samples = c.samples;
+  bool first = c.first;
+  std::string line = "old";
+  CSentenceTokens tokens;
+  StringOutput output;
+  output.text = "before,";
+  const bool produced = WriteSentenceLine(output, line, tokens, c.text, samples, first);
+  EXPECT_EQ(produced, c.line != nullptr);
+  EXPECT_EQ(output.text, std::string("before,") + (c.line != nullptr ? c.line : ""));
+  EXPECT_EQ(first, c.line == nullptr && c.first);
+  EXPECT_EQ(samples.empty(), c.line != nullptr || c.samples.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, FormatSentenceTest,
     ::testing::Values(
@@ -96,6 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "1,2018-07-16,18-07-16,,,,,6,7,8,,,,,,,,,,,#0,5,,,,,,,,,,,,,,\r\n"},
         SentenceCase{"LeadingCommasSkipped", ",,9,t1,a,b,c,5,6,7,8", {250}, false,
                      "9,,t1,,,,,6,7,8,,,,,,,,,,,2.500#0,5,,,,,,,,,,,,,,\r\n"},
+        SentenceCase{"SamplesJoinedByStars", "9,t1,a,b,c,5,6,7,8", {5, 1234, 65535}, false,
+                     "9,,t1,,,,,6,7,8,,,,,,,,,,,0.050*12.340*655.350#0,5,,,,,,,,,,,,,,\r\n"},
         SentenceCase{"EmptyTokensStay", "1,,,,,,,,", {}, false, nullptr},
         SentenceCase{"NineWithEmptyOnes", "1,,,,,,,,z", {}, false,
                      "1,,,,,,,,,z,,,,,,,,,,,#0,,,,,,,,,,,,,,,\r\n"},
