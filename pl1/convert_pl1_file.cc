@@ -14,6 +14,11 @@
 
 namespace {
 
+// How far ahead of the scan a record's first bytes are asked for: each
+// record is one cache line read out of the page cache, and the processor's
+// own prefetch stops at every page.
+constexpr int kPrefetchRecords = 16;
+
 // The ways a conversion ends, whichever way it scanned.
 
 // A record that cannot be read: the system error box has told why; a
@@ -128,12 +133,12 @@ EntryOutcome ConvertPl1FileAs(IConversionReporter& reporter, const std::string& 
         return Unreadable(reporter, path, orgPath, output, i);
       }
       for (const int32_t end = i + run; i < end; ++i, ++record) {
+        __builtin_prefetch(record + kPrefetchRecords);
         switch (record->KindOfRecord()) {
           case CESPulse::Kind::kSentence: {
             // The first line carries a token in place of the samples.
             const uint64_t carried = firstSentence ? 0 : samples.size();
-            if (FormatSentence(line, tokens, Pl1SentenceText(*record), samples, firstSentence)) {
-              output.WriteString(line);
+            if (WriteSentenceLine(output, line, tokens, Pl1SentenceText(*record), samples, firstSentence)) {
               ++lines;
               samplesWritten += carried;
             }
@@ -151,5 +156,6 @@ EntryOutcome ConvertPl1FileAs(IConversionReporter& reporter, const std::string& 
     samples = {};
     return OutOfMemory(reporter, path, orgPath, output, i);
   }
+  if (!input.StillWhole()) return Unreadable(reporter, path, orgPath, output, input.CurrentBlockStart());
   return Finished(reporter, path, orgPath, output, lines, samplesWritten);
 }

@@ -7,7 +7,9 @@
 // whose zero and non-zero records are not cleanly separated.
 //
 // Every failed system call is reported through the system error box once.
-// Memory: one view at most, whatever the size of the file.
+// Memory: one view at most, whatever the size of the file (on POSIX the
+// blocks are handed out of one mapped window of a few MiB:
+// platform/scanning_view.h).
 #ifndef TESSIVAL_PL1_LARGE_FILE_MAPPING_H_
 #define TESSIVAL_PL1_LARGE_FILE_MAPPING_H_
 
@@ -20,6 +22,7 @@
 #include "core/conversion_reporter.h"
 #include "pl1/system_error_box.h"
 #include "platform/read_only_file.h"
+#include "platform/scanning_view.h"
 #include "platform/system_error.h"
 
 template <class TRecord>
@@ -61,6 +64,14 @@ class CLargeFileMapping {
     return record;
   }
 
+  // True when every record handed out was the file's and the file is
+  // still whole: to be asked once the records are read, before their
+  // result is trusted. False: the failure has been reported (a file that
+  // became shorter may have shown zeros for records it lost).
+  bool StillWhole();
+  // The first record of the block viewed last (0 before any).
+  int32_t CurrentBlockStart() const { return m_nCurrent < 0 ? 0 : m_nCurrent / m_nPerView * m_nPerView; }
+
   void Close();
 
   // Told of every record that counting reads, in order (for diagnosis and
@@ -80,7 +91,7 @@ class CLargeFileMapping {
   IConversionReporter& m_reporter;
   std::string m_path;
   platform::ReadOnlyFile m_hFile;  // also holds the mapping
-  platform::FileView m_view;
+  platform::ScanningView m_view;
   const uint8_t* m_pView = nullptr;
   int32_t m_nCurrent = -1;
   int32_t m_nCount = 0;
@@ -190,8 +201,15 @@ const uint8_t* CLargeFileMapping<TRecord>::MapView(int32_t block) {
 }
 
 template <class TRecord>
+bool CLargeFileMapping<TRecord>::StillWhole() {
+  if (m_view.StillWhole(m_hFile)) return true;
+  ShowLastError(m_reporter, m_path);
+  return false;
+}
+
+template <class TRecord>
 void CLargeFileMapping<TRecord>::Close() {
-  m_view.Release();
+  m_view.Close();
   m_pView = nullptr;
   m_hFile.Close();
   m_nCurrent = -1;

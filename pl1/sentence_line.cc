@@ -12,8 +12,8 @@ std::string_view Pl1SentenceText(const CESPulse& record) {
   return {text, nul ? static_cast<size_t>(static_cast<const char*>(nul) - text) : CESPulse::kMaxTextLength};
 }
 
-bool FormatSentence(std::string& line, CSentenceTokens& t, std::string_view text, std::vector<uint16_t>& samples,
-                    bool& firstSentence) {
+bool FormatSentenceParts(std::string& line, CSentenceTokens& t, std::string_view text, bool& firstSentence,
+                         bool& takesSamples, size_t& after) {
   t.Split(text);
   if (t.TokenCount() < kMinSentenceTokens) return false;
 
@@ -27,14 +27,26 @@ bool FormatSentence(std::string& line, CSentenceTokens& t, std::string_view text
   fields.field10 = t.Token(8);
   fields.field22 = t.Token(5);
   line.clear();
+  takesSamples = !firstSentence;
   if (firstSentence) {
     firstSentence = false;
     fields.samples = t.Token(5);
     AppendOrgRecordLine(line, fields);
+    after = 0;
   } else {
+    after = AppendOrgRecordLine(line, fields);
+  }
+  return true;
+}
+
+bool FormatSentence(std::string& line, CSentenceTokens& t, std::string_view text, std::vector<uint16_t>& samples,
+                    bool& firstSentence) {
+  bool takesSamples = false;
+  size_t after = 0;
+  if (!FormatSentenceParts(line, t, text, firstSentence, takesSamples, after)) return false;
+  if (takesSamples) {
     // The sample text goes straight into the line, in front of what
     // follows it: a line can carry thousands of samples.
-    const size_t after = AppendOrgRecordLine(line, fields);
     const std::string tail = line.substr(line.size() - after);
     line.resize(line.size() - after);
     AppendSampleListText(line, samples.data(), samples.size());

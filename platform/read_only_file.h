@@ -76,8 +76,9 @@ class ReadOnlyFile {
 // ever reading a page past the file's end (a mapped page there would end the
 // process with SIGBUS). On POSIX, where no open keeps other programs from
 // truncating the file, a view is therefore a copy read into memory the
-// object keeps from one Map to the next (as fast as mapping, measured with
-// the benchmarks); on Windows it is a view of the file's mapping, which the
+// object keeps from one Map to the next (as fast as mapping each view,
+// measured with the benchmarks; a scan from start to end goes faster through
+// platform/scanning_view.h); on Windows it is a view of the file's mapping, which the
 // system keeps the file from shrinking under.
 class FileView {
  public:

@@ -82,6 +82,39 @@ TEST_P(FormatSentenceTest, Formats) {
   }
 }
 
+// An output text file's interface over a string, with junk in the room it
+// hands out, as a file's buffer may hold.
+class StringOutput {
+ public:
+  void WriteString(std::string_view part) { text.append(part); }
+  char* Reserve(size_t room) {
+    m_nUsed = text.size();
+    text.append(room, '?');
+    return text.data() + m_nUsed;
+  }
+  void Commit(size_t used) { text.resize(m_nUsed + used); }
+  std::string text;
+
+ private:
+  size_t m_nUsed = 0;
+};
+
+// Written straight to an output, the same line.
+TEST_P(FormatSentenceTest, WritesTheSameLineToAnOutput) {
+  const SentenceCase& c = GetParam();
+  std::vector<uint16_t> samples = c.samples;
+  bool first = c.first;
+  std::string line = "old";
+  CSentenceTokens tokens;
+  StringOutput output;
+  output.text = "before,";
+  const bool produced = WriteSentenceLine(output, line, tokens, c.text, samples, first);
+  EXPECT_EQ(produced, c.line != nullptr);
+  EXPECT_EQ(output.text, std::string("before,") + (c.line != nullptr ? c.line : ""));
+  EXPECT_EQ(first, c.line == nullptr && c.first);
+  EXPECT_EQ(samples.empty(), c.line != nullptr || c.samples.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, FormatSentenceTest,
     ::testing::Values(
@@ -96,6 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "1,2018-07-16,18-07-16,,,,,6,7,8,,,,,,,,,,,#0,5,,,,,,,,,,,,,,\r\n"},
         SentenceCase{"LeadingCommasSkipped", ",,9,t1,a,b,c,5,6,7,8", {250}, false,
                      "9,,t1,,,,,6,7,8,,,,,,,,,,,2.500#0,5,,,,,,,,,,,,,,\r\n"},
+        SentenceCase{"SamplesJoinedByStars", "9,t1,a,b,c,5,6,7,8", {5, 1234, 65535}, false,
+                     "9,,t1,,,,,6,7,8,,,,,,,,,,,0.050*12.340*655.350#0,5,,,,,,,,,,,,,,\r\n"},
         SentenceCase{"EmptyTokensStay", "1,,,,,,,,", {}, false, nullptr},
         SentenceCase{"NineWithEmptyOnes", "1,,,,,,,,z", {}, false,
                      "1,,,,,,,,,z,,,,,,,,,,,#0,,,,,,,,,,,,,,,\r\n"},
@@ -212,21 +247,26 @@ TEST(ConvertPl1File, MissingInputShowsTheSystemErrorAndMakesNoFile) {
 // Another program truncates the input while it is converted; the record
 // that can no longer be read must not end as a success, and the program must
 // not end either (a mapped page past the new end would have raised SIGBUS).
+// A file cut inside its only block, read whole before the cut is seen, is
+// caught once it has been read.
 TEST(ConvertPl1File, UnreadableRecordStopsAndRemovesThePartialOrgFile) {
   struct Case {
     const char* name;
+    int blocks;
     uint64_t shortened;
+    const char* unreadable;
   };
   const Case cases[] = {
-      {"at_the_end_of_the_block_being_read", 262144},
-      {"inside_the_block_being_read", 1000},
+      {"at_the_end_of_the_block_being_read", 3, 262144, "record 512 cannot be read"},
+      {"inside_the_block_being_read", 3, 1000, "record 512 cannot be read"},
+      {"inside_the_only_block", 1, 1000, "record 0 cannot be read"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::TempDir dir;
     const std::string path = dir / "shrinks.pl1";
     std::string bytes;
-    for (int i = 0; i < 3 * 512; ++i) bytes += i % 10 == 9 ? Pl1Sentence("1,x,a,b,c,5,6,7,8") : Pl1Sample(7);
+    for (int i = 0; i < c.blocks * 512; ++i) bytes += i % 10 == 9 ? Pl1Sentence("1,x,a,b,c,5,6,7,8") : Pl1Sample(7);
     test::WriteFile(path, bytes);
     bool refused = false;
     test::ActingFrontEnd frontEnd([&](const std::string&) {
@@ -240,7 +280,7 @@ TEST(ConvertPl1File, UnreadableRecordStopsAndRemovesThePartialOrgFile) {
     EXPECT_EQ(frontEnd.systemErrors,
               std::vector<std::string>{path + ": the file became shorter while it was being read"});
     ASSERT_EQ(frontEnd.problems.size(), 1u);
-    EXPECT_NE(frontEnd.problems[0].find("record 512 cannot be read"), std::string::npos) << frontEnd.problems[0];
+    EXPECT_NE(frontEnd.problems[0].find(c.unreadable), std::string::npos) << frontEnd.problems[0];
   }
 }
 
