@@ -157,7 +157,9 @@ TEST(CabinetNameEncoding, ExtractsUnderTheDecodedNames) {
     std::string why;
     EXPECT_EQ(CCabinet().Extract(dir / "c.cab", options, &why), c.ok) << why;
     EXPECT_EQ(test::NamesIn(dir.Path()), c.namesAfter);
-    if (!c.reasonHas.empty()) EXPECT_NE(why.find(c.reasonHas), std::string::npos) << why;
+    if (!c.reasonHas.empty()) {
+      EXPECT_NE(why.find(c.reasonHas), std::string::npos) << why;
+    }
   }
 }
 
