@@ -67,6 +67,8 @@ EntryOutcome ConvertPl1File(IConversionReporter& reporter, const std::string& pa
 EntryOutcome ConvertPl1FileAs(IConversionReporter& reporter, const std::string& path, const std::string& entryPath,
                               const ConversionOptions& options) {
   CLargeFileMapping<CESPulse> input(reporter);
+  // Only a batch that runs entries side by side lends threads.
+  input.ReadInPlace(options.spareThreads == nullptr);
   if (!input.Open(path)) return EntryOutcome::kUnmarked;
 
   using Mapping = CLargeFileMapping<CESPulse>;

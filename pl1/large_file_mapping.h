@@ -44,6 +44,10 @@ class CLargeFileMapping {
   // A file that became shorter while it was counted fails too: its count
   // would be a guess.
   bool Open(const std::string& path);
+  // Whether this file's views may be read in place from mapped windows
+  // (the default), or are copied: for a conversion that runs beside others
+  // in the process. Before Open.
+  void ReadInPlace(bool inPlace) { m_view.CopyEveryView(!inPlace); }
 
   int32_t GetCount() const { return m_nCount; }
   const platform::FileIdentity& Identity() const { return m_hFile.Identity(); }

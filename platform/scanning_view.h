@@ -38,6 +38,13 @@ class ScanningView {
   ScanningView(const ScanningView&) = delete;
   ScanningView& operator=(const ScanningView&) = delete;
 
+  // Every view copied as FileView copies it, none handed out of a window:
+  // for a scan that runs beside other threads of the process, where each
+  // window mapped and unmapped takes the process's mapping lock and stops
+  // the other threads to drop its pages from their address translation,
+  // which cost a batch on every core more than the copies. Before Map.
+  void CopyEveryView(bool copy) { m_bCopyOnly = copy; }
+
   // As FileView::Map; `length` is at most kWindowSize.
   bool Map(const ReadOnlyFile& file, uint64_t offset, size_t length);
   // Drops the view; the window stays for the next Map of the same file.
@@ -66,6 +73,7 @@ class ScanningView {
   size_t m_nWindowLength = 0;
   int m_nSlot = -1;
   bool m_bLost = false;  // a page of a window was gone: noted at unmap
+  bool m_bCopyOnly = false;
 };
 
 }  // namespace platform

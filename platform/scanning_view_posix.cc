@@ -121,7 +121,7 @@ bool ScanningView::Map(const ReadOnlyFile& file, uint64_t offset, size_t length)
   const uint64_t end = offset + length;
   // The bytes of a view that reaches past the end are copied, with zeros
   // after them: a mapping has no pages there.
-  if (end > size) {
+  if (end > size || m_bCopyOnly) {
     if (!m_copy.Map(file, offset, length)) return false;
     m_pData = m_copy.Data();
     return true;

@@ -66,13 +66,20 @@ TEST(ScanningView, EachViewHoldsTheFilesBytesAndZerosPastItsEnd) {
       {"past_the_file_end", 3 * kWindow, kAlign},
       {"a_whole_window", kWindow, kWindow},
   };
-  ScanningView view;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ASSERT_TRUE(view.Map(file, c.offset, c.length));
-    EXPECT_TRUE(ViewBytes(view, c.length) == Expected(content, c.offset, c.length));
+  // Views copied, as beside other scanning threads, hold the same.
+  for (const bool copied : {false, true}) {
+    SCOPED_TRACE(copied ? "copied" : "in place");
+    ScanningView each;
+    each.CopyEveryView(copied);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      ASSERT_TRUE(each.Map(file, c.offset, c.length));
+      EXPECT_TRUE(ViewBytes(each, c.length) == Expected(content, c.offset, c.length));
+    }
+    EXPECT_TRUE(each.StillWhole(file));
   }
-  EXPECT_TRUE(view.StillWhole(file));
+  ScanningView view;
+  ASSERT_TRUE(view.Map(file, 0, kAlign));
 
   // Another file after Close: its own bytes, not the window of the first.
   const std::string otherPath = dir / "other";
