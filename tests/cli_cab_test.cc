@@ -168,7 +168,9 @@ TEST(CliCab, ReadsStoredNamesInTheChosenEncoding) {
       EXPECT_EQ(r.err, c.err);
       EXPECT_EQ(test::NamesIn(dir / "w"), c.namesAfter);
     }
-    if (c.status == 0) EXPECT_EQ(test::ReadFile(dir / "w/线路.org"), kLine1 + kLine2);
+    if (c.status == 0) {
+      EXPECT_EQ(test::ReadFile(dir / "w/线路.org"), kLine1 + kLine2);
+    }
   }
 }
 

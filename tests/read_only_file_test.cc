@@ -20,21 +20,6 @@ using platform::Sharing;
 
 constexpr uint64_t kAlign = FileView::kViewAlignment;
 
-// Bytes that differ from one position to the next, none of them zero, so
-// that a misplaced or stale stretch shows.
-std::string Pattern(size_t n) {
-  std::string s(n, '\0');
-  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(1 + (i * 7 + i / 251) % 250);
-  return s;
-}
-
-// What a view of `length` bytes at `offset` must hold for `content`.
-std::string Expected(const std::string& content, uint64_t offset, size_t length) {
-  std::string bytes = offset < content.size() ? content.substr(static_cast<size_t>(offset), length) : "";
-  bytes.resize(length, '\0');
-  return bytes;
-}
-
 std::string ViewBytes(const FileView& view, size_t length) {
   return std::string(reinterpret_cast<const char*>(view.Data()), length);
 }
@@ -66,7 +51,7 @@ TEST(FileView, EachViewHoldsTheFilesBytesAndZerosPastItsEnd) {
     SCOPED_TRACE(c.name);
     test::TempDir dir;
     const std::string path = dir / "in";
-    const std::string content = Pattern(c.size);
+    const std::string content = test::ViewPattern(c.size);
     test::WriteFile(path, content);
     ReadOnlyFile file;
     ASSERT_TRUE(file.Open(path, Sharing::kShared));
@@ -78,7 +63,7 @@ TEST(FileView, EachViewHoldsTheFilesBytesAndZerosPastItsEnd) {
     for (const ViewCall& call : c.calls) {
       SCOPED_TRACE(std::to_string(call.offset) + "+" + std::to_string(call.length));
       ASSERT_TRUE(view.Map(file, call.offset, call.length)) << platform::LastErrorText();
-      EXPECT_TRUE(ViewBytes(view, call.length) == Expected(content, call.offset, call.length));
+      EXPECT_TRUE(ViewBytes(view, call.length) == test::ExpectedView(content, call.offset, call.length));
     }
     view.Release();
     EXPECT_EQ(view.Data(), nullptr);
@@ -110,7 +95,7 @@ TEST(FileView, FileThatBecameShorterFailsWhereItsBytesAreGone) {
     SCOPED_TRACE(c.name);
     test::TempDir dir;
     const std::string path = dir / "in";
-    const std::string content = Pattern(size);
+    const std::string content = test::ViewPattern(size);
     test::WriteFile(path, content);
     ReadOnlyFile file;
     ASSERT_TRUE(file.Open(path, Sharing::kExclusive));
@@ -130,7 +115,7 @@ TEST(FileView, FileThatBecameShorterFailsWhereItsBytesAreGone) {
     EXPECT_EQ(mapped, c.succeeds);
     EXPECT_EQ(read, c.succeeds);
     if (c.succeeds) {
-      EXPECT_TRUE(ViewBytes(view, c.length) == Expected(content, c.offset, c.length));
+      EXPECT_TRUE(ViewBytes(view, c.length) == test::ExpectedView(content, c.offset, c.length));
       EXPECT_TRUE(bytes == content.substr(c.offset, bytes.size()));
     } else {
       EXPECT_EQ(view.Data(), nullptr);
@@ -146,15 +131,15 @@ TEST(FileView, FileThatBecameShorterFailsWhereItsBytesAreGone) {
 TEST(FileView, FileThatGrewIsSeenAsItWasAtOpen) {
   test::TempDir dir;
   const std::string path = dir / "in";
-  const std::string content = Pattern(kAlign + 10);
+  const std::string content = test::ViewPattern(kAlign + 10);
   test::WriteFile(path, content);
   ReadOnlyFile file;
   ASSERT_TRUE(file.Open(path, Sharing::kShared));
   ASSERT_TRUE(file.CreateMapping());
-  test::WriteAt(path, content.size(), Pattern(3 * kAlign));
+  test::WriteAt(path, content.size(), test::ViewPattern(3 * kAlign));
   FileView view;
   ASSERT_TRUE(view.Map(file, 0, 2 * kAlign));
-  EXPECT_TRUE(ViewBytes(view, 2 * kAlign) == Expected(content, 0, 2 * kAlign));
+  EXPECT_TRUE(ViewBytes(view, 2 * kAlign) == test::ExpectedView(content, 0, 2 * kAlign));
   ASSERT_TRUE(view.Map(file, 2 * kAlign, kAlign));
   EXPECT_TRUE(ViewBytes(view, kAlign) == std::string(kAlign, '\0'));
 }
@@ -166,7 +151,7 @@ TEST(FileView, FileThatGrewIsSeenAsItWasAtOpen) {
 TEST(FileView, SharedFileCutShortBeforeItWasMappedFailsWhereItsBytesAreGone) {
   test::TempDir dir;
   const std::string path = dir / "in";
-  const std::string content = Pattern(3 * kAlign);
+  const std::string content = test::ViewPattern(3 * kAlign);
   test::WriteFile(path, content);
   ReadOnlyFile file;
   ASSERT_TRUE(file.Open(path, Sharing::kShared));

@@ -23,19 +23,6 @@ using platform::Sharing;
 constexpr uint64_t kAlign = FileView::kViewAlignment;
 constexpr uint64_t kWindow = ScanningView::kWindowSize;
 
-// Bytes that differ from one position to the next, none of them zero.
-std::string Pattern(size_t n) {
-  std::string s(n, '\0');
-  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(1 + (i * 7 + i / 251) % 250);
-  return s;
-}
-
-std::string Expected(const std::string& content, uint64_t offset, size_t length) {
-  std::string bytes = offset < content.size() ? content.substr(static_cast<size_t>(offset), length) : "";
-  bytes.resize(length, '\0');
-  return bytes;
-}
-
 std::string ViewBytes(const ScanningView& view, size_t length) {
   return std::string(reinterpret_cast<const char*>(view.Data()), length);
 }
@@ -45,7 +32,7 @@ std::string ViewBytes(const ScanningView& view, size_t length) {
 TEST(ScanningView, EachViewHoldsTheFilesBytesAndZerosPastItsEnd) {
   test::TempDir dir;
   const std::string path = dir / "in";
-  const std::string content = Pattern(2 * kWindow + 3 * kAlign + 300);
+  const std::string content = test::ViewPattern(2 * kWindow + 3 * kAlign + 300);
   test::WriteFile(path, content);
   ReadOnlyFile file;
   ASSERT_TRUE(file.Open(path, Sharing::kExclusive));
@@ -74,7 +61,7 @@ TEST(ScanningView, EachViewHoldsTheFilesBytesAndZerosPastItsEnd) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
       ASSERT_TRUE(each.Map(file, c.offset, c.length));
-      EXPECT_TRUE(ViewBytes(each, c.length) == Expected(content, c.offset, c.length));
+      EXPECT_TRUE(ViewBytes(each, c.length) == test::ExpectedView(content, c.offset, c.length));
     }
     EXPECT_TRUE(each.StillWhole(file));
   }
@@ -83,7 +70,7 @@ TEST(ScanningView, EachViewHoldsTheFilesBytesAndZerosPastItsEnd) {
 
   // Another file after Close: its own bytes, not the window of the first.
   const std::string otherPath = dir / "other";
-  const std::string other = std::string(kAlign, 'x') + Pattern(kAlign);
+  const std::string other = std::string(kAlign, 'x') + test::ViewPattern(kAlign);
   test::WriteFile(otherPath, other);
   view.Close();
   ReadOnlyFile otherFile;
@@ -113,7 +100,7 @@ TEST(ScanningView, FileCutShortWhileViewedIsToldNeverFatal) {
     SCOPED_TRACE(c.name);
     test::TempDir dir;
     const std::string path = dir / "in";
-    const std::string content = Pattern(size);
+    const std::string content = test::ViewPattern(size);
     test::WriteFile(path, content);
     ReadOnlyFile file;
     ASSERT_TRUE(file.Open(path, Sharing::kExclusive));

@@ -58,6 +58,18 @@ std::string ReadFile(const std::string& path) {
   return bytes;
 }
 
+std::string ViewPattern(size_t n) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(1 + (i * 7 + i / 251) % 250);
+  return s;
+}
+
+std::string ExpectedView(const std::string& content, uint64_t offset, size_t length) {
+  std::string bytes = offset < content.size() ? content.substr(static_cast<size_t>(offset), length) : "";
+  bytes.resize(length, '\0');
+  return bytes;
+}
+
 bool FileExists(const std::string& path) {
   std::error_code ec;
   // A link counts, whether or not what it names is there.

@@ -47,6 +47,12 @@ class TempDir {
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
+// Bytes that differ from one position to the next, none of them zero, so
+// that a misplaced or stale stretch of a view shows.
+std::string ViewPattern(size_t n);
+// What a view of `length` bytes at `offset` of a file holding `content`
+// must hold: its bytes there, zeros past its end.
+std::string ExpectedView(const std::string& content, uint64_t offset, size_t length);
 // The names in the folder `path`, sorted ("." and ".." left out).
 std::vector<std::string> NamesIn(const std::string& path);
 // Writes `block` `times` over, for inputs too large to hold at once.
