@@ -172,9 +172,9 @@ void ScanRest(const uint8_t* bytes, int32_t total, Scan scan) {
 // where they lie in the view; only bytes carried over a window's end (whose
 // view is about to go) are gathered in the accumulation buffer. The frames
 // found are those of gathering every chunk in that buffer. True when the
-// data ended; false when the reader failed first (then the bytes carried
-// are left alone: the frames of a file that was not read whole are lost
-// anyway).
+// data ended with the file still whole; false when the reader failed (then
+// the bytes carried are left alone: the frames of a file that was not read
+// whole are lost anyway).
 bool ConvertFrames(IConversionReporter& reporter, CDbtReader& reader, const std::string& path, uint8_t* accumulation,
                    FrameSink& sink) {
   auto inPlace = [&sink](const uint8_t* b, int32_t n) { return sink.ScanInPlace(b, n); };
@@ -215,7 +215,8 @@ bool ConvertFrames(IConversionReporter& reporter, CDbtReader& reader, const std:
   // Reading ends only on a read after a used-up window, so what is carried
   // then was moved to the buffer.
   if (carried != 0 && !carriedInView) ScanRest(accumulation, carried, copying);
-  return true;
+  // Bytes lost while their window was read were read as zeros.
+  return reader.StillWhole();
 }
 
 }  // namespace
@@ -230,6 +231,9 @@ EntryOutcome ConvertDbtFile(IConversionReporter& reporter, DbtCarryOver& carry, 
   CDbtReader& reader = carry.m_dbtReader;
   ReaderCloser closeReader(reader);
 
+  // Threads that map and unmap windows beside each other stop each other
+  // at every unmap; beside other entries the windows are copied.
+  reader.ReadInPlaceFromMapping(options.spareThreads == nullptr);
   if (!reader.Open(path)) {
     // The mark does not tell a missing file from an empty one; the front
     // end is told which.

@@ -89,8 +89,15 @@ bool CDbtReader::ReadInPlace(uint32_t requested, const uint8_t*& data, uint32_t&
   return delivered > 0;
 }
 
+bool CDbtReader::StillWhole() {
+  if (m_view.StillWhole(m_file)) return true;
+  m_bFailed = true;
+  m_nFailureCode = platform::LastErrorCode();
+  return false;
+}
+
 void CDbtReader::Close() {
-  m_view.Release();
+  m_view.Close();
   m_file.Close();
   m_nMappedSize = 0;
   m_nDataEnd = 0;

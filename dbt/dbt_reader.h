@@ -12,6 +12,11 @@
 // false, Close. Close is also the last call after a failed Open or MapView,
 // and is safe in any state. The input is opened for reading only, and others
 // may read and write it meanwhile.
+//
+// The windows are handed out as platform/scanning_view.h hands out blocks
+// (on POSIX, in place out of a larger mapped window): a file cut short
+// while a window is read shows zeros there, so a reader asks StillWhole
+// once the data have ended, before it trusts what it read.
 #ifndef TESSIVAL_DBT_DBT_READER_H_
 #define TESSIVAL_DBT_DBT_READER_H_
 
@@ -20,6 +25,7 @@
 
 #include "platform/file_identity.h"
 #include "platform/read_only_file.h"
+#include "platform/scanning_view.h"
 
 class CDbtReader {
  public:
@@ -36,6 +42,10 @@ class CDbtReader {
   // False when the file cannot be opened or read, is empty, or cannot be
   // mapped; the file may still be held then, until Close.
   bool Open(const std::string& path);
+  // Whether the windows may be read in place out of a mapping (the
+  // default), or are copied: for a conversion that runs beside others in
+  // the process. Before MapView.
+  void ReadInPlaceFromMapping(bool inPlace) { m_view.CopyEveryView(!inPlace); }
 
   // Makes the window holding `offset` the view, positioned at `offset`.
   // False when `offset` lies at or past the last window, or the system
@@ -56,6 +66,11 @@ class CDbtReader {
   // move to the next window is made by the next call. Gives the same chunks,
   // results and states as Read.
   bool ReadInPlace(uint32_t requested, const uint8_t*& data, uint32_t& delivered);
+
+  // True when every window delivered held the file's bytes and the file is
+  // still as long as Open found it. False: the file became shorter, and
+  // Failed() and FailureCode() say so from then on.
+  bool StillWhole();
 
   void Close();
 
@@ -83,7 +98,7 @@ class CDbtReader {
   bool FindDataEnd();
 
   platform::ReadOnlyFile m_file;
-  platform::FileView m_view;
+  platform::ScanningView m_view;
   uint64_t m_nMappedSize = 0;
   uint64_t m_nDataEnd = 0;
   uint64_t m_nViewBase = 0;

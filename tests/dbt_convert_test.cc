@@ -294,18 +294,24 @@ TEST(DbtConvert, FailuresKeepTheCarriedSamples) {
 // been read.
 TEST(DbtConvert, FileThatBecameShorterFailsAndKeepsTheCarriedSamples) {
   const std::string frames = SampleFrame(1, 2) + HeaderFrame(1) + SampleFrame(3, 4);
-  const std::string file = Place(3 * kWindow, {{0, frames}, {kWindow + 10, frames}, {2 * kWindow + 10, frames}});
+  const std::string threeWindows =
+      Place(3 * kWindow, {{0, frames}, {kWindow + 10, frames}, {2 * kWindow + 10, frames}});
+  const std::string oneWindow = Place(kWindow, {{0, frames}, {kWindow / 2 + 10, frames}});
   struct Case {
     const char* name;
+    const std::string& file;
     uint64_t shortened;
   };
   const Case cases[] = {
-      {"inside_the_window_being_read", kWindow / 2},
-      {"at_the_end_of_the_window_being_read", kWindow},
-      {"inside_the_last_window", 2 * kWindow + 100},
+      {"inside_the_window_being_read", threeWindows, kWindow / 2},
+      {"at_the_end_of_the_window_being_read", threeWindows, kWindow},
+      {"inside_the_last_window", threeWindows, 2 * kWindow + 100},
+      // No window follows that could fail to be viewed.
+      {"inside_the_only_window", oneWindow, kWindow / 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const std::string& file = c.file;
     test::TempDir dir;
     test::WriteFile(dir / "a.dbt", file);
     test::WriteFile(dir / "b.dbt", HeaderFrame(2));

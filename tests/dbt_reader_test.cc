@@ -219,6 +219,46 @@ TEST(DbtReader, FileThatBecameShorterFailsTheReading) {
   }
 }
 
+// Another program truncates the file while its last window is read, after
+// the window was viewed: the reading ends as at the data end, and only
+// StillWhole tells that the bytes read cannot be trusted. Read in place out
+// of a mapping, the bytes that are gone show as zeros rather than ending
+// the process.
+TEST(DbtReader, FileCutShortInsideTheWindowBeingReadIsNotWhole) {
+  for (bool fromMapping : {true, false}) {
+    SCOPED_TRACE(fromMapping ? "in place from a mapping" : "copied");
+    test::TempDir dir;
+    const std::string path = dir / "in.dbt";
+    const std::string content(2 * kWindow, 'w');
+    const uint64_t kept = kWindow + kWindow / 2;
+    test::WriteFile(path, content);
+    CDbtReader reader;
+    reader.ReadInPlaceFromMapping(fromMapping);
+    ASSERT_TRUE(reader.Open(path));
+    ASSERT_TRUE(reader.MapView(0));
+    std::string bytes;
+    const uint8_t* data = nullptr;
+    uint32_t n = 0;
+    bool shortened = false;
+    while (reader.ReadInPlace(kChunk, data, n)) {
+      if (!shortened && reader.ViewBase() == kWindow) {
+        if (!test::ShortenFile(path, kept)) {
+          ASSERT_TRUE(test::kOnWindows);
+          GTEST_SKIP() << test::kNoShortening;
+        }
+        shortened = true;
+      }
+      bytes.append(reinterpret_cast<const char*>(data), n);
+    }
+    EXPECT_EQ(bytes.size(), content.size());
+    EXPECT_EQ(bytes.substr(0, kept), content.substr(0, kept));
+    EXPECT_FALSE(reader.Failed());  // as far as reading tells, the data ended
+    EXPECT_FALSE(reader.StillWhole());
+    EXPECT_TRUE(reader.Failed());
+    EXPECT_EQ(reader.FailureCode(), platform::FileShrankErrorCode());
+  }
+}
+
 // Offsets past 4 GiB: a sparse file with a little data beyond them.
 TEST(DbtReader, OffsetsPastFourGiB) {
   test::TempDir dir;
