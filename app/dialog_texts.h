@@ -30,6 +30,11 @@ inline constexpr char kBatchStoppedNoMemory[] =
     "The batch was stopped: memory ran short. The entries without a mark were not converted. Close other "
     "programs, then start Tessival again to convert them.";
 
+// When memory ran short while a selection was taken into the list.
+inline constexpr char kImportNoMemory[] =
+    "The files could not be imported: memory ran short. The list is empty now. Close other programs, then "
+    "import the files again.";
+
 }  // namespace dialog_texts
 
 #endif  // TESSIVAL_APP_DIALOG_TEXTS_H_

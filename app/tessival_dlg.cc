@@ -65,11 +65,23 @@ void CTessivalDlg::OnImport() {
   // While a batch runs, messages sent from elsewhere are answered (see
   // KeepAnswering): a click sent then never changes the list under it.
   if (!IsWindowEnabled(GetDlgItem(IDC_IMPORT))) return;
-  std::vector<std::string> paths;
-  // Cancelled, or a dialog error (a selection too large for the name
-  // buffer): everything stays as it was.
-  if (!AskForWaveformFiles(m_hWnd, paths)) return;
-  m_driver.ImportPaths(paths);
+  try {
+    std::vector<std::string> paths;
+    // Cancelled, or a dialog error (a selection too large for the name
+    // buffer): everything stays as it was.
+    if (!AskForWaveformFiles(m_hWnd, paths)) return;
+    m_driver.ImportPaths(paths);
+  } catch (const std::bad_alloc&) {
+    // The list and its rows may each be old, new or part done: an empty
+    // list (which needs no memory) is one that the rows, the export button
+    // and a later export all agree on. Nothing passes into the system,
+    // which called this.
+    try {
+      m_driver.ImportPaths({});
+      ShowMessage(dialog_texts::kImportNoMemory);
+    } catch (const std::bad_alloc&) {
+    }
+  }
 }
 
 void CTessivalDlg::OnExport() {
