@@ -139,7 +139,7 @@ class TargetFile {
   bool m_bExistingReadOnly = false;
   // Windows: the attributes the file takes at Commit (POSIX gives them at
   // once).
-  [[maybe_unused]] uint32_t m_nAttributes = 0;
+  uint32_t m_nAttributes = 0;
   RemoveOnInterrupt m_armedTemp;
 };
 

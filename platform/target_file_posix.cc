@@ -6,34 +6,17 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <ctime>
-#include <memory>
-#include <new>
 
 #include "platform/posix_file.h"
 #include "platform/target_file.h"
-#include "platform/temporary_name.h"
+#include "platform/target_file_primitives.h"
 
 namespace platform {
 
-using posix::CloseKeepingErrno;
+namespace target_fs {
 
 namespace {
-
-// What chmod takes: the permissions and the set-id and sticky bits.
-constexpr mode_t kPermissionBits = 07777;
-// std::tm counts years from this one.
-constexpr int kTmYearBase = 1900;
-
-// Random names already taken are tried again a few times.
-constexpr int kTempAttempts = 100;
-// A name that a file takes between "it is free" and the rename sends the
-// commit back to compare with that file; after this many rounds it gives up.
-constexpr int kCommitAttempts = 3;
-// The comparison reads both files in pieces of this size: little memory,
-// and large enough that the system reads ahead.
-constexpr size_t kCompareChunk = 1 << 16;
 
 // Folders on the way are only walked through: no read permission needed
 // where the system allows that.
@@ -43,6 +26,8 @@ constexpr int kFolderOpenFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 constexpr int kFolderOpenFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
 
+int Fd(intptr_t handle) { return static_cast<int>(handle); }
+
 bool IsLinkAt(int folder, const std::string& name) {
   struct stat st;
   const int saved = errno;
@@ -51,185 +36,178 @@ bool IsLinkAt(int folder, const std::string& name) {
   return link;
 }
 
-
-// What bears a name in a folder, seen without following a link.
-enum class Found { kNothing, kLink, kFolder, kOther, kRegular, kError };
-
-Found Look(int folder, const std::string& name, struct stat& st) {
-  if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    return errno == ENOENT ? Found::kNothing : Found::kError;
+Seen SeenOf(const struct stat& st) {
+  Seen seen;
+  if (S_ISLNK(st.st_mode)) {
+    seen.found = Found::kLink;
+  } else if (S_ISDIR(st.st_mode)) {
+    seen.found = Found::kFolder;
+  } else {
+    seen.found = S_ISREG(st.st_mode) ? Found::kRegular : Found::kOther;
   }
-  if (S_ISLNK(st.st_mode)) return Found::kLink;
-  if (S_ISDIR(st.st_mode)) return Found::kFolder;
-  return S_ISREG(st.st_mode) ? Found::kRegular : Found::kOther;
+  seen.identity = posix::IdentityOf(st);
+  seen.readOnly = (st.st_mode & posix::kWriteBits) == 0;
+  seen.systemBits = st.st_mode;
+  return seen;
 }
 
-// Renames `from` to `to` in `folder` unless a file bears `to`; errno EEXIST
-// when one does.
-bool RenameNoReplace(int folder, const char* from, const char* to) {
-  if (::renameat2(folder, from, folder, to, RENAME_NOREPLACE) == 0) return true;
+}  // namespace
+
+int FolderAtNameErrorCode() { return EISDIR; }
+int NotOpenErrorCode() { return EBADF; }
+int NoMemoryErrorCode() { return ENOMEM; }
+
+bool LastErrorIsNameTaken() { return errno == EEXIST; }
+bool LastErrorIsNoSuchFile() { return errno == ENOENT; }
+bool LastErrorIsLinkMet() { return errno == ELOOP; }
+
+void Close(intptr_t handle) { ::close(Fd(handle)); }
+void CloseKeepingError(intptr_t handle) { posix::CloseKeepingErrno(Fd(handle)); }
+
+void HoldingInterrupts(void (*run)(void* step), void* step) {
+  const posix::InterruptsHeld held;
+  run(step);
+}
+
+// Any byte but '/' and NUL is a name byte here.
+bool HoldsNames(const std::string&) { return true; }
+
+bool OpenChosenFolder(const std::string& folder, intptr_t& handle) {
+  handle = ::open(folder.empty() ? "." : folder.c_str(), kFolderOpenFlags);
+  return handle >= 0;
+}
+
+FolderStep OpenFolderOnTheWay(intptr_t parent, const std::string& name, const std::string&, intptr_t& handle) {
+  handle = ::openat(Fd(parent), name.c_str(), kFolderOpenFlags | O_NOFOLLOW);
+  if (handle >= 0) return FolderStep::kOpened;
+  return IsLinkAt(Fd(parent), name) ? FolderStep::kLink : FolderStep::kFailed;
+}
+
+Seen LookAt(intptr_t folder, const std::string&, const std::string& name) {
+  struct stat st;
+  if (::fstatat(Fd(folder), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    Seen none;
+    none.found = errno == ENOENT ? Found::kNothing : Found::kError;
+    return none;
+  }
+  return SeenOf(st);
+}
+
+intptr_t CreateNew(intptr_t folder, const std::string&, const std::string& name) {
+  return ::openat(Fd(folder), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                  posix::kCreateMode);
+}
+
+// A file that replaces another keeps that one's permissions; failing to
+// give them leaves the usual ones.
+void TakeOverPermissions(intptr_t file, const Seen& replaced) {
+  ::fchmod(Fd(file), static_cast<mode_t>(replaced.systemBits) & posix::kKeptPermissionBits);
+}
+
+FileIdentity IdentityOf(intptr_t file) {
+  struct stat st;
+  if (::fstat(Fd(file), &st) != 0) return {};
+  return posix::IdentityOf(st);
+}
+
+// The written file is closed first: the comparison opens it again by name.
+bool EndWriting(intptr_t& file, WrittenTimes&) {
+  const int written = Fd(file);
+  file = kNoHandle;
+  // EINTR from close leaves the descriptor closed on Linux; the data is not
+  // known lost. Anything else: the written file cannot pass for complete.
+  return ::close(written) == 0 || errno == EINTR;
+}
+
+// O_NONBLOCK: should the name have become a pipe meanwhile, the open must
+// not wait for a writer (IsTheFileSeen then refuses it).
+intptr_t OpenExisting(intptr_t folder, const std::string&, const std::string& name) {
+  return ::openat(Fd(folder), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+}
+
+// By identity alone (the Windows half asks the kind too): a device and
+// inode number name one file at a time.
+bool IsTheFileSeen(intptr_t existing, const Seen& seen, Seen& opened) {
+  struct stat st;
+  if (::fstat(Fd(existing), &st) != 0) return false;
+  opened = SeenOf(st);
+  return opened.identity.SameAs(seen.identity);
+}
+
+intptr_t ReadWrittenFromStart(intptr_t, intptr_t folder, const std::string& name) {
+  return ::openat(Fd(folder), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+}
+
+void EndReadingWritten(intptr_t reader) { posix::CloseKeepingErrno(Fd(reader)); }
+
+bool SizeOf(intptr_t file, int64_t& size) {
+  struct stat st;
+  if (::fstat(Fd(file), &st) != 0) return false;
+  size = static_cast<int64_t>(st.st_size);
+  return true;
+}
+
+bool ReadSome(intptr_t file, char* buffer, size_t length, size_t& got) {
+  for (;;) {
+    const ssize_t n = ::read(Fd(file), buffer, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    got = static_cast<size_t>(n);
+    return true;
+  }
+}
+
+bool SyncToDisk(intptr_t file) { return ::fsync(Fd(file)) == 0; }
+
+// errno EEXIST when a file bears `to`.
+bool RenameNoReplace(intptr_t folder, const std::string&, const std::string& from, const std::string& to) {
+  const int dir = Fd(folder);
+  if (::renameat2(dir, from.c_str(), dir, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
   // A file system without it (some network and FUSE ones): a hard link
   // refuses a taken name as well.
-  if (::linkat(folder, from, folder, to, 0) == 0) {
-    ::unlinkat(folder, from, 0);
+  if (::linkat(dir, from.c_str(), dir, to.c_str(), 0) == 0) {
+    ::unlinkat(dir, from.c_str(), 0);
     return true;
   }
   if (errno == EEXIST) return false;
   // Neither: look, then rename.
   struct stat st;
-  if (::fstatat(folder, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+  if (::fstatat(dir, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     errno = EEXIST;
     return false;
   }
-  return ::renameat(folder, from, folder, to) == 0;
+  return ::renameat(dir, from.c_str(), dir, to.c_str()) == 0;
 }
 
-bool ReadFully(int fd, char* buffer, size_t length, size_t& got) {
-  got = 0;
-  while (got < length) {
-    const ssize_t n = ::read(fd, buffer + got, length - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
-  return true;
+bool RenameReplacing(intptr_t folder, const std::string&, const std::string& from, const std::string& to) {
+  return ::renameat(Fd(folder), from.c_str(), Fd(folder), to.c_str()) == 0;
 }
 
-enum class Comparison { kSame, kDifferent, kFailed };
+// A rename asks only the folder, whatever the file's permissions.
+bool AllowReplacing(const std::string&, const std::string&, const Seen&) { return true; }
+void UndoAllowReplacing(const std::string&, const std::string&, const Seen&) {}
 
-// Compares the bytes of two open files from their starts.
-Comparison SameBytes(int a, int b) {
-  struct stat sa;
-  struct stat sb;
-  if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0) return Comparison::kFailed;
-  if (sa.st_size != sb.st_size) return Comparison::kDifferent;
-  const std::unique_ptr<char[]> buffer(new (std::nothrow) char[2 * kCompareChunk]);
-  if (!buffer) {
-    errno = ENOMEM;
-    return Comparison::kFailed;
-  }
-  char* const bytesA = buffer.get();
-  char* const bytesB = buffer.get() + kCompareChunk;
-  for (;;) {
-    size_t gotA = 0;
-    size_t gotB = 0;
-    if (!ReadFully(a, bytesA, kCompareChunk, gotA) || !ReadFully(b, bytesB, kCompareChunk, gotB)) {
-      return Comparison::kFailed;
-    }
-    if (gotA != gotB || std::memcmp(bytesA, bytesB, gotA) != 0) return Comparison::kDifferent;
-    if (gotA < kCompareChunk) return Comparison::kSame;
-  }
+// The permission bits came at Open, the times and read-only state as they
+// were set: nothing waits for the name.
+void Settle(intptr_t, const std::string&, const std::string&, const WrittenTimes&, uint32_t, bool) {}
+
+bool RemoveWhileOpen(intptr_t) { return false; }
+
+void RemoveFile(intptr_t folder, const std::string&, const std::string& name) {
+  ::unlinkat(Fd(folder), name.c_str(), 0);
 }
+
+}  // namespace target_fs
+
+namespace {
+
+// What chmod takes: the permissions and the set-id and sticky bits.
+constexpr mode_t kPermissionBits = 07777;
+// std::tm counts years from this one.
+constexpr int kTmYearBase = 1900;
 
 }  // namespace
-
-TargetFile::~TargetFile() { Abandon(); }
-
-TargetFile::OpenResult TargetFile::Open(const std::string& folder, const std::string& relativePath,
-                                        const FileIdentity& mustNotBe) {
-  Abandon();
-  m_bExistingReadOnly = false;
-  m_mustNotBe = mustNotBe;
-  m_existing = m_written = m_placed = FileIdentity{};
-  m_path = folder + relativePath;
-
-  int dir = ::open(folder.empty() ? "." : folder.c_str(), kFolderOpenFlags);
-  if (dir < 0) return OpenResult::kFailed;
-
-  // Walk the folders of the relative path one by one without following a
-  // link: a link among them could lead anywhere.
-  size_t start = 0;
-  std::string leaf;
-  for (;;) {
-    const size_t slash = relativePath.find('/', start);
-    std::string part = relativePath.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-    if (slash == std::string::npos) {
-      leaf = std::move(part);
-      break;
-    }
-    start = slash + 1;
-    if (part.empty() || part == ".") continue;
-    const int next = ::openat(dir, part.c_str(), kFolderOpenFlags | O_NOFOLLOW);
-    if (next < 0) {
-      const bool link = IsLinkAt(dir, part);
-      CloseKeepingErrno(dir);
-      if (link) return OpenResult::kIsLink;
-      return OpenResult::kFailed;
-    }
-    ::close(dir);
-    dir = next;
-  }
-  if (leaf.empty() || leaf == ".") {
-    ::close(dir);
-    errno = EISDIR;
-    return OpenResult::kNotRegular;
-  }
-
-  // Refusals that no bytes of the stored file can change come before it is
-  // written; a file at the name is compared once the new one is complete.
-  struct stat st;
-  OpenResult refusal = OpenResult::kOpened;
-  bool replacing = false;
-  mode_t replacedMode = 0;
-  switch (Look(dir, leaf, st)) {
-    case Found::kNothing:
-      break;
-    case Found::kLink:
-      refusal = OpenResult::kIsLink;
-      break;
-    case Found::kFolder:
-      errno = EISDIR;
-      refusal = OpenResult::kFailed;
-      break;
-    case Found::kOther:
-      refusal = OpenResult::kNotRegular;
-      break;
-    case Found::kError:
-      refusal = OpenResult::kFailed;
-      break;
-    case Found::kRegular:
-      m_existing = posix::IdentityOf(st);
-      if (m_existing.SameAs(mustNotBe)) refusal = OpenResult::kIsProtected;
-      replacing = true;
-      replacedMode = st.st_mode & posix::kKeptPermissionBits;
-      break;
-  }
-  if (refusal != OpenResult::kOpened) {
-    CloseKeepingErrno(dir);
-    return refusal;
-  }
-
-  const std::string armPrefix = m_path.substr(0, m_path.size() - leaf.size());
-  int fd = -1;
-  std::string tempName;
-  for (int attempt = 0; attempt < kTempAttempts && fd < 0; ++attempt) {
-    tempName = TemporaryNameFor(leaf);
-    posix::InterruptsHeld held;
-    fd = ::openat(dir, tempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                  posix::kCreateMode);
-    if (fd >= 0) {
-      m_armedTemp.Arm(armPrefix + tempName);
-    } else if (errno != EEXIST) {
-      break;
-    }
-  }
-  if (fd < 0) {
-    CloseKeepingErrno(dir);
-    return OpenResult::kFailed;
-  }
-  // A file that replaces another keeps that one's permissions; failing to
-  // give them leaves the usual ones.
-  if (replacing) ::fchmod(fd, replacedMode);
-  struct stat written;
-  if (::fstat(fd, &written) == 0) m_written = posix::IdentityOf(written);
-  m_hFile = fd;
-  m_hFolder = dir;
-  m_leafName = std::move(leaf);
-  m_tempName = std::move(tempName);
-  return OpenResult::kOpened;
-}
 
 bool TargetFile::Write(const void* bytes, size_t length) {
   const auto* p = static_cast<const char*>(bytes);
@@ -282,128 +260,6 @@ bool TargetFile::ApplyAttributes(uint32_t attributes) {
   struct stat st;
   if (::fstat(fd, &st) != 0) return false;
   return ::fchmod(fd, (st.st_mode & kPermissionBits) & ~posix::kWriteBits) == 0;
-}
-
-TargetFile::CommitResult TargetFile::Commit(bool replaceDiffering, RemoveOnInterrupt* armTarget) {
-  if (m_hFile < 0 || m_tempName.empty()) {
-    errno = EBADF;
-    return CommitResult::kFailed;
-  }
-  const int dir = static_cast<int>(m_hFolder);
-  const int written = static_cast<int>(m_hFile);
-  m_hFile = -1;
-  // EINTR from close leaves the descriptor closed on Linux; the data is not
-  // known lost. Anything else: the written file cannot pass for complete.
-  if (::close(written) != 0 && errno != EINTR) {
-    Abandon();
-    return CommitResult::kFailed;
-  }
-
-  CommitResult result = CommitResult::kFailed;
-  for (int attempt = 0; attempt < kCommitAttempts; ++attempt) {
-    struct stat st;
-    const Found found = Look(dir, m_leafName, st);
-    if (found == Found::kNothing) {
-      bool moved;
-      {
-        posix::InterruptsHeld held;
-        moved = RenameNoReplace(dir, m_tempName.c_str(), m_leafName.c_str());
-        if (moved) {
-          if (armTarget != nullptr) armTarget->Arm(m_path);
-          m_armedTemp.Disarm();
-          m_tempName.clear();
-        }
-      }
-      if (moved) {
-        m_placed = m_written;
-        result = CommitResult::kCreated;
-        break;
-      }
-      if (errno == EEXIST) continue;  // taken meanwhile: look at what took it
-      break;
-    }
-    if (found == Found::kLink) {
-      result = CommitResult::kIsLink;
-      break;
-    }
-    if (found == Found::kFolder) errno = EISDIR;
-    if (found == Found::kFolder || found == Found::kError) break;
-    if (found == Found::kOther) {
-      result = CommitResult::kNotRegular;
-      break;
-    }
-    if (posix::IdentityOf(st).SameAs(m_mustNotBe)) {
-      result = CommitResult::kIsProtected;
-      break;
-    }
-
-    // O_NONBLOCK: should the name have become a pipe meanwhile, the open
-    // must not wait for a writer (the identity check below then refuses it).
-    const int existing = ::openat(dir, m_leafName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (existing < 0) {
-      if (errno == ENOENT) continue;  // gone meanwhile: the name is free again
-      result = errno == ELOOP ? CommitResult::kIsLink : CommitResult::kCannotCompare;
-      break;
-    }
-    struct stat opened;
-    if (::fstat(existing, &opened) != 0 || !posix::IdentityOf(opened).SameAs(posix::IdentityOf(st))) {
-      // Swapped for another file between the look and the open: look again.
-      ::close(existing);
-      continue;
-    }
-    const int temp = ::openat(dir, m_tempName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
-    if (temp < 0) {
-      CloseKeepingErrno(existing);
-      break;
-    }
-    const Comparison same = SameBytes(existing, temp);
-    CloseKeepingErrno(existing);
-    if (same == Comparison::kFailed) {
-      CloseKeepingErrno(temp);
-      result = CommitResult::kCannotCompare;
-      break;
-    }
-    if (same == Comparison::kSame || !replaceDiffering) {
-      ::close(temp);
-      m_bExistingReadOnly = (opened.st_mode & posix::kWriteBits) == 0;
-      if (same == Comparison::kSame) m_placed = posix::IdentityOf(opened);
-      result = same == Comparison::kSame ? CommitResult::kIdentical : CommitResult::kDiffers;
-      break;
-    }
-    // The file replaced is one the user had: its successor must be on disk
-    // before its name changes hands, so a power loss cannot leave it empty.
-    const bool synced = ::fsync(temp) == 0;
-    CloseKeepingErrno(temp);
-    if (!synced) break;
-    bool moved;
-    {
-      posix::InterruptsHeld held;
-      moved = ::renameat(dir, m_tempName.c_str(), dir, m_leafName.c_str()) == 0;
-      if (moved) {
-        m_armedTemp.Disarm();
-        m_tempName.clear();
-      }
-    }
-    if (moved) {
-      m_placed = m_written;
-      result = CommitResult::kReplaced;
-    }
-    break;
-  }
-  Abandon();
-  return result;
-}
-
-void TargetFile::Abandon() {
-  const int saved = errno;
-  if (m_hFile >= 0) ::close(static_cast<int>(m_hFile));
-  m_hFile = -1;
-  if (!m_tempName.empty() && m_hFolder >= 0) ::unlinkat(static_cast<int>(m_hFolder), m_tempName.c_str(), 0);
-  m_armedTemp.Disarm();
-  m_tempName.clear();
-  if (m_hFolder >= 0) ::close(static_cast<int>(m_hFolder));
-  m_hFolder = -1;
-  errno = saved;
 }
 
 }  // namespace platform

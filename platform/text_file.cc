@@ -1,11 +1,12 @@
 // The system-independent half of CStdioFile: buffering, the temporary's
-// name, and the exception.
+// name, finishing, putting in place or removing it, and the exception.
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
 
 #include "platform/text_file.h"
+#include "platform/file_ops.h"
 #include "platform/system_error.h"
 #include "platform/temporary_name.h"
 
@@ -85,9 +86,49 @@ void CStdioFile::DropBehind() {
   if (m_behind) m_behind->Drop();
 }
 
+void CStdioFile::Finish() {
+  if (!IsOpen()) return;
+  try {
+    Flush();
+  } catch (...) {
+    RemoveTemporary();
+    throw;
+  }
+  CloseFlushed();
+}
+
+void CStdioFile::MoveIntoPlace() {
+  Finish();
+  if (m_temporaryPath.empty()) return;
+  if (!RenameOverFinal()) {
+    const std::string reason = LastErrorText();
+    RemoveTemporary();
+    throw CFileException(m_path, "cannot rename into place", reason);
+  }
+  m_removeOnInterrupt.Disarm();
+  m_temporaryPath.clear();
+}
+
 void CStdioFile::Close() {
   Finish();
   MoveIntoPlace();
+}
+
+void CStdioFile::Abandon() {
+  m_nUsed = 0;
+  RemoveTemporary();
+}
+
+void CStdioFile::RemoveTemporary() {
+  const int saved = LastErrorCode();
+  // The thread writing behind lets go of the file first.
+  DropBehind();
+  if (IsOpen()) CloseQuietly();
+  m_hFile = -1;
+  if (!m_temporaryPath.empty()) RemoveFile(m_temporaryPath);
+  m_removeOnInterrupt.Disarm();
+  m_temporaryPath.clear();
+  SetLastErrorCode(saved);
 }
 
 std::string OpenRefusalText(CStdioFile::OpenResult result) {

@@ -139,7 +139,17 @@ class CStdioFile {
   // of `separators`: in the same folder, hidden, and short enough for a
   // file system to take it.
   static std::string NewTemporaryPath(const std::string& path, std::string_view separators);
+  // The system's steps (text_file_posix.cc, text_file_win32.cc); the rest
+  // is text_file.cc's. Writes all `length` bytes; throws CFileException.
   void WriteOut(const char* bytes, size_t length);
+  // Closes the flushed temporary (Windows first clears its hidden
+  // attribute); throws CFileException, the temporary then removed.
+  void CloseFlushed();
+  // Renames the finished temporary to the final name, replacing what bears
+  // it; false with the reason in the thread's last error.
+  bool RenameOverFinal() const;
+  // Closes the open file, reporting nothing.
+  void CloseQuietly();
   // Hands the collected bytes on (to the thread, when written behind, else
   // to the system) and empties the buffer.
   void HandOver();

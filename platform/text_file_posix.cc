@@ -123,14 +123,7 @@ void CStdioFile::WriteOut(const char* bytes, size_t length) {
   }
 }
 
-void CStdioFile::Finish() {
-  if (!IsOpen()) return;
-  try {
-    Flush();
-  } catch (...) {
-    RemoveTemporary();
-    throw;
-  }
+void CStdioFile::CloseFlushed() {
   const int fd = static_cast<int>(m_hFile);
   m_hFile = -1;
   // EINTR from close leaves the descriptor closed on Linux; the data is not
@@ -142,33 +135,8 @@ void CStdioFile::Finish() {
   }
 }
 
-void CStdioFile::MoveIntoPlace() {
-  Finish();
-  if (m_temporaryPath.empty()) return;
-  if (::rename(m_temporaryPath.c_str(), m_path.c_str()) != 0) {
-    const std::string reason = LastErrorText();
-    RemoveTemporary();
-    throw CFileException(m_path, "cannot rename into place", reason);
-  }
-  m_removeOnInterrupt.Disarm();
-  m_temporaryPath.clear();
-}
+bool CStdioFile::RenameOverFinal() const { return ::rename(m_temporaryPath.c_str(), m_path.c_str()) == 0; }
 
-void CStdioFile::Abandon() {
-  m_nUsed = 0;
-  RemoveTemporary();
-}
-
-void CStdioFile::RemoveTemporary() {
-  const int saved = errno;
-  // The thread writing behind lets go of the file first.
-  DropBehind();
-  if (IsOpen()) ::close(static_cast<int>(m_hFile));
-  m_hFile = -1;
-  if (!m_temporaryPath.empty()) ::unlink(m_temporaryPath.c_str());
-  m_removeOnInterrupt.Disarm();
-  m_temporaryPath.clear();
-  errno = saved;
-}
+void CStdioFile::CloseQuietly() { ::close(static_cast<int>(m_hFile)); }
 
 }  // namespace platform

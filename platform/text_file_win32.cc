@@ -129,14 +129,7 @@ void CStdioFile::WriteOut(const char* bytes, size_t length) {
   }
 }
 
-void CStdioFile::Finish() {
-  if (!IsOpen()) return;
-  try {
-    Flush();
-  } catch (...) {
-    RemoveTemporary();
-    throw;
-  }
+void CStdioFile::CloseFlushed() {
   const HANDLE file = AsHandle(m_hFile);
   // Complete: it is hidden no more, and takes the attributes of a file the
   // system makes (by its name when the handle is refused). A file left
@@ -168,33 +161,10 @@ void CStdioFile::Finish() {
 // refuse it). The file's permissions are those its folder gives a new
 // file: Windows keeps them in the folder's inherited access rules, not in
 // bits a replaced file could hand on.
-void CStdioFile::MoveIntoPlace() {
-  Finish();
-  if (m_temporaryPath.empty()) return;
-  if (!::MoveFileExW(WidePath(m_temporaryPath).c_str(), WidePath(m_path).c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    const std::string reason = LastErrorText();
-    RemoveTemporary();
-    throw CFileException(m_path, "cannot rename into place", reason);
-  }
-  m_removeOnInterrupt.Disarm();
-  m_temporaryPath.clear();
+bool CStdioFile::RenameOverFinal() const {
+  return ::MoveFileExW(WidePath(m_temporaryPath).c_str(), WidePath(m_path).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
-void CStdioFile::Abandon() {
-  m_nUsed = 0;
-  RemoveTemporary();
-}
-
-void CStdioFile::RemoveTemporary() {
-  const DWORD saved = ::GetLastError();
-  // The thread writing behind lets go of the file first.
-  DropBehind();
-  if (IsOpen()) ::CloseHandle(AsHandle(m_hFile));
-  m_hFile = kNone;
-  if (!m_temporaryPath.empty()) win32::RemoveFileAt(WidePath(m_temporaryPath));
-  m_removeOnInterrupt.Disarm();
-  m_temporaryPath.clear();
-  ::SetLastError(saved);
-}
+void CStdioFile::CloseQuietly() { ::CloseHandle(AsHandle(m_hFile)); }
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/file_identity.h"
+#include "platform/file_kind.h"
 
 namespace platform::win32 {
 
@@ -39,7 +40,7 @@ inline FileIdentity IdentityOf(HANDLE handle) {
 // point that stands for another name (a symbolic link, a junction); other
 // reparse points (a cloud file's placeholder, a deduplicated file) are the
 // files or folders they hold.
-enum class Found { kNothing, kLink, kFolder, kOther, kRegular, kError };
+using platform::Found;
 
 struct Look {
   Found found = Found::kError;
