@@ -1,6 +1,7 @@
 // tessival: converts pulse record (.pl1), cabinet (.cab) and DBT (.dbt)
 // files into ORG files written beside them.
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -228,6 +229,13 @@ int main(int argc, char** argv) {
     if (!IsFolderSeparator(options.outputFolder.back())) options.outputFolder += '/';
   }
 
+  std::shared_ptr<CPlotter> plotter;
+  if (plotAfter) {
+    std::string problem;
+    plotter = PreparePlotting(problem);
+    if (!plotter) return CannotStart("--plot: " + problem);
+  }
+
   // Before anything is written: an interrupt must find every temporary.
   platform::InstallInterruptCleanup();
   CBatchReport report;
@@ -253,7 +261,7 @@ int main(int argc, char** argv) {
   settings.showProgress = platform::IsTerminal(platform::StandardStream::kError);
   settings.printRows = !reportToStdout;
   CCliFrontEnd frontEnd(s_stdout, s_stderr, settings, reportPath ? &report : nullptr);
-  if (plotAfter) frontEnd.SetConvertedHook(MakePlotHook(options.force, frontEnd));
+  if (plotter) frontEnd.SetConvertedHook(MakePlotHook(plotter, options.force, frontEnd));
   // Other names are set aside before the list is sorted, named in the order
   // given.
   std::vector<std::string> waveforms;

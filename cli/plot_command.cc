@@ -5,6 +5,7 @@
 
 #include "cli/cli_front_end.h"
 #include "cli/option_parser.h"
+#include "cli/plotter.h"
 #include "core/path_parts.h"
 #include "platform/file_facts.h"
 #include "platform/interrupt_cleanup.h"
@@ -71,10 +72,16 @@ const char* PlotOptionHelp() {
          "                        ORG file beside it (NAME.png; see '" TESSIVAL_COMMAND " plot --help')\n";
 }
 
-PlotHook MakePlotHook(bool force, IConversionReporter& reporter) {
+std::shared_ptr<CPlotter> PreparePlotting(std::string& problem) {
+  auto plotter = std::make_shared<CPlotter>();
+  if (plotter->Ready()) return plotter;
+  problem = plotter->Problem();
+  return nullptr;
+}
+
+PlotHook MakePlotHook(std::shared_ptr<CPlotter> plotter, bool force, IConversionReporter& reporter) {
   PlotSettings settings;
   settings.force = force;
-  auto plotter = std::make_shared<OrgPlotter>();
   return [plotter, settings, &reporter](const std::vector<std::string>& orgPaths) {
     bool all = true;
     for (const std::string& path : orgPaths) {
@@ -133,9 +140,13 @@ int RunPlotCommand(const std::vector<std::string>& args, ITextOutput& out, IText
     }
     if (!IsFolderSeparator(dir.back())) dir += '/';
   }
+  CPlotter plotter;
+  if (!plotter.Ready()) {
+    err.Write("tessival: plot: " + plotter.Problem() + "\n");
+    return kExitUsage;
+  }
   platform::InstallInterruptCleanup();
   CCliFrontEnd frontEnd(out, err, cli);
-  OrgPlotter plotter;
   bool all = true;
   for (const std::string& path : parsed.operands) {
     if (!plotter.Plot(path, settings, frontEnd)) all = false;

@@ -6,6 +6,7 @@
 #define TESSIVAL_CLI_PLOT_COMMAND_H_
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,12 +26,20 @@ const char* PlotOptionHelp();
 // `err`: the exit status.
 int RunPlotCommand(const std::vector<std::string>& args, ITextOutput& out, ITextOutput& err);
 
-// What --plot does after each converted file: the hook draws the picture
-// of each of its `orgPaths` beside it (NAME.png for NAME.org); `force`
-// replaces a symbolic link at a picture's name. What fails goes to
-// `reporter`; the hook returns false when some picture was not written.
-// One hook serves a whole batch: its pictures share one drawing thread.
+// What draws the pictures (cli/plotter.h).
+class CPlotter;
+
+// Readies the drawing for --plot, before the batch starts: null when no
+// picture can be drawn, `problem` then saying why.
+std::shared_ptr<CPlotter> PreparePlotting(std::string& problem);
+
+// What --plot does after each converted file: the hook draws, with
+// `plotter`, the picture of each of its `orgPaths` beside it (NAME.png for
+// NAME.org); `force` replaces a symbolic link at a picture's name. What
+// fails goes to `reporter`; the hook returns false when some picture was
+// not written. One hook serves a whole batch: its pictures share one
+// drawing thread.
 using PlotHook = std::function<bool(const std::vector<std::string>& orgPaths)>;
-PlotHook MakePlotHook(bool force, IConversionReporter& reporter);
+PlotHook MakePlotHook(std::shared_ptr<CPlotter> plotter, bool force, IConversionReporter& reporter);
 
 #endif  // TESSIVAL_CLI_PLOT_COMMAND_H_

@@ -21,6 +21,11 @@ int RunPlotCommand(const std::vector<std::string>&, ITextOutput&, ITextOutput& e
   return kExitUsage;
 }
 
-PlotHook MakePlotHook(bool, IConversionReporter&) {
+std::shared_ptr<CPlotter> PreparePlotting(std::string& problem) {
+  problem = kPlottingLeftOut;
+  return nullptr;
+}
+
+PlotHook MakePlotHook(std::shared_ptr<CPlotter>, bool, IConversionReporter&) {
   return [](const std::vector<std::string>&) { return false; };
 }

@@ -11,6 +11,8 @@
 
 #if TESSIVAL_PLOTTING
 #include <sys/stat.h>
+
+#include <filesystem>
 #endif
 
 namespace {
@@ -195,6 +197,36 @@ TEST(CliPlot, AFailedPictureAfterConversionIsTold) {
   EXPECT_EQ(r.out, kMark + "a.pl1\n");
   EXPECT_EQ(r.err, "tessival: a.png: cannot write the picture: Is a directory\n");
   EXPECT_TRUE(test::FileExists(dir / "a.org"));
+}
+
+// The drawing is a module the command loads only to draw. A command that
+// finds it nowhere (copied alone into another folder) says so, naming where
+// it looked, and neither `plot` nor a conversion with --plot starts.
+TEST(CliPlot, DrawingModuleFoundNowhereIsToldBeforeAnythingIsWritten) {
+  if (test::kOnWindows) GTEST_SKIP() << "the Windows build links its drawing, or has none";
+  test::TempDir dir;
+  const std::string alone = dir / "tessival";
+  std::filesystem::copy_file(TESSIVAL_BINARY, alone);
+  test::WriteFile(dir / "a.org", Line(1, "1.000*2.000"));
+  test::WriteFile(dir / "b.pl1", Example("survey_a.pl1"));
+  struct Case {
+    std::vector<std::string> args;
+    std::string prefix;
+  } cases[] = {
+      {{"plot", "a.org"}, "tessival: plot: cannot load the drawing module "},
+      {{"--plot", "b.pl1"}, "tessival: --plot: cannot load the drawing module "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    const test::CommandResult r = test::RunProgram(alone, c.args, dir.Path());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.substr(0, c.prefix.size()), c.prefix) << r.err;
+    EXPECT_NE(r.err.find("/tessival-drawing.so: "), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.org", "b.pl1", "tessival"}));
+  // Help needs no drawing.
+  EXPECT_EQ(test::RunProgram(alone, {"plot", "--help"}, dir.Path()).status, 0);
 }
 
 #endif  // TESSIVAL_PLOTTING

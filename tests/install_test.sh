@@ -5,8 +5,9 @@
 #       checks the files, the installed command, the manual page (rendered by
 #       man without warnings, every option of --help in it) and the bash
 #       completion (it loads, and offers what the command takes)
-#   install_test.sh package BUILD VERSION  makes the .deb with CPack and
-#       checks its files and control fields with dpkg-deb
+#   install_test.sh package BUILD VERSION SOURCE  makes the .deb with CPack,
+#       checks its files and control fields with dpkg-deb, and runs the
+#       command it holds
 #
 # Exits 77 (skipped) for the package in a sanitizer build, whose command
 # links the sanitizer runtimes that no package ships.
@@ -48,6 +49,7 @@ check_install() {
   row=$(cd "$stage/work" && "$bin" survey_a.pl1) || fail "the installed tessival did not convert survey_a.pl1"
   [[ $row == "成功转换：survey_a.pl1" && -s $stage/work/survey_a.org ]] ||
     fail "the installed tessival printed '$row' for survey_a.pl1"
+  check_drawing "$bin" "$stage/usr" "$stage/work"
 
   # The page renders without a warning from man or groff, and carries the
   # command's version.
@@ -64,6 +66,19 @@ check_install() {
   done < <("$bin" --help | grep -E '^ +-' | grep -oE -- '(^|[ ,])--?[[:alnum:]][-[:alnum:]]*' | tr -d ' ,')
 
   check_completion "$completion"
+}
+
+# The drawing module is installed where the command finds it, and the
+# command draws with it: a picture of the ORG file in WORK.
+check_drawing() {  # COMMAND ROOT WORK
+  local bin=$1 root=$2 work=$3 modules
+  modules=$(find "$root" -name tessival-drawing.so)
+  [[ $modules == */tessival/tessival-drawing.so && $modules != *$'\n'* ]] ||
+    fail "the drawing module is not installed once in a folder tessival: '$modules'"
+  rm -f "$work/survey_a.png"
+  (cd "$work" && "$bin" plot survey_a.org) || fail "$bin plot survey_a.org failed"
+  [[ $(head -c 4 "$work/survey_a.png" | od -An -c | tr -d ' ') == "211PNG" ]] ||
+    fail "$bin plot wrote no picture"
 }
 
 # Runs the completion on WORDS (the last one is completed) in DIR and prints
@@ -157,6 +172,14 @@ check_package() {
     ./usr/share/bash-completion/completions/tessival ./usr/share/doc/tessival/README.md; do
     grep -qxF "$path" <<<"$contents" || fail "the package lacks $path"
   done
+  # The packaged command, stripped, converts and draws with its module.
+  local source=$2 unpacked=$stage/unpacked
+  dpkg-deb -x "$deb" "$unpacked" || fail "dpkg-deb -x failed"
+  mkdir "$stage/package-work"
+  cp "$source/examples/survey_a.pl1" "$stage/package-work/"
+  (cd "$stage/package-work" && "$unpacked/usr/bin/tessival" -q survey_a.pl1) ||
+    fail "the packaged tessival did not convert survey_a.pl1"
+  check_drawing "$unpacked/usr/bin/tessival" "$unpacked/usr" "$stage/package-work"
   # Nothing outside /usr: a package that wrote elsewhere (a build path, /bin)
   # would clash with the system.
   grep -vE '^\./(usr(/.*)?)?$' <<<"$contents" | grep -q . && fail "the package installs outside /usr: $contents"
@@ -165,9 +188,9 @@ check_package() {
 
 case $mode in
   install) check_install "$3" ;;
-  package) check_package "$3" ;;
+  package) check_package "$3" "$4" ;;
   *)
-    echo "usage: install_test.sh install BUILD SOURCE | package BUILD VERSION" >&2
+    echo "usage: install_test.sh install BUILD SOURCE | package BUILD VERSION SOURCE" >&2
     exit 2
     ;;
 esac

@@ -1,0 +1,21 @@
+// The drawing module's one export (plot/drawing_module.h).
+#include "plot/drawing_module.h"
+
+#include <new>
+
+namespace {
+
+OrgPlotter* NewPlotter() { return new (std::nothrow) OrgPlotter; }
+
+void DeletePlotter(OrgPlotter* plotter) { delete plotter; }
+
+bool Plot(OrgPlotter& plotter, const std::string& orgPath, const PlotSettings& settings,
+          IConversionReporter& reporter) {
+  return plotter.Plot(orgPath, settings, reporter);
+}
+
+constexpr DrawingEntry kEntry{TESSIVAL_VERSION, NewPlotter, DeletePlotter, Plot};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const DrawingEntry* TessivalDrawingEntry() { return &kEntry; }
