@@ -34,7 +34,7 @@ class RangeWork {
   RangeWork(const platform::ReadOnlyFile& file, int32_t count, int32_t recordsPerBlock, uint64_t blockSize,
             int32_t ranges, int32_t slots)
       : m_file(file), m_nCount(count), m_nPerBlock(recordsPerBlock), m_nBlockSize(blockSize), m_nRanges(ranges),
-        m_slots(static_cast<size_t>(slots)) {}
+        m_slotFreed(static_cast<size_t>(slots)), m_slots(static_cast<size_t>(slots)) {}
 
   // A thread's loop: takes the next range while there is one and its slot
   // is free.
@@ -48,7 +48,7 @@ class RangeWork {
       const int32_t slots = static_cast<int32_t>(m_slots.size());
       if (!m_bStopping && r >= m_nJoined + slots) {
         ++m_nWaitingForSlots;
-        m_slotFreed.wait(lock, [&] { return m_bStopping || r < m_nJoined + slots; });
+        m_slotFreed[static_cast<size_t>(r % slots)].wait(lock, [&] { return m_bStopping || r < m_nJoined + slots; });
         --m_nWaitingForSlots;
       }
       if (m_bStopping) return;
@@ -72,15 +72,16 @@ class RangeWork {
     out = std::move(slot);
     slot = Slot{};
     ++m_nJoined;
-    // Threads wake only when one waits for a slot: most of the time none
-    // does, and waking them all for each range cost more than the scan.
-    if (m_nWaitingForSlots > 0) m_slotFreed.notify_all();
+    // Only the thread whose range takes the slot freed is woken, and only
+    // when some thread waits: waking every waiting thread for each range
+    // kept them switching in and out (thousands of times per GiB).
+    if (m_nWaitingForSlots > 0) m_slotFreed[static_cast<size_t>(r) % m_slotFreed.size()].notify_all();
   }
 
   void Stop() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_bStopping = true;
-    m_slotFreed.notify_all();
+    for (std::condition_variable& freed : m_slotFreed) freed.notify_all();
     m_rangeDone.notify_all();
   }
 
@@ -116,7 +117,9 @@ class RangeWork {
   const int32_t m_nRanges;
   std::mutex m_mutex;
   std::condition_variable m_rangeDone;  // the range the join takes next is done
-  std::condition_variable m_slotFreed;  // the join took a range
+  // The join took a range; one for each slot, told when the range that
+  // takes that slot next may start.
+  std::vector<std::condition_variable> m_slotFreed;
   int32_t m_nWaitingForSlots = 0;
   int32_t m_nNext = 0;    // the next range a thread takes
   int32_t m_nJoined = 0;  // ranges taken by the join

@@ -117,11 +117,13 @@ bool FileView::Map(const ReadOnlyFile& file, uint64_t offset, size_t length) {
     // Memory of its own rather than the heap's: it goes back to the system
     // with the object, and a process short of address space is refused the
     // view here. The old, smaller block is freed first, so that the two are
-    // never held at once.
+    // never held at once. Its pages come at once (the read fills them all):
+    // faulted in one by one, each fault of a thread waited for the others'
+    // mapping of memory (threads reading ranges of one file).
     if (m_pBase != nullptr) ::munmap(m_pBase, m_nLength);
     m_pBase = nullptr;
     m_nLength = 0;
-    void* base = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* base = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (base == MAP_FAILED) return false;
     m_pBase = base;
     m_nLength = length;
