@@ -5,8 +5,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <map>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/conversion_options.h"
@@ -173,6 +179,43 @@ TEST(Pl1Ranges, SameOrgBytesAsOneThread) {
     EXPECT_EQ(lent.lines, one.lines);
     EXPECT_EQ(spare.Borrow(10), 3u);
   }
+}
+
+// A join slower than the scans (the front end takes its time with each
+// progress report): the threads run ahead until every slot is taken, wait,
+// and are woken one by one as the join frees their slots. A thread never
+// woken would hold up the join for ever; the conversion is given a minute.
+TEST(Pl1Ranges, ThreadsWaitingForSlotsAreWokenAsTheJoinGoesOn) {
+  constexpr int kRanges = 12;  // more than the 2 threads' 4 slots
+  const test::TempDir dir;
+  const std::string path = dir / "big.pl1";
+  std::map<int, std::string> special;
+  for (int r = 0; r < kRanges; ++r) special[r * kRange + 5] = Good(r);
+  test::WriteFile(path, Build({kRanges * kRange, special}));
+  const Result one = Convert(path, 1);
+  ASSERT_TRUE(one.converted);
+
+  class SlowFrontEnd : public Recorder {
+   public:
+    void Progress(const std::string&, uint64_t, uint64_t) override {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  };
+  auto done = std::make_shared<std::promise<std::string>>();
+  std::future<std::string> org = done->get_future();
+  std::thread([path, done] {
+    SlowFrontEnd frontEnd;
+    ConversionOptions options;
+    options.jobs = 2;
+    const bool converted = ConvertPl1File(frontEnd, path, options) == EntryOutcome::kConverted;
+    done->set_value(converted ? test::ReadFile(path.substr(0, path.size() - 3) + "org") : "not converted");
+  }).detach();
+  if (org.wait_for(std::chrono::minutes(1)) != std::future_status::ready) {
+    // The threads cannot be ended: the program is.
+    std::fprintf(stderr, "the conversion did not end within a minute: a thread waiting for a slot was never woken\n");
+    std::_Exit(1);
+  }
+  EXPECT_TRUE(org.get() == one.org);
 }
 
 TEST(SpareThreads, LendsNoMoreThanAreIdle) {
