@@ -22,26 +22,8 @@
 
 outputs_mode=${DBT_BENCH_OUTPUTS:-fresh}
 
-# timed NAME CMD OUTPUT...: measure, with the OUTPUTs removed before each
-# run (or, with existing outputs, made by one untimed run first).
-timed() {
-  local name=$1 cmd=$2 best= bestrss= i
-  shift 2
-  for ((i = 0; i < ${REPEAT:-3}; i++)); do
-    rm -f "$@"
-    [[ $outputs_mode == existing ]] && bash -c "$cmd" >/dev/null 2>&1
-    # No run pays for the write-back of the one before.
-    sync
-    REPEAT=1 measure "$name" "$cmd" >/dev/null
-    if [[ -z $best ]] || (( $(echo "$MEASURED_SECONDS < $best" | bc -l) )); then
-      best=$MEASURED_SECONDS
-      bestrss=$MEASURED_RSS_KB
-    fi
-  done
-  MEASURED_SECONDS=$best
-  MEASURED_RSS_KB=$bestrss
-  printf '%-34s %8.3f s   peak RSS %8d KiB\n' "$name" "$best" "$bestrss"
-}
+# Rewriting outputs that exist: each made by one untimed run first.
+[[ $outputs_mode == existing ]] && MEASURE_EXISTING=1
 
 bench_build
 
@@ -57,16 +39,16 @@ base=${input%.dbt}
 
 warm "$input"
 echo "outputs: $outputs_mode"
-timed "cat FILE > OUT" "cat '$input' > '$copy'" "$copy"
+measure_fresh "cat FILE > OUT" "cat '$input' > '$copy'" "$copy"
 copy_s=$MEASURED_SECONDS
 if [[ -n ${DBT_BENCH_BASELINE:-} ]]; then
-  timed "baseline FILE.dbt" "'$DBT_BENCH_BASELINE' '$input'" "${base}_H.org" "${base}_L.org"
+  measure_fresh "baseline FILE.dbt" "'$DBT_BENCH_BASELINE' '$input'" "${base}_H.org" "${base}_L.org"
   base_s=$MEASURED_SECONDS
   base_rss=$MEASURED_RSS_KB
   mv "${base}_H.org" "$BENCH_WORK/baseline_H.org"
   mv "${base}_L.org" "$BENCH_WORK/baseline_L.org"
 fi
-timed "tessival FILE.dbt" "'$BENCH_BUILD/cli/tessival' '$input'" "${base}_H.org" "${base}_L.org"
+measure_fresh "tessival FILE.dbt" "'$BENCH_BUILD/cli/tessival' '$input'" "${base}_H.org" "${base}_L.org"
 conv_s=$MEASURED_SECONDS
 conv_rss=$MEASURED_RSS_KB
 echo "input $(stat -c %s "$input") bytes; outputs $(stat -c %s "${base}_H.org") + $(stat -c %s "${base}_L.org") bytes"

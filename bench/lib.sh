@@ -36,6 +36,28 @@ measure() {
   printf '%-34s %8.3f s   peak RSS %8d KiB\n' "$name" "$best" "$bestrss"
 }
 
+# measure_fresh NAME CMD OUTPUT...: measure, with the OUTPUTs removed
+# before each run (and, when MEASURE_EXISTING is 1, made again by one
+# untimed run of CMD), and nothing left to write back from the run before:
+# no run pays for replacing the files of another.
+measure_fresh() {
+  local name=$1 cmd=$2 best= bestrss= i
+  shift 2
+  for ((i = 0; i < ${REPEAT:-3}; i++)); do
+    rm -f "$@"
+    [[ ${MEASURE_EXISTING:-0} == 1 ]] && bash -c "$cmd" >/dev/null 2>&1
+    sync
+    REPEAT=1 measure "$name" "$cmd" >/dev/null
+    if [[ -z $best ]] || (( $(echo "$MEASURED_SECONDS < $best" | bc -l) )); then
+      best=$MEASURED_SECONDS
+      bestrss=$MEASURED_RSS_KB
+    fi
+  done
+  MEASURED_SECONDS=$best
+  MEASURED_RSS_KB=$bestrss
+  printf '%-34s %8.3f s   peak RSS %8d KiB\n' "$name" "$best" "$bestrss"
+}
+
 # ratio A B: prints A / B with three decimals.
 ratio() { echo "scale=3; $1 / $2" | bc -l; }
 

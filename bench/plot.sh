@@ -14,37 +14,18 @@
 bench_build
 REPEAT=${REPEAT:-5}
 
-# timed_fresh NAME CMD OUTPUT...: measure with the OUTPUTs removed before
-# each run, so that no run pays for replacing the files of the one before.
-timed_fresh() {
-  local name=$1 cmd=$2 best= bestrss= i
-  shift 2
-  for ((i = 0; i < REPEAT; i++)); do
-    rm -f "$@"
-    sync
-    REPEAT=1 measure "$name" "$cmd" >/dev/null
-    if [[ -z $best ]] || (( $(echo "$MEASURED_SECONDS < $best" | bc -l) )); then
-      best=$MEASURED_SECONDS
-      bestrss=$MEASURED_RSS_KB
-    fi
-  done
-  MEASURED_SECONDS=$best
-  MEASURED_RSS_KB=$bestrss
-  printf '%-34s %8.3f s   peak RSS %8d KiB\n' "$name" "$best" "$bestrss"
-}
-
 # compare NAME INPUT ORG OUTPUTS...: converting INPUT (giving OUTPUTS,
 # ORG among them) against plotting ORG.
 compare() {
   local name=$1 input=$2 org=$3
   shift 3
   warm "$input"
-  timed_fresh "tessival $name" "'$BENCH_BUILD/cli/tessival' '$input'" "$@"
+  measure_fresh "tessival $name" "'$BENCH_BUILD/cli/tessival' '$input'" "$@"
   local conv=$MEASURED_SECONDS
   "$BENCH_BUILD/cli/tessival" "$input" >/dev/null
   warm "$org"
   local picture=${org%.org}.png
-  timed_fresh "tessival plot $(basename "$org")" "'$BENCH_BUILD/cli/tessival' plot '$org'" "$picture"
+  measure_fresh "tessival plot $(basename "$org")" "'$BENCH_BUILD/cli/tessival' plot '$org'" "$picture"
   local plot=$MEASURED_SECONDS
   echo "ORG file $(stat -c %s "$org") bytes, from $(stat -c %s "$input") bytes of $name"
   echo "ratio plot / convert ($name): $(ratio "$plot" "$conv")  (target <= 1)"
