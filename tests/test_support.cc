@@ -260,9 +260,10 @@ CommandResult RunProgram(const std::string& program, const std::vector<std::stri
   return RunProgramWithStdout(program, args, cwd, -1);
 }
 
-CommandResult RunProgramWithStdout(const std::string& program, const std::vector<std::string>& args,
-                                   const std::string& cwd, int out) {
-  StartedProgram started(program, args, cwd, out);
+namespace {
+
+// Waits for `started` to end and gathers what it gave.
+CommandResult ResultOf(StartedProgram& started) {
   const int status = started.Wait();
   CommandResult result;
   result.status = ExitStatusOf(status);
@@ -271,15 +272,18 @@ CommandResult RunProgramWithStdout(const std::string& program, const std::vector
   return result;
 }
 
+}  // namespace
+
+CommandResult RunProgramWithStdout(const std::string& program, const std::vector<std::string>& args,
+                                   const std::string& cwd, int out) {
+  StartedProgram started(program, args, cwd, out);
+  return ResultOf(started);
+}
+
 CommandResult RunProgramWithInput(const std::string& program, const std::vector<std::string>& args,
                                   const std::string& cwd, const std::string& input) {
   StartedProgram started(program, args, cwd, -1, input);
-  const int status = started.Wait();
-  CommandResult result;
-  result.status = ExitStatusOf(status);
-  result.out = started.Out();
-  result.err = started.Err();
-  return result;
+  return ResultOf(started);
 }
 
 }  // namespace test
