@@ -229,6 +229,10 @@ int main(int argc, char** argv) {
     if (!IsFolderSeparator(options.outputFolder.back())) options.outputFolder += '/';
   }
 
+  // Before anything is written, and before the drawing module or the batch
+  // starts a thread: an interrupt must find every temporary, and reach no
+  // thread but the clean-up's.
+  platform::InstallInterruptCleanup();
   std::shared_ptr<CPlotter> plotter;
   if (plotAfter) {
     std::string problem;
@@ -236,8 +240,6 @@ int main(int argc, char** argv) {
     if (!plotter) return CannotStart("--plot: " + problem);
   }
 
-  // Before anything is written: an interrupt must find every temporary.
-  platform::InstallInterruptCleanup();
   CBatchReport report;
   platform::CStdioFile reportFile;
   const bool reportToStdout = reportPath && *reportPath == kStandardStream;

@@ -140,12 +140,14 @@ int RunPlotCommand(const std::vector<std::string>& args, ITextOutput& out, IText
     }
     if (!IsFolderSeparator(dir.back())) dir += '/';
   }
+  // Before the drawing module can start a thread: an interrupt must reach
+  // no thread but the clean-up's.
+  platform::InstallInterruptCleanup();
   CPlotter plotter;
   if (!plotter.Ready()) {
     err.Write("tessival: plot: " + plotter.Problem() + "\n");
     return kExitUsage;
   }
-  platform::InstallInterruptCleanup();
   CCliFrontEnd frontEnd(out, err, cli);
   bool all = true;
   for (const std::string& path : parsed.operands) {

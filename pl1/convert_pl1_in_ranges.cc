@@ -12,7 +12,6 @@
 
 #include "pl1/sentence_line.h"
 #include "pl1/record_range.h"
-#include "platform/interrupt_cleanup.h"
 #include "platform/system_error.h"
 
 namespace {
@@ -39,7 +38,6 @@ class RangeWork {
   // A thread's loop: takes the next range while there is one and its slot
   // is free.
   void Work() {
-    platform::KeepInterruptsOffThisThread();
     platform::FileView view;
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {

@@ -1,10 +1,18 @@
 // Files that must not outlive an interrupted run: an output's temporary
 // while it is written, a pulse record file extracted only to be converted.
 //
-// A front end installs the handlers once, before its batch; the core arms
-// each such file while it exists. On SIGINT, SIGTERM or SIGHUP every armed
-// file is removed and the process then ends by that same signal with its
-// default action, so whoever started it sees the signal.
+// A front end installs the clean-up once, before its batch starts a thread;
+// the core arms each such file while it exists. On an interrupt (SIGINT,
+// SIGTERM or SIGHUP; on Windows Ctrl-C, Ctrl-Break, the console closing or
+// the system shutting down) one thread of the clean-up's own takes the
+// owner's lock (InterruptsHeld) and keeps it, removes every armed file, and
+// the process then ends as that interrupt ends it by default, so whoever
+// started it sees the interrupt.
+//
+// The lock is the one owner of the armed files for the whole process: every
+// step that makes a file and arms it, renames one and re-arms it, or must be
+// whole when the run ends (a pair of renames), holds it, so an interrupt
+// falls before or after such a step, never inside, on any thread.
 #ifndef TESSIVAL_PLATFORM_INTERRUPT_CLEANUP_H_
 #define TESSIVAL_PLATFORM_INTERRUPT_CLEANUP_H_
 
@@ -34,17 +42,36 @@ class RemoveOnInterrupt {
   int m_nSlot = -1;
 };
 
-// Installs the interrupt handlers, and ignores SIGXFSZ (a file-size limit
-// becomes a failed write) and SIGPIPE (a closed pipe becomes a failed
-// write). For front ends, once. False when the system refused.
+// The owner's lock, held for the object's life. An interrupt that comes
+// meanwhile waits for it to be let go; once the clean-up has it, a thread
+// that asks for it waits until the process ends. Held briefly, around
+// system calls that make or rename files; a thread may take it again while
+// holding it. The thread's last error is as it was before.
+class InterruptsHeld {
+ public:
+  InterruptsHeld();
+  ~InterruptsHeld();
+  InterruptsHeld(const InterruptsHeld&) = delete;
+  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+};
+
+// Starts the clean-up: from here on an interrupt reaches the clean-up's
+// thread alone (POSIX: every thread started later keeps the three signals
+// blocked, as the caller does from now). An interrupt the caller's own
+// starter turned off (a signal ignored, as under nohup; Ctrl-C disabled)
+// stays so. On POSIX it also ignores SIGXFSZ (a file-size limit becomes a
+// failed write) and SIGPIPE (a closed pipe becomes a failed write). For
+// front ends, once, before any thread is started; a second call does
+// nothing more. False when the system refused.
 bool InstallInterruptCleanup();
 
-// Keeps the interrupt signals from being handled on the calling thread, a
-// helper thread the process starts: they then reach a thread that goes on
-// arming and making files, which the handler stops by running on it (on a
-// helper, that thread could arm and create a temporary after the handler
-// had passed its slot). For the helper itself, first thing.
-void KeepInterruptsOffThisThread();
+// For the tests of the clean-up: a file is made and is about to be armed.
+// With TESSIVAL_TEST_PAUSE_AT_TEMPORARY set to "W,R" (two open
+// descriptors), the first call in the process writes one byte to W, then
+// waits for one byte on R; every other call, and every call without it,
+// returns at once. Called holding InterruptsHeld, between making a
+// temporary and arming it.
+void PauseAtTemporaryForTests();
 
 }  // namespace platform
 

@@ -1,95 +1,97 @@
+// The interrupt signals reach one thread of the clean-up's own, which waits
+// for them with sigwait: every other thread keeps them blocked, so none is
+// ever stopped inside a step that makes or renames a file.
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <cstring>
+#include <cerrno>
 
-#include "platform/interrupt_cleanup.h"
+#include "platform/interrupt_cleanup_primitives.h"
 
-namespace platform {
+namespace platform::interrupt_watch {
 
 namespace {
 
-// Files armed at once: each thread of a batch has only a few in flight (two DBT
-// temporaries, a cabinet member's temporary, the extracted pulse record
-// file), and a batch runs at most 1024 threads; the rest is room to spare.
-constexpr int kMaxArmed = 4096;
-
+// The signals that ask a program to stop: from the terminal, from kill and
+// from a closed terminal.
 constexpr int kCleanedSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Turned into failed writes, which the writer reports.
 constexpr int kIgnoredSignals[] = {SIGXFSZ, SIGPIPE};
+// The exit status of a process ended by a signal it could not re-raise.
+constexpr int kSignalStatusBase = 128;
 
-// Each slot holds a path of its own (malloc'd) or null. The handler only
-// reads slots and unlinks: both are safe in a signal handler.
-std::atomic<char*> s_armed[kMaxArmed];
-// Set by the handler before it reads a slot: a path disarmed after that may
-// still be in use by the handler and is then never freed.
-std::atomic<bool> s_interrupted{false};
+sigset_t s_watched;
+OnInterrupt s_onInterrupt = nullptr;
 
-void OnInterrupt(int signal) {
-  s_interrupted.store(true);
-  for (std::atomic<char*>& slot : s_armed) {
-    if (const char* path = slot.load()) ::unlink(path);
+void* Watch(void*) {
+  for (;;) {
+    int signal = 0;
+    if (::sigwait(&s_watched, &signal) == 0) s_onInterrupt(signal);
   }
-  // The handler was installed to reset itself, and the signal waits while
-  // it runs: once it returns, the process ends by that signal as if it had
-  // never been caught.
-  ::raise(signal);
 }
 
 }  // namespace
 
-bool RemoveOnInterrupt::Arm(const std::string& path) {
-  Disarm();
-  char* copy = static_cast<char*>(std::malloc(path.size() + 1));
-  if (copy == nullptr) return false;
-  std::memcpy(copy, path.c_str(), path.size() + 1);
-  for (int i = 0; i < kMaxArmed; ++i) {
-    char* expected = nullptr;
-    if (s_armed[i].compare_exchange_strong(expected, copy)) {
-      m_nSlot = i;
-      return true;
-    }
-  }
-  std::free(copy);
-  return false;
-}
-
-void RemoveOnInterrupt::Disarm() {
-  if (m_nSlot < 0) return;
-  char* path = s_armed[m_nSlot].exchange(nullptr);
-  m_nSlot = -1;
-  if (!s_interrupted.load()) std::free(path);
-}
-
-bool InstallInterruptCleanup() {
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  // All three wait while one is being handled.
-  for (int signal : kCleanedSignals) sigaddset(&action.sa_mask, signal);
-  action.sa_flags = SA_RESETHAND;
+bool Start(OnInterrupt onInterrupt) {
+  s_onInterrupt = onInterrupt;
+  sigemptyset(&s_watched);
+  sigset_t cleaned;
+  sigemptyset(&cleaned);
   bool ok = true;
   for (int signal : kCleanedSignals) {
+    sigaddset(&cleaned, signal);
     struct sigaction previous {};
-    // A signal the caller ignores (nohup, say) stays ignored.
     if (::sigaction(signal, nullptr, &previous) != 0) {
       ok = false;
       continue;
     }
+    // A signal the caller ignores (nohup, say) stays ignored: an ignored
+    // signal is dropped when sent, and is not waited for.
     if (previous.sa_handler == SIG_IGN) continue;
-    ok = ::sigaction(signal, &action, nullptr) == 0 && ok;
+    // Waited for with its default action in place: sigwait takes it before
+    // that action could run.
+    if (previous.sa_handler != SIG_DFL) ok = ::signal(signal, SIG_DFL) != SIG_ERR && ok;
+    sigaddset(&s_watched, signal);
   }
   for (int signal : kIgnoredSignals) ok = ::signal(signal, SIG_IGN) != SIG_ERR && ok;
+  // Blocked here, and so in every thread started from now on, the watch's
+  // own included, which takes them from the process's pending set.
+  if (::pthread_sigmask(SIG_BLOCK, &cleaned, nullptr) != 0) return false;
+  pthread_t watch;
+  if (::pthread_create(&watch, nullptr, Watch, nullptr) != 0) return false;
+  ::pthread_detach(watch);
   return ok;
 }
 
-void KeepInterruptsOffThisThread() {
-  sigset_t blocked;
-  sigemptyset(&blocked);
-  for (int signal : kCleanedSignals) sigaddset(&blocked, signal);
-  pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+void EndAsInterrupted(int signal) {
+  // The default action, on this thread alone: the signal, sent again, ends
+  // the process as if it had never been caught.
+  ::signal(signal, SIG_DFL);
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, signal);
+  ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+  ::raise(signal);
+  ::_exit(kSignalStatusBase + signal);
 }
 
-}  // namespace platform
+bool WriteByte(int fd) {
+  const char byte = 0;
+  for (;;) {
+    const ssize_t put = ::write(fd, &byte, 1);
+    if (put < 0 && errno == EINTR) continue;
+    return put == 1;
+  }
+}
+
+bool ReadByte(int fd) {
+  char byte;
+  for (;;) {
+    const ssize_t got = ::read(fd, &byte, 1);
+    if (got < 0 && errno == EINTR) continue;
+    return got == 1;
+  }
+}
+
+}  // namespace platform::interrupt_watch

@@ -3,7 +3,6 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/interrupt_cleanup.h"
 
 namespace platform {
 
@@ -53,7 +52,6 @@ void JobThread::WaitIdle(std::unique_lock<std::mutex>& lock) {
 }
 
 void JobThread::Run() {
-  KeepInterruptsOffThisThread();
   std::unique_lock<std::mutex> lock(m_mutex);
   for (;;) {
     m_changed.wait(lock, [this] { return m_job || m_bStopping; });

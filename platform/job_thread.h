@@ -5,8 +5,7 @@
 //
 // At most one job is in flight. The thread is started by the first Post and
 // lives as long as the object. A job's exception is kept and raised again
-// by the next Wait or Post, on the owner's thread. The interrupt handlers never run on the thread
-// (platform/interrupt_cleanup.h): the owner's thread gets them.
+// by the next Wait or Post, on the owner's thread.
 #ifndef TESSIVAL_PLATFORM_JOB_THREAD_H_
 #define TESSIVAL_PLATFORM_JOB_THREAD_H_
 

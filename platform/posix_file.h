@@ -4,13 +4,11 @@
 #ifndef TESSIVAL_PLATFORM_POSIX_FILE_H_
 #define TESSIVAL_PLATFORM_POSIX_FILE_H_
 
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
-#include <initializer_list>
 
 #include "platform/file_identity.h"
 
@@ -36,31 +34,6 @@ inline void CloseKeepingErrno(int fd) {
 inline FileIdentity IdentityOf(const struct stat& st) {
   return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true};
 }
-
-// Keeps the interrupt signals waiting while a file comes into being or
-// changes its name and the interrupt clean-up learns of it, so an interrupt
-// never comes between the two.
-class InterruptsHeld {
- public:
-  InterruptsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, signal);
-    const int saved = errno;
-    ::pthread_sigmask(SIG_BLOCK, &held, &m_previous);
-    errno = saved;
-  }
-  ~InterruptsHeld() {
-    const int saved = errno;
-    ::pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
-    errno = saved;
-  }
-  InterruptsHeld(const InterruptsHeld&) = delete;
-  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
-
- private:
-  sigset_t m_previous;
-};
 
 }  // namespace platform::posix
 

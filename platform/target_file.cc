@@ -153,14 +153,17 @@ TargetFile::OpenResult TargetFile::Open(const std::string& folder, const std::st
   for (int attempt = 0; attempt < kTempAttempts && file < 0; ++attempt) {
     tempName = TemporaryNameFor(leaf);
     bool taken = false;
-    fs::WithInterruptsHeld([&] {
+    {
+      // Made and armed under the lock: no interrupt finds it unarmed.
+      const InterruptsHeld held;
       file = fs::CreateNew(dir, reached, tempName);
       if (file >= 0) {
+        PauseAtTemporaryForTests();
         m_armedTemp.Arm(armPrefix + tempName);
       } else {
         taken = fs::LastErrorIsNameTaken();
       }
-    });
+    }
     if (file < 0 && !taken) break;
   }
   if (file < 0) {
@@ -197,14 +200,15 @@ TargetFile::CommitResult TargetFile::Commit(bool replaceDiffering, RemoveOnInter
     const fs::Seen seen = fs::LookAt(dir, folderPath, m_leafName);
     if (seen.found == Found::kNothing) {
       bool moved = false;
-      fs::WithInterruptsHeld([&] {
+      {
+        const InterruptsHeld held;
         moved = fs::RenameNoReplace(dir, folderPath, m_tempName, m_leafName);
         if (moved) {
           if (armTarget != nullptr) armTarget->Arm(m_path);
           m_armedTemp.Disarm();
           m_tempName.clear();
         }
-      });
+      }
       if (moved) {
         fs::Settle(m_hFile, folderPath, m_leafName, times, m_nAttributes, false);
         m_placed = m_written;
@@ -267,13 +271,14 @@ TargetFile::CommitResult TargetFile::Commit(bool replaceDiffering, RemoveOnInter
     if (!synced) break;
     if (!fs::AllowReplacing(folderPath, m_leafName, opened)) break;
     bool moved = false;
-    fs::WithInterruptsHeld([&] {
+    {
+      const InterruptsHeld held;
       moved = fs::RenameReplacing(dir, folderPath, m_tempName, m_leafName);
       if (moved) {
         m_armedTemp.Disarm();
         m_tempName.clear();
       }
-    });
+    }
     if (moved) {
       // A file that replaces another takes over its read-only state, as the
       // permission bits on POSIX (given at Open there).

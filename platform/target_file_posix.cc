@@ -64,11 +64,6 @@ bool LastErrorIsLinkMet() { return errno == ELOOP; }
 void Close(intptr_t handle) { ::close(Fd(handle)); }
 void CloseKeepingError(intptr_t handle) { posix::CloseKeepingErrno(Fd(handle)); }
 
-void HoldingInterrupts(void (*run)(void* step), void* step) {
-  const posix::InterruptsHeld held;
-  run(step);
-}
-
 // Any byte but '/' and NUL is a name byte here.
 bool HoldsNames(const std::string&) { return true; }
 

@@ -19,7 +19,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <type_traits>
 
 #include "platform/file_identity.h"
 #include "platform/file_kind.h"
@@ -57,17 +56,6 @@ bool LastErrorIsLinkMet();
 void Close(intptr_t handle);
 // Closes `handle` on a path that has failed already, keeping the last error.
 void CloseKeepingError(intptr_t handle);
-
-// Runs `run(step)` with the interrupts held (posix_file.h, win32_file.h say
-// how): a file that comes into being or changes its name is armed or
-// disarmed in the same step, so that no interrupt falls between the two.
-void HoldingInterrupts(void (*run)(void* step), void* step);
-
-template <typename Step>
-void WithInterruptsHeld(Step&& step) {
-  using Callable = std::remove_reference_t<Step>;
-  HoldingInterrupts([](void* s) { (*static_cast<Callable*>(s))(); }, &step);
-}
 
 // --- Open
 

@@ -101,11 +101,6 @@ bool LastErrorIsLinkMet() { return false; }
 void Close(intptr_t handle) { ::CloseHandle(AsHandle(handle)); }
 void CloseKeepingError(intptr_t handle) { win32::CloseKeepingError(AsHandle(handle)); }
 
-void HoldingInterrupts(void (*run)(void* step), void* step) {
-  const win32::InterruptsHeld held;
-  run(step);
-}
-
 bool HoldsNames(const std::string& relativePath) {
   for (const char c : relativePath) {
     if ((c > 0 && c < kFirstNameCharacter) || kNotInNames.find(c) != std::string_view::npos) {

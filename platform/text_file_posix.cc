@@ -64,12 +64,13 @@ CStdioFile::OpenResult CStdioFile::Open(const std::string& path, const FileIdent
   int fd = -1;
   for (int attempt = 0; attempt < kTemporaryNameAttempts && fd < 0; ++attempt) {
     m_temporaryPath = NewTemporaryPath(path, "/");
-    // Made and armed with interrupts held: none finds it unarmed, and a name
+    // Made and armed under the interrupt lock: none finds it unarmed, and a name
     // taken by another run's temporary is never armed.
-    const posix::InterruptsHeld held;
+    const InterruptsHeld held;
     fd = ::open(m_temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
                 posix::kCreateMode);
     if (fd >= 0) {
+      PauseAtTemporaryForTests();
       m_removeOnInterrupt.Arm(m_temporaryPath);
     } else if (errno != EEXIST) {
       break;

@@ -86,10 +86,11 @@ CStdioFile::OpenResult CStdioFile::Open(const std::string& path, const FileIdent
     // Made and armed under the interrupt lock: no interrupt finds it
     // unarmed, and a name taken by another run's temporary is never armed.
     // CREATE_NEW takes no name that anything bears, a link included.
-    const win32::InterruptsHeld held;
+    const InterruptsHeld held;
     file = ::CreateFileW(WidePath(m_temporaryPath).c_str(), GENERIC_WRITE, kTemporarySharing, nullptr, CREATE_NEW,
                          FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
+      PauseAtTemporaryForTests();
       m_removeOnInterrupt.Arm(m_temporaryPath);
     } else if (::GetLastError() != ERROR_FILE_EXISTS && ::GetLastError() != ERROR_ALREADY_EXISTS) {
       break;

@@ -63,20 +63,6 @@ Look LookAtHandle(HANDLE handle);
 // with the reason in the last error, when the system refuses.
 bool RemoveFileAt(const std::wstring& path);
 
-// The console control handler runs on a thread of its own while the
-// program's threads go on. A file comes into being and is armed for removal,
-// or changes its name and is armed under the new one, while holding this:
-// the handler takes it too, and ends the process without letting it go, so
-// no interrupt falls between the two and nothing is made after the handler
-// has passed. Held briefly; a thread may take it again while holding it.
-class InterruptsHeld {
- public:
-  InterruptsHeld();
-  ~InterruptsHeld();
-  InterruptsHeld(const InterruptsHeld&) = delete;
-  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
-};
-
 }  // namespace platform::win32
 
 #endif  // TESSIVAL_PLATFORM_WIN32_FILE_H_

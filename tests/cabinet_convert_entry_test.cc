@@ -415,7 +415,7 @@ void ExpectLeftAfterInterrupt(const InterruptCase& c, const std::string& folder)
 // has begun.
 class Interrupter : public test::RecordingFrontEnd {
  public:
-  void Progress(const std::string&, uint64_t, uint64_t) override { ::raise(SIGINT); }
+  void Progress(const std::string&, uint64_t, uint64_t) override { test::InterruptThisProcess(SIGINT); }
 };
 
 TEST(ConvertCabEntry, InterruptWhileConvertingRemovesOnlyTheExtractedFile) {

@@ -472,8 +472,7 @@ TEST(CabinetExtract, TellsEachFileAndKeepsTheAskedOneArmed) {
       text += f.name + " " + how + (f.armed ? " armed" : "") + "\n";
     }
     if (text != "new.pl1 created armed\nsame.pl1 identical\nother.pl1 replaced\nplain.txt created\n") return text;
-    ::raise(SIGTERM);
-    return std::string("not interrupted");
+    test::InterruptThisProcess(SIGTERM);
   });
   EXPECT_EQ(told, "\n(the child process did not end normally)");
   EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.cab", "other.pl1", "plain.txt", "same.pl1"}));

@@ -54,7 +54,7 @@ TEST(InterruptCleanup, ArmedFilesGoAndTheSignalEndsTheProcess) {
       { platform::RemoveOnInterrupt gone(dir / "other"); }
       platform::RemoveOnInterrupt rearmed(dir / "other");
       rearmed.Arm(dir / "armed-late");  // forgets "other"
-      ::raise(signal);
+      test::InterruptThisProcess(signal);
     });
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), signal);
@@ -94,7 +94,8 @@ TEST(InterruptCleanup, IgnoredSignalsStayIgnored) {
     ::signal(SIGHUP, SIG_IGN);
     if (!platform::InstallInterruptCleanup()) ::_exit(100);
     platform::RemoveOnInterrupt armed(dir / "armed");
-    ::raise(SIGHUP);
+    // Ignored, it never reaches the clean-up: the process goes on.
+    ::kill(::getpid(), SIGHUP);
     ::_exit(0);
   }
   int status = 0;

@@ -228,6 +228,11 @@ std::string SystemText(Cause cause);
 // says so. Windows has no fork: `work` runs in the test process there.
 std::string InChildProcess(const std::function<std::string()>& work);
 
+// Sends `signal` to this whole process, as kill(1) or a terminal would, and
+// waits for it to end the process: the interrupt clean-up takes it on a
+// thread of its own, so the caller must not go on meanwhile. POSIX only.
+[[noreturn]] void InterruptThisProcess(int signal);
+
 // Lowers the size a file may be written to, for a child process: a write
 // past it fails with EFBIG (the signal it would raise is ignored). False on
 // Windows, which has no such limit.

@@ -133,6 +133,13 @@ std::string InChildProcess(const std::function<std::string()>& work) {
   return text;
 }
 
+void InterruptThisProcess(int signal) {
+  ::kill(::getpid(), signal);
+  // The signal stays blocked here: pause never returns, and the clean-up
+  // ends the process.
+  for (;;) ::pause();
+}
+
 bool LimitFileSize(uint64_t bytes) {
   struct rlimit limit;
   if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::getrlimit(RLIMIT_FSIZE, &limit) != 0) return false;

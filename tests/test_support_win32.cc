@@ -324,6 +324,8 @@ std::string StartedProgram::Out() const {
 
 std::string StartedProgram::Err() const { return LinesOf(ReadFile(m_capture / "stderr")); }
 
+void InterruptThisProcess(int) { std::abort(); }
+
 ::testing::AssertionResult InterruptAtTemporaries(StartedProgram&, const std::string&, const std::vector<std::string>&,
                                                   int) {
   return ::testing::AssertionFailure() << "InterruptAtTemporaries: Windows has no signals to send";

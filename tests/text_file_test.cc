@@ -641,8 +641,7 @@ TEST(TextFileReplace, InterruptRemovesTheTemporary) {
     CStdioFile file;
     if (file.Open(path, {}) != CStdioFile::OpenResult::kOpened) ::_exit(101);
     file.WriteString(std::string(2 * kBuffer, 'n'));
-    ::raise(SIGTERM);
-    ::_exit(0);
+    test::InterruptThisProcess(SIGTERM);
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
