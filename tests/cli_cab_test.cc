@@ -286,30 +286,16 @@ TEST(CliCab, SameCabinetRunsAgain) {
   EXPECT_TRUE(test::ReadFile(dir / "a.cab") == cab);
 }
 
-// --- Runs interrupted or overlapping, on a cabinet large enough that a run
-// is caught in the middle of it.
+// --- Runs overlapping, on a cabinet large enough that a run is caught in
+// the middle of it (interrupted runs: cli_interrupt_test.cc).
 
 // The pulse record file in the large cabinet: large enough, and with
 // sentences dense enough, that extracting and converting it each take far
 // longer (most of a second) than the test needs to react to the temporary
 // that shows where the run is.
 constexpr uint64_t kLargePl1Bytes = 256u << 20;
-constexpr size_t kRecordBytes = 512;
-// The file is written in pieces of about this size.
-constexpr size_t kWriteBytes = 1 << 20;
 
 const std::string kEarlierOrg = "the ORG file of an earlier run\r\n";
-
-// A large pulse record file: samples and sentences by turns.
-void WriteLargePl1(const std::string& path) {
-  std::string block;
-  for (int i = 0; block.size() < kWriteBytes; ++i) {
-    block += i % 2 == 1 ? Pl1Sentence(std::to_string(i) + ",2018-07-16 08:30:05,a,b,c,12.5,x,y,z")
-                          : Pl1Sample(static_cast<uint32_t>(i * 7919 % 65536));
-  }
-  block.resize(block.size() / kRecordBytes * kRecordBytes);
-  test::WriteRepeated(path, block, (kLargePl1Bytes + block.size() - 1) / block.size());
-}
 
 // `D/a.cab` holding a large `a.pl1`, and `ref/a.cab`, a copy to compare with.
 class CliCabLarge : public ::testing::Test {
@@ -320,7 +306,7 @@ class CliCabLarge : public ::testing::Test {
     test::MakeFolder(m_dir / "src");
     test::MakeFolder(m_dir / "D");
     test::MakeFolder(m_dir / "ref");
-    WriteLargePl1(m_dir / "src/a.pl1");
+    test::WriteLargePl1(m_dir / "src/a.pl1", kLargePl1Bytes);
     if (!test::MakeGcabCabinet(m_dir / "src", m_dir / "ref/a.cab", "", {"a.pl1"})) {
       GTEST_SKIP() << test::kNoGcabCabinet;
     }
@@ -338,74 +324,6 @@ class CliCabLarge : public ::testing::Test {
 
   test::TempDir m_dir;
 };
-
-// An interrupt while the pulse record file is extracted removes what was
-// written of it, and leaves the ORG file of an earlier run as it was; the
-// next run extracts, converts and removes it as usual.
-TEST_F(CliCabLarge, InterruptWhileExtractingLeavesNothingAndTheNextRunConverts) {
-  if (test::kOnWindows) GTEST_SKIP() << test::kNoSignals;
-#ifndef _WIN32
-  test::WriteFile(m_dir / "D/a.org", kEarlierOrg);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(signal);
-    test::StartedProgram run(TESSIVAL_BINARY, {"D/a.cab"}, m_dir.Path());
-    ASSERT_TRUE(test::InterruptAtTemporaries(run, m_dir / "D", {"a.pl1"}, signal));
-    EXPECT_EQ(test::NamesIn(m_dir / "D"), (std::vector<std::string>{"a.cab", "a.org"}));
-    EXPECT_EQ(test::ReadFile(m_dir / "D/a.org"), kEarlierOrg);
-  }
-  EXPECT_TRUE(CabinetKept());
-
-  const test::CommandResult r = RunTessival({"D/a.cab"}, m_dir.Path());
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, kMark + "D/a.pl1\n");
-  EXPECT_EQ(test::NamesIn(m_dir / "D"), (std::vector<std::string>{"a.cab", "a.org"}));
-  EXPECT_TRUE(test::ReadFile(m_dir / "D/a.org") == test::ReadFile(ReferenceOrg()));
-  EXPECT_TRUE(CabinetKept());
-#endif
-}
-
-// An interrupt while the extracted file is converted removes it, but never a
-// pulse record file that was there before the extraction (identical, or
-// replaced by -f); it removes the ORG file's temporary, and the ORG file of
-// an earlier run stays as it was.
-TEST_F(CliCabLarge, InterruptWhileConvertingRemovesOnlyTheExtractedFile) {
-  if (test::kOnWindows) GTEST_SKIP() << test::kNoSignals;
-#ifndef _WIN32
-  struct Case {
-    const char* label;
-    std::string before;  // a.pl1 before the run: "" for none, "same", or other bytes
-    std::vector<std::string> options;
-  } cases[] = {
-      {"extracted by the run", "", {}},
-      {"identical before the run", "same", {}},
-      {"other bytes replaced by -f", "other", {"-f"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    const std::string pl1 = m_dir / "D/a.pl1";
-    if (c.before == "same") {
-      test::WriteFile(pl1, test::ReadFile(m_dir / "src/a.pl1"));
-    } else if (!c.before.empty()) {
-      test::WriteFile(pl1, c.before);
-    }
-    test::WriteFile(m_dir / "D/a.org", kEarlierOrg);
-    std::vector<std::string> args = c.options;
-    args.push_back("D/a.cab");
-    test::StartedProgram run(TESSIVAL_BINARY, args, m_dir.Path());
-    // The ORG file's temporary is made once the conversion starts.
-    ASSERT_TRUE(test::InterruptAtTemporaries(run, m_dir / "D", {"a.org"}, SIGTERM));
-    if (c.before.empty()) {
-      EXPECT_EQ(test::NamesIn(m_dir / "D"), (std::vector<std::string>{"a.cab", "a.org"}));
-    } else {
-      EXPECT_EQ(test::NamesIn(m_dir / "D"), (std::vector<std::string>{"a.cab", "a.org", "a.pl1"}));
-      EXPECT_TRUE(test::ReadFile(pl1) == test::ReadFile(m_dir / "src/a.pl1"));
-    }
-    EXPECT_EQ(test::ReadFile(m_dir / "D/a.org"), kEarlierOrg);
-    EXPECT_TRUE(CabinetKept());
-    std::remove(pl1.c_str());
-  }
-#endif
-}
 
 // A second run on a cabinet that a first run is extracting or converting is
 // refused and leaves the ORG file of an earlier run alone, and the first run

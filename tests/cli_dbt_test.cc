@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <functional>
 #include <map>
 #include <optional>
@@ -184,34 +183,6 @@ TEST(CliDbtWriteError, EndsTheBatchAndChangesNeitherOutput) {
     EXPECT_EQ(test::ReadFile(dir / "a_H.org"), "an earlier H\r\n");
     EXPECT_EQ(test::ReadFile(dir / "a_L.org"), "an earlier L\r\n");
     EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.dbt", "a_H.org", "a_L.org", "b.dbt"}));
-  }
-#endif
-}
-
-// A real signal to a real run: SIGINT, SIGTERM and SIGHUP while the two
-// ORG files are written remove both temporaries, leave the ORG files of an
-// earlier run as they were, and end the command by that signal.
-TEST(CliDbtInterrupt, SignalLeavesTheEarlierOrgFilesAndNoTemporary) {
-  if (test::kOnWindows) GTEST_SKIP() << test::kNoSignals;
-#ifndef _WIN32
-  // 128 MiB of header frames, each after a sample frame: long enough a
-  // conversion to be caught in it.
-  constexpr size_t kMiB = 1 << 20;
-  constexpr size_t kInputMiB = 128;
-  std::string block;
-  while (block.size() < kMiB) block += SampleFrame(1, 2) + HeaderFrame(1);
-  test::TempDir dir;
-  test::WriteRepeated(dir / "big.dbt", block, kInputMiB);
-  test::WriteFile(dir / "big_H.org", "an earlier H\r\n");
-  test::WriteFile(dir / "big_L.org", "an earlier L\r\n");
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(signal);
-    test::StartedProgram run(TESSIVAL_BINARY, {"big.dbt"}, dir.Path());
-    ASSERT_TRUE(test::InterruptAtTemporaries(run, dir.Path(), {"big_H.org", "big_L.org"}, signal));
-    EXPECT_EQ(run.Out(), "");
-    EXPECT_EQ(test::ReadFile(dir / "big_H.org"), "an earlier H\r\n");
-    EXPECT_EQ(test::ReadFile(dir / "big_L.org"), "an earlier L\r\n");
-    EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"big.dbt", "big_H.org", "big_L.org"}));
   }
 #endif
 }

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <functional>
 #include <map>
 #include <string>
@@ -234,32 +233,6 @@ TEST(Cli, FileErrorStopsTheBatchWithStatusThree) {
   EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.org", "a.pl1", "b.org", "b.pl1", "c.pl1"}));
 #endif
 }
-
-// A real signal to a real run: SIGINT, SIGTERM and SIGHUP while the ORG
-// file is written remove its temporary, leave the ORG file of an earlier run
-// as it was, and end the command by that signal.
-TEST(CliInterrupt, SignalLeavesTheEarlierOrgFileAndNoTemporary) {
-  if (test::kOnWindows) GTEST_SKIP() << test::kNoSignals;
-#ifndef _WIN32
-  // 128 MiB of sentences: long enough a conversion to be caught in it.
-  constexpr size_t kMiB = 1 << 20;
-  constexpr size_t kInputMiB = 128;
-  std::string block;
-  while (block.size() < kMiB) block += Pl1Sentence("17,2018-07-16 08:30:05,a,b,c,12.5,x1,y1,z1");
-  test::TempDir dir;
-  test::WriteRepeated(dir / "big.pl1", block, kInputMiB);
-  test::WriteFile(dir / "big.org", "the ORG file of an earlier run\r\n");
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(signal);
-    test::StartedProgram run(TESSIVAL_BINARY, {"big.pl1"}, dir.Path());
-    ASSERT_TRUE(test::InterruptAtTemporaries(run, dir.Path(), {"big.org"}, signal));
-    EXPECT_EQ(run.Out(), "");
-    EXPECT_EQ(test::ReadFile(dir / "big.org"), "the ORG file of an earlier run\r\n");
-    EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"big.org", "big.pl1"}));
-  }
-#endif
-}
-
 
 // Without an output folder, a DBT file and a pulse record file named like
 // one of its channel files would still write the same ORG file: neither

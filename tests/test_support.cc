@@ -205,6 +205,19 @@ std::string Pl1Sample(uint32_t raw) { return Pl1Record(0, U16(raw)); }
 
 std::string Pl1Sentence(const std::string& text) { return Pl1Record(0x81000000, text); }
 
+void WriteLargePl1(const std::string& path, uint64_t bytes) {
+  // Written in pieces of about this size, a whole number of records each.
+  constexpr size_t kPieceBytes = 1 << 20;
+  constexpr size_t kRecordBytes = 512;
+  std::string block;
+  for (int i = 0; block.size() < kPieceBytes; ++i) {
+    block += i % 2 == 1 ? Pl1Sentence(std::to_string(i) + ",2018-07-16 08:30:05,a,b,c,12.5,x,y,z")
+                          : Pl1Sample(static_cast<uint32_t>(i * 7919 % 65536));
+  }
+  block.resize(block.size() / kRecordBytes * kRecordBytes);
+  WriteRepeated(path, block, static_cast<size_t>((bytes + block.size() - 1) / block.size()));
+}
+
 std::string Pl1ZeroRecord() { return std::string(512, '\0'); }
 
 std::string Pl1ManySentences(int sentences) {

@@ -134,6 +134,10 @@ std::string Pl1Record(uint32_t tag, const std::string& contents);
 std::string Pl1Sample(uint32_t raw);  // tag 0, raw value at bytes 4-5
 std::string Pl1Sentence(const std::string& text);
 std::string Pl1ZeroRecord();
+// A pulse record file of about `bytes` bytes, samples and sentences by
+// turns: large enough inputs keep a run busy long after it has shown, by a
+// temporary, where it is.
+void WriteLargePl1(const std::string& path, uint64_t bytes);
 
 // The two-sentence pulse record file that the converters' tests share: a
 // sample before the first sentence (dropped), two samples between the
@@ -290,6 +294,8 @@ class StartedProgram {
   void Signal(int signal);
   // True once the program has ended; does not wait.
   bool HasEnded();
+  // Its process id (POSIX).
+  int Pid() const { return m_pid; }
   // Waits for the end; returns the wait status (WIFEXITED, WTERMSIG...); on
   // Windows the exit code.
   int Wait();
@@ -327,6 +333,34 @@ bool WaitForTemporaries(StartedProgram& program, const std::string& folder,
 // POSIX only.
 ::testing::AssertionResult InterruptAtTemporaries(StartedProgram& program, const std::string& folder,
                                                   const std::vector<std::string>& outputNames, int signal);
+
+// Holds the first temporary that a program started while this lives makes,
+// between making it and arming it for the interrupt clean-up, with the
+// clean-up's lock held (TESSIVAL_TEST_PAUSE_AT_TEMPORARY, through two pipes
+// the program inherits). POSIX only.
+class TemporaryPause {
+ public:
+  TemporaryPause();
+  // Lets a program still held go on, and closes the pipes.
+  ~TemporaryPause();
+  TemporaryPause(const TemporaryPause&) = delete;
+  TemporaryPause& operator=(const TemporaryPause&) = delete;
+
+  // Waits until the program holds there. False when it ended first.
+  bool Reached();
+  // Lets it go on.
+  void Release();
+
+ private:
+  int m_reached[2] = {-1, -1};  // the program writes, the test reads
+  int m_release[2] = {-1, -1};  // the test writes, the program reads
+};
+
+// Waits until the `signal` sent to `program` has been taken by one of its
+// threads, or no thread can take it (each blocks it), or the program has
+// ended: until whatever the signal does has begun, or must wait for the
+// program. False after a minute without either. Linux only.
+bool WaitUntilSignalSettles(StartedProgram& program, int signal);
 
 // Runs `program` with `args` in the folder `cwd` to its end.
 CommandResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd);

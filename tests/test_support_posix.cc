@@ -8,10 +8,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 #include "tests/test_support.h"
 
@@ -222,6 +225,90 @@ std::string StartedProgram::Err() const { return ReadFile(m_capture / "stderr");
     return ::testing::AssertionFailure() << "the run ended by signal " << WTERMSIG(status) << ", not " << signal;
   }
   return ::testing::AssertionSuccess();
+}
+
+namespace {
+
+constexpr const char* kPauseVariable = "TESSIVAL_TEST_PAUSE_AT_TEMPORARY";
+
+}  // namespace
+
+TemporaryPause::TemporaryPause() {
+  // The program's ends are inherited; the test's own are not.
+  if (::pipe(m_reached) != 0 || ::pipe(m_release) != 0) throw std::runtime_error("cannot make the pause's pipes");
+  ::fcntl(m_reached[0], F_SETFD, FD_CLOEXEC);
+  ::fcntl(m_release[1], F_SETFD, FD_CLOEXEC);
+  // A program that ended makes the release a write to a closed pipe: a
+  // failed write here, not the end of the test.
+  ::signal(SIGPIPE, SIG_IGN);
+  const std::string ends = std::to_string(m_reached[1]) + "," + std::to_string(m_release[0]);
+  ::setenv(kPauseVariable, ends.c_str(), 1);
+}
+
+TemporaryPause::~TemporaryPause() {
+  ::unsetenv(kPauseVariable);
+  for (int fd : {m_reached[0], m_reached[1], m_release[0], m_release[1]}) {
+    if (fd >= 0) ::close(fd);
+  }
+}
+
+bool TemporaryPause::Reached() {
+  // Only the program holds a writing end now: its end closes the pipe.
+  if (m_reached[1] >= 0) ::close(m_reached[1]);
+  if (m_release[0] >= 0) ::close(m_release[0]);
+  m_reached[1] = m_release[0] = -1;
+  char byte;
+  for (;;) {
+    const ssize_t got = ::read(m_reached[0], &byte, 1);
+    if (got < 0 && errno == EINTR) continue;
+    return got == 1;
+  }
+}
+
+void TemporaryPause::Release() {
+  const char byte = 0;
+  while (::write(m_release[1], &byte, 1) < 0 && errno == EINTR) {
+  }
+}
+
+namespace {
+
+// The value of the hexadecimal signal set on the line `field` of a status
+// file of /proc; false when there is none.
+bool SignalSetIn(const std::string& statusFile, const std::string& field, uint64_t& set) {
+  std::ifstream in(statusFile);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(field, 0) == 0) {
+      set = std::stoull(line.substr(field.size()), nullptr, 16);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool WaitUntilSignalSettles(StartedProgram& program, int signal) {
+  constexpr auto kPoll = std::chrono::milliseconds(1);
+  constexpr auto kPatience = std::chrono::minutes(1);
+  const uint64_t bit = uint64_t{1} << (signal - 1);
+  const std::filesystem::path process = "/proc/" + std::to_string(program.Pid());
+  const auto giveUp = std::chrono::steady_clock::now() + kPatience;
+  while (!program.HasEnded() && std::chrono::steady_clock::now() < giveUp) {
+    uint64_t pending = 0;
+    // The signals sent to the process as a whole and not yet taken.
+    if (!SignalSetIn(process / "status", "ShdPnd:", pending) || (pending & bit) == 0) return true;
+    bool takable = false;
+    std::error_code error;
+    for (const auto& thread : std::filesystem::directory_iterator(process / "task", error)) {
+      uint64_t blocked = 0;
+      if (SignalSetIn(thread.path() / "status", "SigBlk:", blocked) && (blocked & bit) == 0) takable = true;
+    }
+    if (!takable) return true;
+    std::this_thread::sleep_for(kPoll);
+  }
+  return program.HasEnded();
 }
 
 bool LimitAddressSpace(uint64_t room) {

@@ -326,6 +326,13 @@ std::string StartedProgram::Err() const { return LinesOf(ReadFile(m_capture / "s
 
 void InterruptThisProcess(int) { std::abort(); }
 
+// Windows sends no signals: nothing to hold a run for.
+TemporaryPause::TemporaryPause() {}
+TemporaryPause::~TemporaryPause() {}
+bool TemporaryPause::Reached() { return false; }
+void TemporaryPause::Release() {}
+bool WaitUntilSignalSettles(StartedProgram&, int) { return false; }
+
 ::testing::AssertionResult InterruptAtTemporaries(StartedProgram&, const std::string&, const std::vector<std::string>&,
                                                   int) {
   return ::testing::AssertionFailure() << "InterruptAtTemporaries: Windows has no signals to send";

@@ -1,0 +1,196 @@
+// End-to-end: the tessival command interrupted by a real signal, for every
+// kind of input, with one thread and with many. An interrupt removes every
+// temporary and every file the run extracted only to convert it, leaves the
+// files of an earlier run and the inputs as they were, and ends the command
+// by that signal.
+#include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
+#include <algorithm>
+#include <csignal>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/dbt_test_frames.h"
+#include "tests/test_support.h"
+
+namespace {
+
+#ifndef _WIN32
+using test::Pl1Sentence;
+
+constexpr size_t kMiB = 1 << 20;
+// Inputs long enough a conversion to be caught in it, at any number of
+// threads.
+constexpr size_t kInputMiB = 128;
+// The pulse record file in the cabinet: large enough that extracting and
+// converting it each take far longer than the test needs to react to the
+// temporary that shows where the run is.
+constexpr uint64_t kCabinetPl1Bytes = 256u << 20;
+
+const std::string kEarlierOrg = "the ORG file of an earlier run\r\n";
+
+// What a case's folder holds before the run, beside its input.
+enum class Before { kNothing, kSamePl1, kOtherPl1 };
+
+struct InterruptCase {
+  const char* label;
+  const char* input;                  // in the case's folder: big.pl1, big.dbt or D/a.cab
+  std::vector<std::string> outputs;   // the earlier ORG files, in the input's folder
+  std::vector<std::string> awaited;   // outputs whose temporaries show the run is where the case wants it
+  std::vector<int> signals;
+  Before before = Before::kNothing;   // cabinets: an a.pl1 beside the cabinet before the run
+  std::vector<std::string> options;
+  // Whether a run after the interrupted one converts the input as usual: a
+  // file left half-extracted would stand in its way.
+  bool thenConverts = false;
+};
+
+std::vector<InterruptCase> Cases() {
+  const std::vector<int> all = {SIGINT, SIGTERM, SIGHUP};
+  return {
+      {"pulse record file", "big.pl1", {"big.org"}, {"big.org"}, all, Before::kNothing, {}, false},
+      {"DBT file", "big.dbt", {"big_H.org", "big_L.org"}, {"big_H.org", "big_L.org"}, all, Before::kNothing, {}, false},
+      {"cabinet while extracting", "D/a.cab", {"a.org"}, {"a.pl1"}, all, Before::kNothing, {}, true},
+      // The ORG file's temporary is made once the conversion starts.
+      {"cabinet while converting, extracted by the run", "D/a.cab", {"a.org"}, {"a.org"}, {SIGTERM},
+       Before::kNothing, {}, false},
+      {"cabinet while converting, identical before the run", "D/a.cab", {"a.org"}, {"a.org"}, {SIGTERM},
+       Before::kSamePl1, {}, false},
+      {"cabinet while converting, other bytes replaced by -f", "D/a.cab", {"a.org"}, {"a.org"}, {SIGTERM},
+       Before::kOtherPl1, {"-f"}, false},
+  };
+}
+
+// The inputs, made once and copied into each case's folder.
+class Inputs {
+ public:
+  // False when the cabinet cannot be made here.
+  bool Make() {
+    std::string block;
+    while (block.size() < kMiB) block += Pl1Sentence("17,2018-07-16 08:30:05,a,b,c,12.5,x1,y1,z1");
+    test::WriteRepeated(m_dir / "big.pl1", block, kInputMiB);
+    block.clear();
+    while (block.size() < kMiB) block += dbt_test::SampleFrame(1, 2) + dbt_test::HeaderFrame(1);
+    test::WriteRepeated(m_dir / "big.dbt", block, kInputMiB);
+    test::MakeFolder(m_dir / "src");
+    test::WriteLargePl1(m_dir / "src/a.pl1", kCabinetPl1Bytes);
+    return test::MakeGcabCabinet(m_dir / "src", m_dir / "a.cab", "", {"a.pl1"});
+  }
+  std::string Bytes(const std::string& input) const {
+    return test::ReadFile(m_dir / (input == "D/a.cab" ? std::string("a.cab") : input));
+  }
+  std::string CabinetPl1() const { return test::ReadFile(m_dir / "src/a.pl1"); }
+  // The ORG file of the cabinet's pulse record file converted alone.
+  std::string CabinetOrg() const {
+    if (!test::FileExists(m_dir / "src/a.org")) {
+      EXPECT_EQ(test::RunTessival({"a.pl1"}, m_dir / "src").status, 0);
+    }
+    return test::ReadFile(m_dir / "src/a.org");
+  }
+
+ private:
+  test::TempDir m_dir;
+};
+
+std::vector<std::string> Sorted(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+#endif
+
+TEST(CliInterrupt, SignalRemovesEveryTemporaryAndLeavesEarlierFiles) {
+  if (test::kOnWindows) GTEST_SKIP() << test::kNoSignals;
+#ifndef _WIN32
+  Inputs inputs;
+  if (!inputs.Make()) GTEST_SKIP() << test::kNoGcabCabinet;
+  for (const char* jobs : {"-j1", "-j8"}) {
+    for (const InterruptCase& c : Cases()) {
+      const std::string input = inputs.Bytes(c.input);
+      const std::string pl1 = c.before == Before::kNothing ? "" : inputs.CabinetPl1();
+      for (int signal : c.signals) {
+        SCOPED_TRACE(std::string(jobs) + ", " + c.label + ", signal " + std::to_string(signal));
+        test::TempDir dir;
+        const bool inCabinetFolder = std::string(c.input).rfind("D/", 0) == 0;
+        const std::string folder = inCabinetFolder ? dir / "D" : dir.Path();
+        if (inCabinetFolder) test::MakeFolder(folder);
+        test::WriteFile(dir / c.input, input);
+        std::vector<std::string> names = {std::string(c.input).substr(inCabinetFolder ? 2 : 0)};
+        for (const std::string& output : c.outputs) {
+          test::WriteFile(folder + "/" + output, kEarlierOrg);
+          names.push_back(output);
+        }
+        if (c.before == Before::kSamePl1) test::WriteFile(folder + "/a.pl1", pl1);
+        if (c.before == Before::kOtherPl1) test::WriteFile(folder + "/a.pl1", "other bytes");
+        // A pulse record file there before the run stays, with the
+        // cabinet's bytes once -f replaced it; one the run made goes.
+        if (c.before != Before::kNothing) names.push_back("a.pl1");
+
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {jobs, c.input});
+        test::StartedProgram run(TESSIVAL_BINARY, args, dir.Path());
+        ASSERT_TRUE(test::InterruptAtTemporaries(run, folder, c.awaited, signal));
+        EXPECT_EQ(run.Out(), "");
+        EXPECT_EQ(test::NamesIn(folder), Sorted(names));
+        for (const std::string& output : c.outputs) EXPECT_EQ(test::ReadFile(folder + "/" + output), kEarlierOrg);
+        EXPECT_TRUE(test::ReadFile(dir / c.input) == input);
+        if (c.before != Before::kNothing) {
+          EXPECT_TRUE(test::ReadFile(folder + "/a.pl1") == pl1);
+        }
+        if (c.thenConverts) {
+          const test::CommandResult r = test::RunTessival({jobs, c.input}, dir.Path());
+          EXPECT_EQ(r.status, 0) << r.err;
+          EXPECT_EQ(r.out, "成功转换：D/a.pl1\n");
+          EXPECT_EQ(test::NamesIn(folder), Sorted(names));
+          EXPECT_TRUE(test::ReadFile(folder + "/a.org") == inputs.CabinetOrg());
+          EXPECT_TRUE(test::ReadFile(dir / c.input) == input);
+        }
+      }
+    }
+  }
+#endif
+}
+
+// An interrupt that comes while a thread of the batch has made a temporary
+// and not yet armed it waits for that thread: the temporary is removed with
+// the others. The run is held there (the pause), sent SIGTERM, and let go
+// once a thread has taken the signal, or none can take it before it is let
+// go.
+TEST(CliInterrupt, SignalWhileATemporaryIsBeingArmedRemovesItToo) {
+  if (test::kOnWindows) GTEST_SKIP() << test::kNoSignals;
+#ifndef _WIN32
+  // Enough files that every thread of the batch has one in hand.
+  constexpr int kFiles = 32;
+  const std::string pl1 = test::Pl1TwoSentenceFile();
+  for (const char* jobs : {"-j1", "-j8"}) {
+    SCOPED_TRACE(jobs);
+    test::TempDir dir;
+    std::vector<std::string> args = {"-q", jobs};
+    std::vector<std::string> names;
+    for (int i = 0; i < kFiles; ++i) {
+      const std::string name = "f" + std::to_string(i) + ".pl1";
+      test::WriteFile(dir / name, pl1);
+      args.push_back(name);
+      names.push_back(name);
+    }
+    test::TemporaryPause pause;
+    test::StartedProgram run(TESSIVAL_BINARY, args, dir.Path());
+    ASSERT_TRUE(pause.Reached()) << run.Err();
+    run.Signal(SIGTERM);
+    ASSERT_TRUE(test::WaitUntilSignalSettles(run, SIGTERM));
+    pause.Release();
+    const int status = run.Wait();
+    ASSERT_TRUE(WIFSIGNALED(status)) << status << " " << run.Err();
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_EQ(run.Err(), "");
+    EXPECT_EQ(test::TemporariesIn(dir.Path()), std::vector<std::string>{});
+    for (const std::string& name : names) EXPECT_TRUE(test::ReadFile(dir / name) == pl1) << name;
+  }
+#endif
+}
+
+}  // namespace
