@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "platform/file_identity.h"
+#include "platform/file_system.h"
 
 namespace platform::posix {
 

@@ -21,8 +21,7 @@
 #include <string>
 #include <type_traits>
 
-#include "platform/file_identity.h"
-#include "platform/file_kind.h"
+#include "platform/file_system.h"
 
 namespace platform::target_fs {
 

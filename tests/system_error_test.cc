@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "platform/file_ops.h"
+#include "platform/file_system.h"
 #include "tests/test_support.h"
 
 namespace {
