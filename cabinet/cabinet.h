@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/conversion_options.h"
-#include "platform/file_identity.h"
+#include "platform/file_system.h"
 #include "platform/interrupt_cleanup.h"
 #include "platform/read_only_file.h"
 

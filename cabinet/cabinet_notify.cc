@@ -4,7 +4,7 @@
 
 #include "cabinet/dos_date_time.h"
 #include "cabinet/stored_name.h"
-#include "platform/file_ops.h"
+#include "platform/file_system.h"
 #include "platform/system_error.h"
 #include "platform/target_file.h"
 

@@ -13,7 +13,7 @@
 
 #include "cabinet/cabinet.h"
 #include "cabinet/name_encoding.h"
-#include "platform/file_identity.h"
+#include "platform/file_system.h"
 
 // Notification codes, numbered as the system cabinet library numbers them.
 enum CabinetNotificationType : int {

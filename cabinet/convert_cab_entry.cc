@@ -8,7 +8,7 @@
 #include "core/entry_text.h"
 #include "core/path_parts.h"
 #include "pl1/convert_pl1_file.h"
-#include "platform/file_ops.h"
+#include "platform/file_system.h"
 #include "platform/interrupt_cleanup.h"
 #include "platform/read_only_file.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "core/path_parts.h"
-#include "platform/file_facts.h"
+#include "platform/file_system.h"
 #include "platform/system_error.h"
 
 namespace {

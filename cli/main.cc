@@ -20,7 +20,7 @@
 #include "platform/code_page.h"
 #include "platform/command_line.h"
 #include "platform/console_output.h"
-#include "platform/file_facts.h"
+#include "platform/file_system.h"
 #include "platform/interrupt_cleanup.h"
 #include "platform/system_error.h"
 #include "platform/text_file.h"

@@ -7,7 +7,7 @@
 #include "cli/option_parser.h"
 #include "cli/plotter.h"
 #include "core/path_parts.h"
-#include "platform/file_facts.h"
+#include "platform/file_system.h"
 #include "platform/interrupt_cleanup.h"
 #include "platform/system_error.h"
 #include "plot/plot_org_file.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/file_facts.h"
+#include "platform/file_system.h"
 #include "platform/loadable_module.h"
 #include "plot/drawing_module.h"
 

@@ -23,7 +23,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/file_identity.h"
+#include "platform/file_system.h"
 #include "platform/read_only_file.h"
 #include "platform/scanning_view.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/conversion_options.h"
-#include "platform/file_identity.h"
+#include "platform/file_system.h"
 #include "platform/text_file.h"
 
 // Opens `file` to be written and then put at `orgPath`, never over the

@@ -11,7 +11,7 @@
 #include <new>
 #include <string_view>
 
-#include "platform/file_ops.h"
+#include "platform/file_system.h"
 #include "platform/interrupt_cleanup_primitives.h"
 #include "platform/system_error.h"
 

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "platform/file_identity.h"
+#include "platform/file_system.h"
 
 namespace platform::posix {
 

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "platform/system_error.h"
+#include "platform/system_error_primitives.h"
 #include "platform/win32_text.h"
 
 namespace platform {
@@ -8,9 +9,7 @@ namespace platform {
 namespace {
 
 // Bit 29 marks an application's own error code; the system uses none of them.
-constexpr DWORD kFileShrank = 0x20000001;
-constexpr DWORD kFileInUse = 0x20000002;
-constexpr DWORD kNotRegularFile = 0x20000003;
+constexpr DWORD kOwnCodeBase = 0x20000000;
 
 }  // namespace
 
@@ -18,12 +17,11 @@ int LastErrorCode() { return static_cast<int>(::GetLastError()); }
 
 void SetLastErrorCode(int code) { ::SetLastError(static_cast<DWORD>(code)); }
 
-std::string SystemErrorText(int code) {
-  if (static_cast<DWORD>(code) == kFileShrank) return "the file became shorter while it was being read";
-  if (static_cast<DWORD>(code) == kFileInUse) {
-    return "in use by another program (it is locked); try again once that has finished";
-  }
-  if (static_cast<DWORD>(code) == kNotRegularFile) return "not a regular file (a pipe, device or socket)";
+namespace os_error {
+
+int OwnCodeBase() { return static_cast<int>(kOwnCodeBase); }
+
+std::string MessageOf(int code) {
   // The wide text, in the user's language, becomes UTF-8 like every text
   // inside; the ANSI one could not spell every language's messages.
   wchar_t* text = nullptr;
@@ -41,10 +39,6 @@ std::string SystemErrorText(int code) {
   return result;
 }
 
-std::string LastErrorText() { return SystemErrorText(LastErrorCode()); }
-
-int FileShrankErrorCode() { return static_cast<int>(kFileShrank); }
-int FileInUseErrorCode() { return static_cast<int>(kFileInUse); }
-int NotRegularFileErrorCode() { return static_cast<int>(kNotRegularFile); }
+}  // namespace os_error
 
 }  // namespace platform

@@ -22,7 +22,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/file_identity.h"
+#include "platform/file_system.h"
 #include "platform/interrupt_cleanup.h"
 
 namespace platform {

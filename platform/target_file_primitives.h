@@ -20,14 +20,13 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/file_identity.h"
-#include "platform/file_kind.h"
+#include "platform/file_system.h"
 
 namespace platform::target_fs {
 
 inline constexpr intptr_t kNoHandle = -1;
 
-// What bears a name (platform/file_kind.h) and what the look tells of it.
+// What bears a name (platform/file_system.h) and what the look tells of it.
 struct Seen {
   Found found = Found::kError;
   FileIdentity identity;  // known for kRegular

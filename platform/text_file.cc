@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "platform/text_file.h"
-#include "platform/file_ops.h"
+#include "platform/file_system.h"
 #include "platform/system_error.h"
 #include "platform/temporary_name.h"
 

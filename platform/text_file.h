@@ -28,7 +28,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/file_identity.h"
+#include "platform/file_system.h"
 #include "platform/interrupt_cleanup.h"
 #include "platform/job_thread.h"
 

@@ -9,8 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/file_identity.h"
-#include "platform/file_kind.h"
+#include "platform/file_system.h"
 
 namespace platform::win32 {
 

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "platform/file_ops.h"
+#include "platform/file_system.h"
 #include "platform/win32_file.h"
 #include "platform/win32_text.h"
 
@@ -73,11 +73,41 @@ bool RemoveFileAt(const std::wstring& path) {
 
 }  // namespace win32
 
+namespace {
+
+// The attributes of what `path` names, links followed; false with the last
+// error set.
+bool AttributesOf(const std::string& path, WIN32_FILE_ATTRIBUTE_DATA& data) {
+  // An empty name would be taken as the current folder by some calls.
+  if (path.empty()) {
+    ::SetLastError(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  return ::GetFileAttributesExW(WidePath(path).c_str(), GetFileExInfoStandard, &data) != 0;
+}
+
+}  // namespace
+
 bool PathExists(const std::string& path) {
   // Attributes are read from the name itself: a link is seen, not followed.
   return ::GetFileAttributesW(WidePath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool RemoveFile(const std::string& path) { return win32::RemoveFileAt(WidePath(path)); }
+
+bool IsFolder(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!AttributesOf(path, data)) return false;
+  if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return true;
+  ::SetLastError(ERROR_DIRECTORY);
+  return false;
+}
+
+bool SizeOfNamedFile(const std::string& path, uint64_t& size) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!AttributesOf(path, data)) return false;
+  size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  return true;
+}
 
 }  // namespace platform

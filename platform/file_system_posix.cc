@@ -1,10 +1,18 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
-#include "platform/file_facts.h"
+#include "platform/file_system.h"
 
 namespace platform {
+
+bool PathExists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 bool IsFolder(const std::string& path) {
   struct stat st;

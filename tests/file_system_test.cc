@@ -1,6 +1,6 @@
 // Removing a file and asking whether a name is taken, as the cabinet branch
 // does with the pulse record file it extracted only to convert it.
-#include "platform/file_ops.h"
+#include "platform/file_system.h"
 
 #include <gtest/gtest.h>
 

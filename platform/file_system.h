@@ -1,0 +1,57 @@
+// What is at a path, and the small operations on it that the modules need
+// beside their own files: who a file is, whether a name is taken, whether
+// it names a folder and how large it is, removing it. A call that fails
+// leaves the reason in the thread's last error (platform/system_error.h).
+#ifndef TESSIVAL_PLATFORM_FILE_SYSTEM_H_
+#define TESSIVAL_PLATFORM_FILE_SYSTEM_H_
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// Who a file is, independent of the name it was reached by: two paths that
+// lead to the same file (a hard or symbolic link, another spelling) compare
+// equal.
+struct FileIdentity {
+  uint64_t device = 0;  // st_dev, or the volume serial number
+  uint64_t file = 0;    // st_ino, or the file index
+  bool known = false;   // false: compares equal to nothing
+
+  bool SameAs(const FileIdentity& other) const {
+    return known && other.known && device == other.device && file == other.file;
+  }
+};
+
+// --- The name itself: a link is seen, not followed
+
+// True when something (a file, a folder, a link even if it leads nowhere)
+// bears the name `path`.
+bool PathExists(const std::string& path);
+
+// Removes the file `path` (a link itself, never what it leads to). False
+// when the system refuses.
+bool RemoveFile(const std::string& path);
+
+// --- What the name leads to, links followed: what a front end looks up
+// before the core takes a path (whether an output folder it was given is
+// one, how large an input is)
+
+// True when `path` names a folder. False when it names nothing that can be
+// reached, or something else (the system's "not a folder" code then).
+bool IsFolder(const std::string& path);
+
+// The size in bytes of what `path` names; false when it cannot be looked
+// up.
+bool SizeOfNamedFile(const std::string& path, uint64_t& size);
+
+// --- The layer's own, no part of the contract above: only platform/ files
+// use it
+
+// What bears a name, seen without following a link, as the platform halves
+// tell it to the layer's shared code.
+enum class Found { kNothing, kLink, kFolder, kOther, kRegular, kError };
+
+}  // namespace platform
+
+#endif  // TESSIVAL_PLATFORM_FILE_SYSTEM_H_
