@@ -38,9 +38,17 @@ bool StoredNameDecoder::Open(const std::string& encoding, std::string& why) {
   m_bKeepBytes = encoding == kNameEncodingBytes;
   if (m_bKeepBytes) return true;
   m_codePageName = encoding.empty() ? platform::DefaultCodePageName() : encoding;
-  if (m_codePage.Open(m_codePageName)) return true;
-  why = "unknown name encoding '" + m_codePageName + "' (a code page such as 936, or bytes)";
-  return false;
+  if (!m_codePage.Open(m_codePageName)) {
+    why = "unknown name encoding '" + m_codePageName + "' (a code page such as 936, or bytes)";
+    return false;
+  }
+  if (!m_codePage.KeepsAscii()) {
+    m_codePage.Close();
+    why = "unsafe name encoding '" + m_codePageName +
+          "' (take a code page that keeps ASCII: 936, GBK, SHIFT_JIS, UTF-8..., or bytes)";
+    return false;
+  }
+  return true;
 }
 
 bool StoredNameDecoder::Decode(std::string_view stored, uint16_t attribs, std::string& name, std::string& why) {

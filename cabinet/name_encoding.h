@@ -19,7 +19,11 @@ class StoredNameDecoder {
  public:
   // `encoding`: empty for the system's default code page, kNameEncodingBytes
   // to keep the stored bytes, or a code page name (platform::CodePageDecoder).
-  // False, with the reason in `why`, for a code page this system lacks.
+  // False, with the reason in `why`, for a code page this system lacks, and
+  // for one that does not keep ASCII (every byte 0x01 to 0x7F read alone as
+  // itself: UTF-7, UTF-16, EBCDIC, ISO-2022-JP...). The name checks look for
+  // '\', '/', '.' and ':' in the stored bytes' reading, and such a code page
+  // could spell them, or a NUL that cuts a name short, with other bytes.
   bool Open(const std::string& encoding, std::string& why);
 
   // The stored name `stored` with attributes `attribs` as UTF-8: a name

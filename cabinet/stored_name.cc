@@ -1,5 +1,7 @@
 #include "cabinet/stored_name.h"
 
+#include "cabinet/name_encoding.h"
+
 namespace {
 
 constexpr char kStoredSeparator = '\\';
@@ -13,6 +15,10 @@ bool TargetNameFor(std::string_view stored, std::string& relative, std::string& 
   const std::string quoted = "the stored name \"" + std::string(stored) + "\"";
   if (stored.empty()) {
     why = "a stored name is empty";
+    return false;
+  }
+  if (stored.find('\0') != std::string_view::npos) {
+    why = "the stored name \"" + EscapedBytes(stored) + "\" holds a NUL byte";
     return false;
   }
   std::string path(stored);
@@ -39,6 +45,11 @@ bool TargetNameFor(std::string_view stored, std::string& relative, std::string& 
     }
     last = part;
     if (end == std::string::npos) break;
+    // Harmless where the walk skips them, but a name means one path only.
+    if (part.empty() || part == ".") {
+      why = quoted + " holds an empty or \".\" part";
+      return false;
+    }
     start = end + 1;
   }
   if (last.empty() || last == ".") {

@@ -196,6 +196,10 @@ int main(int argc, char** argv) {
         if (option.value != kNameEncodingBytes && !codePage.Open(option.value)) {
           return UsageError("unknown name encoding '" + option.value + "' (a code page such as 936, or bytes)");
         }
+        if (option.value != kNameEncodingBytes && !codePage.KeepsAscii()) {
+          return UsageError("unsafe name encoding '" + option.value +
+                            "' (take a code page that keeps ASCII: 936, GBK, SHIFT_JIS, UTF-8..., or bytes)");
+        }
         options.nameEncoding = option.value;
         break;
       }

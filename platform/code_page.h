@@ -28,6 +28,7 @@ class CodePageDecoder {
   // A code page number ("936", "cp932") on every system; on POSIX any name
   // iconv knows ("GBK", "SHIFT_JIS"), on Windows the common ones ("GBK",
   // "SHIFT_JIS", "BIG5", "UTF-8", "WINDOWS-1252"...), letters in any case.
+  // SHIFT_JIS is code page 932 on both, as Windows writes it.
   // False when this system has no such code page.
   bool Open(const std::string& name);
   bool IsOpen() const { return m_handle != kNone; }
@@ -36,6 +37,13 @@ class CodePageDecoder {
   // The UTF-8 of `bytes`. False when they are not a text of the code page
   // (a byte sequence it does not define, or a character cut off at the end).
   bool ToUtf8(std::string_view bytes, std::string& utf8);
+
+  // Whether the open code page reads every byte 0x01 to 0x7F, alone, as that
+  // same character, as the code pages that names are written in do (and
+  // UTF-7, UTF-16, EBCDIC or ISO-2022-JP do not). Only in such a code page
+  // do the bytes of '/', '\', '.' and ':' alone spell them, and no other
+  // bytes spell them or a NUL.
+  bool KeepsAscii();
 
  private:
   static constexpr intptr_t kNone = -1;

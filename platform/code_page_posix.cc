@@ -1,6 +1,7 @@
 #include "platform/code_page.h"
 
 #include <iconv.h>
+#include <strings.h>
 
 #include <cerrno>
 
@@ -16,6 +17,13 @@ constexpr const char kNumberedPrefix[] = "CP";
 // takes more than 4 bytes of UTF-8; longer texts take several steps.
 constexpr size_t kOutputChunk = 1024;
 
+// Shift JIS as Windows writes it, code page 932, as the Windows build reads
+// these names too: iconv's own SHIFT_JIS reads 0x5C as the yen sign and
+// 0x7E as an overline, which would make every '\\' of a stored name part of
+// a file's name.
+constexpr const char* kShiftJisNames[] = {"SHIFT_JIS", "SHIFT-JIS", "SJIS"};
+constexpr const char kWindowsShiftJis[] = "CP932";
+
 bool IsNumber(const std::string& name) {
   return !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
 }
@@ -29,7 +37,10 @@ std::string DefaultCodePageName() { return kDefaultCodePage; }
 bool CodePageDecoder::Open(const std::string& name) {
   Close();
   if (name.empty()) return false;
-  const std::string iconvName = IsNumber(name) ? kNumberedPrefix + name : name;
+  std::string iconvName = IsNumber(name) ? kNumberedPrefix + name : name;
+  for (const char* shiftJis : kShiftJisNames) {
+    if (::strcasecmp(name.c_str(), shiftJis) == 0) iconvName = kWindowsShiftJis;
+  }
   const iconv_t cd = iconv_open(kUtf8, iconvName.c_str());
   if (cd == reinterpret_cast<iconv_t>(-1)) return false;
   m_handle = reinterpret_cast<intptr_t>(cd);

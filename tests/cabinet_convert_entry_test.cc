@@ -261,8 +261,9 @@ TEST(ConvertCabEntry, TakesTheStoredFileWhoseNameDiffersInCaseOnly) {
       {"same bytes under both names", "line.cab", {{"LINE.PL1", kRecords}, {"line.pl1", kRecords}}, {},
        {"line.pl1", "line.org", kOneLine, {"LINE.PL1", "line.cab", "line.org"}},
        Outcome{"line.pl1", "line.org", kOneLine, {"line.cab", "line.org"}}},
+      // A name means one path only: a "." part fails the extraction.
       {"name under a dot part", "line.cab", {{".\\LINE.PL1", kRecords}}, {},
-       {"line.pl1", "line.org", kOneLine, {"line.cab", "line.org"}}},
+       {"line.cab", "", "", {"line.cab"}, "the stored name \".\\LINE.PL1\" holds an empty or \".\" part"}},
       // The user's own line.pl1 beside it is another file here: left alone.
       // Where it is the stored file's name too, it is not replaced.
       {"user's file of the entry's name", "line.cab", {{"LINE.PL1", kRecords}}, {{"line.pl1", kOtherRecords}},

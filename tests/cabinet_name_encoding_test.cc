@@ -72,6 +72,31 @@ TEST(StoredNameDecoder, RefusesAnEncodingTheSystemLacks) {
   EXPECT_EQ(why, "unknown name encoding 'no-such-code-page' (a code page such as 936, or bytes)");
 }
 
+// A code page whose bytes 0x01 to 0x7F do not each read as themselves could
+// spell '/', '.', ':' or NUL with other bytes, past the name checks: it is
+// refused, by the names each system knows.
+TEST(StoredNameDecoder, RefusesAnEncodingThatDoesNotKeepAscii) {
+  const std::vector<std::string> unsafe =
+      test::kOnWindows ? std::vector<std::string>{"65000", "37", "50220", "52936"}
+                       : std::vector<std::string>{"UTF-7", "UTF-16", "UTF-16LE", "UTF-32", "UCS-2", "UCS-4", "WCHAR_T",
+                                                  "ISO-2022-JP", "ISO-2022-CN", "EBCDIC-US", "IBM037"};
+  for (const std::string& encoding : unsafe) {
+    StoredNameDecoder decoder;
+    std::string why;
+    EXPECT_FALSE(decoder.Open(encoding, why)) << encoding;
+    // Windows may lack one of them altogether.
+    if (!test::kOnWindows || why.find("unknown") == std::string::npos) {
+      EXPECT_EQ(why, "unsafe name encoding '" + encoding +
+                         "' (take a code page that keeps ASCII: 936, GBK, SHIFT_JIS, UTF-8..., or bytes)");
+    }
+  }
+  for (const char* safe : {"936", "GBK", "SHIFT_JIS", "sjis", "932", "BIG5", "UTF-8", "1252"}) {
+    StoredNameDecoder decoder;
+    std::string why;
+    EXPECT_TRUE(decoder.Open(safe, why)) << safe << ": " << why;
+  }
+}
+
 TEST(IsUtf8, AcceptsOnlyWellFormedUtf8) {
   const struct {
     std::string text;

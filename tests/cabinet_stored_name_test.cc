@@ -37,7 +37,11 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"BytesKept", "\xB2\xE2\xCA\xD4.pl1", true, "\xB2\xE2\xCA\xD4.pl1"},
         NameCase{"DotsInsideANameAreFine", "a..b.txt", true, "a..b.txt"},
         NameCase{"DotDotPrefixedNameIsFine", "..a", true, "..a"},
-        NameCase{"DotPartIsHarmless", ".\\x.txt", true, "./x.txt"},
+        NameCase{"DotPart", ".\\x.txt", false, "empty or \".\" part"},
+        NameCase{"EmptyPart", "sub\\\\x.txt", false, "empty or \".\" part"},
+        // What a code page that spells NUL could give: the system would
+        // read "..", and then "..", and so on.
+        NameCase{"NulCutsAPartShort", std::string("..\0x\\..\0y\\v.txt", 15), false, "holds a NUL byte"},
         NameCase{"ColonLaterIsNoDrive", "ab:c", true, "ab:c"},
         NameCase{"Empty", "", false, "empty"},
         NameCase{"AbsoluteSlash", "/etc/passwd", false, "absolute"},

@@ -174,6 +174,42 @@ TEST(CliCab, ReadsStoredNamesInTheChosenEncoding) {
   }
 }
 
+// A code page that spells NUL or '.' with other bytes (UTF-7 spells NUL as
+// "+AAA-") would let a stored name pass the checks and then be cut short by
+// the system: "..+AAA-x" reads as "..\0x", which is no ".." part, and
+// opens as "..". Such an encoding is refused before anything is read, and
+// the file three folders up stays as it was, also with -f.
+TEST(CliCab, EncodingThatDoesNotKeepAsciiIsRefused) {
+  // The same code page by the name each system knows it by.
+  const std::string utf7 = test::kOnWindows ? "65000" : "UTF-7";
+  test::TempDir dir;
+  test::MakeFolder(dir / "a");
+  test::MakeFolder(dir / "a/b");
+  test::MakeFolder(dir / "a/b/D");
+  test::WriteFile(dir / "victim.txt", "the user's file\r\n");
+  test::WriteFile(dir / "a/b/D/t.cab", Cabinet({{"..+AAA-x\\..+AAA-y\\..+AAA-z\\victim.txt", "overwritten"},
+                                                {"t.pl1", TwoSentences()}}));
+  const std::string cab = test::ReadFile(dir / "a/b/D/t.cab");
+  for (const char* force : {"", "-f"}) {
+    SCOPED_TRACE(force);
+    std::vector<std::string> args = {"--name-encoding=" + utf7, "a/b/D/t.cab"};
+    if (*force != '\0') args.insert(args.begin(), force);
+    const test::CommandResult r = RunTessival(args, dir.Path());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    // A system without that code page says it does not know it.
+    if (r.err.find("unknown name encoding") == std::string::npos || !test::kOnWindows) {
+      EXPECT_EQ(r.err, "tessival: unsafe name encoding '" + utf7 +
+                           "' (take a code page that keeps ASCII: 936, GBK, SHIFT_JIS, UTF-8..., or bytes)\n"
+                           "Try '" + test::kCommandName + " --help' for more information.\n");
+    }
+    EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a", "victim.txt"}));
+    EXPECT_EQ(test::ReadFile(dir / "victim.txt"), "the user's file\r\n");
+    EXPECT_EQ(test::NamesIn(dir / "a/b/D"), std::vector<std::string>{"t.cab"});
+    EXPECT_TRUE(test::ReadFile(dir / "a/b/D/t.cab") == cab);
+  }
+}
+
 // An ORG name hard-linked to the cabinet itself is detached: the cabinet
 // keeps its bytes, and the ORG file is written under that name anew.
 // Windows cannot do that while the cabinet is held: no name of a file that
