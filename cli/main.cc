@@ -223,7 +223,11 @@ int main(int argc, char** argv) {
       return CannotStart((list == kStandardStream ? "standard input" : list) +
                          ": cannot read the list of files: " + platform::LastErrorText());
     }
-    SplitNameList(bytes, nulSeparated, paths);
+    size_t badLine = 0;
+    if (!SplitNameList(bytes, nulSeparated, paths, badLine)) {
+      return CannotStart((list == kStandardStream ? "standard input" : list) + ": line " + std::to_string(badLine) +
+                         ": a name holds a NUL byte (names ended by NUL need -0)");
+    }
   }
   if (outputDirGiven) {
     if (!platform::IsFolder(options.outputFolder)) {

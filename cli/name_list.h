@@ -9,6 +9,10 @@
 // Appends the names in `bytes` to `names`: one per line, or each ended by a
 // NUL byte when `nulSeparated` (as `find -print0` writes them). The names
 // are kept byte for byte (a carriage return too); empty names are left out.
-void SplitNameList(const std::string& bytes, bool nulSeparated, std::vector<std::string>& names);
+// False, with the number of the line (from 1) in `badLine`, when a line
+// holds a NUL byte: no file name holds one, and the system would read the
+// name only up to it, another file's name. `names` then holds the names
+// before that line.
+bool SplitNameList(const std::string& bytes, bool nulSeparated, std::vector<std::string>& names, size_t& badLine);
 
 #endif  // TESSIVAL_CLI_NAME_LIST_H_

@@ -15,7 +15,11 @@ enum class StandardStream { kOutput, kError };
 
 // Readies the standard streams for the calls below (Windows: no
 // translation of the bytes by the C library, and the escapes that redraw
-// a progress line honoured by the console). For front ends, once, first.
+// a progress line honoured by the console). On POSIX a standard stream the
+// program was started without (`2>&-`) is opened on /dev/null, so that no
+// file opened later takes its number and gets the rows or the messages;
+// Windows opens files as handles of their own, which never take a standard
+// stream's place. For front ends, once, first.
 void PrepareStandardStreams();
 
 // Writes the UTF-8 `text`, whose lines end in "\n", each line end as the

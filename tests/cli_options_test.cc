@@ -599,6 +599,34 @@ TEST(CliFilesFrom, TakesTheNamesOfAList) {
   }
 }
 
+// No file name holds a NUL byte, and the system would take a name only up to
+// it: "a.pl1\0x.pl1" would be read as a pulse record file and written over
+// as "a.org"... in the output folder under the name "a.pl1". A list line
+// holding one refuses the list, naming the line, before anything is read.
+TEST(CliFilesFrom, NameHoldingNulIsRefused) {
+  for (const bool fromStdin : {false, true}) {
+    SCOPED_TRACE(fromStdin ? "standard input" : "a file");
+    test::TempDir dir;
+    test::MakeFolder(dir / "out");
+    test::WriteFile(dir / "a.pl1", TwoSentences());
+    test::WriteFile(dir / "out/a.pl1", "a recording of the user's");
+    test::WriteFile(dir / "notes.txt", "notes\n");
+    test::WriteFile(dir / "out/notes.txt", "notes\n");
+    test::WriteFile(dir / "list", "b.pl1\na.pl1\0x.pl1\nnotes.txt\0y.pl1\n"s);
+    const std::vector<std::string> args = {"-d", "out", fromStdin ? "--files-from=-" : "--files-from=list"};
+    const test::CommandResult r = fromStdin ? RunWithInput(dir / "list", args, dir.Path()) : RunTessival(args, dir.Path());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, std::string("tessival: ") + (fromStdin ? "standard input" : "list") +
+                         ": line 2: a name holds a NUL byte (names ended by NUL need -0)\n");
+    EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.pl1", "list", "notes.txt", "out"}));
+    EXPECT_EQ(test::NamesIn(dir / "out"), (std::vector<std::string>{"a.pl1", "notes.txt"}));
+    EXPECT_EQ(test::ReadFile(dir / "out/a.pl1"), "a recording of the user's");
+    EXPECT_EQ(test::ReadFile(dir / "out/notes.txt"), "notes\n");
+    EXPECT_EQ(test::ReadFile(dir / "a.pl1"), TwoSentences());
+  }
+}
+
 // A plain run prints the warnings beside the diagnostics; -q silences the
 // warnings but leaves the diagnostics; -v adds each converted file's
 // statistics.

@@ -53,4 +53,53 @@ TEST(CliStdout, FailedRowEndsTheBatchAfterTheEntryInProgress) {
 #endif
 }
 
+// A standard stream the command is started without (`2>&-`, `>&-`) would
+// give its number to the first file the command opens, which would then
+// get the messages or the rows: a report beginning "tessival: x.txt:
+// skipped", ORG files with warnings inside. Such a stream is opened on
+// /dev/null first: the files hold what a run with every stream holds.
+TEST(CliStdout, ClosedStandardStreamsTakeNoFile) {
+  if (test::kOnWindows) GTEST_SKIP() << "needs a POSIX shell to start the command without a descriptor";
+#ifndef _WIN32
+  // Cut short, each gives a warning on stderr as it is converted.
+  const std::string cut = test::Pl1TwoSentenceFile() + std::string(100, '\x01');
+  const struct {
+    const char* closing;  // the shell's redirections
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {"2>&-", {"--report=r.json", "w1.pl1", "x.txt"}, 1},
+      {"2>&-", {"-j4", "w1.pl1", "w2.pl1", "w3.pl1", "w4.pl1"}, 0},
+      {">&- 2>&-", {"-j4", "--report=r.json", "w1.pl1", "w2.pl1", "w3.pl1", "w4.pl1"}, 0},
+      {"<&- >&- 2>&-", {"w1.pl1", "x.txt"}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.closing);
+    test::TempDir with;
+    test::TempDir without;
+    for (const test::TempDir* dir : {&with, &without}) {
+      for (const char* name : {"w1.pl1", "w2.pl1", "w3.pl1", "w4.pl1"}) test::WriteFile(*dir / name, cut);
+      test::WriteFile(*dir / "x.txt", "notes\n");
+    }
+    const test::CommandResult all = test::RunTessival(c.args, with.Path());
+    std::vector<std::string> shell = {"-c", std::string("exec \"$0\" \"$@\" ") + c.closing, TESSIVAL_BINARY};
+    shell.insert(shell.end(), c.args.begin(), c.args.end());
+    const test::CommandResult closed = test::RunProgram("/bin/sh", shell, without.Path());
+    EXPECT_EQ(all.status, c.status);
+    EXPECT_EQ(closed.status, c.status);
+    EXPECT_EQ(test::NamesIn(without.Path()), test::NamesIn(with.Path()));
+    for (const std::string& name : test::NamesIn(with.Path())) {
+      if (name == "r.json") {
+        // The report tells times, which differ from run to run.
+        const std::string report = test::ReadFile(without / name);
+        EXPECT_EQ(report.substr(0, 1), "{") << report.substr(0, 200);
+        EXPECT_EQ(report.find("tessival:"), std::string::npos) << report.substr(0, 200);
+        continue;
+      }
+      EXPECT_TRUE(test::ReadFile(without / name) == test::ReadFile(with / name)) << name;
+    }
+  }
+#endif
+}
+
 }  // namespace
