@@ -1,7 +1,10 @@
 // The half of cli/plot_command.h that draws (plot/plot_org_file.h).
 #include "cli/plot_command.h"
 
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "cli/cli_front_end.h"
 #include "cli/option_parser.h"
@@ -52,6 +55,32 @@ const std::vector<OptionSpec> kOptions = {
 int UsageError(ITextOutput& err, const std::string& message) {
   err.Write("tessival: plot: " + message + "\nTry '" TESSIVAL_COMMAND " plot --help' for more information.\n");
   return kExitUsage;
+}
+
+// Why each ORG file named in `orgPaths` is not drawn, or "": two that would
+// write one picture (x/a.org and y/a.org into one folder; z and z.org) are
+// both refused, as conversions that would write one ORG file are, rather
+// than the second silently replacing the first's picture.
+std::vector<std::string> MeetingPictures(const std::vector<std::string>& orgPaths, const PlotSettings& settings) {
+  std::map<platform::NameKey, std::vector<size_t>> writers;
+  std::vector<std::string> pictures;
+  for (size_t i = 0; i < orgPaths.size(); ++i) {
+    pictures.push_back(PictureNameFor(orgPaths[i], settings));
+    writers[platform::NameKeyOf(pictures.back())].push_back(i);
+  }
+  std::vector<std::string> refusals(orgPaths.size());
+  for (const auto& [key, those] : writers) {
+    if (those.size() < 2) continue;
+    for (size_t i : those) {
+      std::string others;
+      for (size_t j : those) {
+        if (j != i) others += (others.empty() ? "" : " and ") + orgPaths[j];
+      }
+      refusals[i] = "not drawn: " + others + " would write the same picture " + pictures[i] + "; " +
+                    (those.size() == 2 ? "neither is" : "none of them is") + " drawn";
+    }
+  }
+  return refusals;
 }
 
 // "N", 1 to kMaxStripCount.
@@ -149,9 +178,15 @@ int RunPlotCommand(const std::vector<std::string>& args, ITextOutput& out, IText
     return kExitUsage;
   }
   CCliFrontEnd frontEnd(out, err, cli);
+  const std::vector<std::string> refusals = MeetingPictures(parsed.operands, settings);
   bool all = true;
-  for (const std::string& path : parsed.operands) {
-    if (!plotter.Plot(path, settings, frontEnd)) all = false;
+  for (size_t i = 0; i < parsed.operands.size(); ++i) {
+    if (!refusals[i].empty()) {
+      frontEnd.ReportProblem(parsed.operands[i], refusals[i]);
+      all = false;
+    } else if (!plotter.Plot(parsed.operands[i], settings, frontEnd)) {
+      all = false;
+    }
   }
   return all ? kExitAllWritten : kExitSomeNotWritten;
 }

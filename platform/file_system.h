@@ -45,6 +45,22 @@ bool IsFolder(const std::string& path);
 // up.
 bool SizeOfNamedFile(const std::string& path, uint64_t& size);
 
+// What names one file, whatever the spelling of the way to it: the folder
+// the name is in (its identity, links followed) and the last part of the
+// name as the system compares names (POSIX: its bytes; Windows: with the
+// letters folded as its file systems fold them). Paths with equal keys name
+// one file, or would once it is made. A folder that cannot be looked at
+// (missing, say) is known by its path as written.
+struct NameKey {
+  FileIdentity folder;
+  std::string folderPath;  // empty when the folder is known
+  std::string name;
+
+  bool operator<(const NameKey& other) const;
+  bool operator==(const NameKey& other) const { return !(*this < other) && !(other < *this); }
+};
+NameKey NameKeyOf(const std::string& path);
+
 // --- The layer's own, no part of the contract above: only platform/ files
 // use it
 

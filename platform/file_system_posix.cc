@@ -4,8 +4,26 @@
 #include <cerrno>
 
 #include "platform/file_system.h"
+#include "platform/file_system_primitives.h"
+#include "platform/posix_file.h"
 
 namespace platform {
+
+namespace file_system {
+
+const char kFolderSeparators[] = "/";
+
+FileIdentity IdentityOfFolder(const std::string& folder) {
+  struct stat st;
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+  return posix::IdentityOf(st);
+}
+
+// Names are bytes: a file system that folds case (a FAT stick) takes two
+// of them for one all the same, which the outputs' own checks then meet.
+std::string NameAsCompared(std::string_view name) { return std::string(name); }
+
+}  // namespace file_system
 
 bool PathExists(const std::string& path) {
   struct stat st;

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "platform/file_system.h"
+#include "platform/file_system_primitives.h"
 #include "platform/win32_file.h"
 #include "platform/win32_text.h"
 
@@ -72,6 +73,35 @@ bool RemoveFileAt(const std::wstring& path) {
 }
 
 }  // namespace win32
+
+namespace file_system {
+
+const char kFolderSeparators[] = "\\/";
+
+FileIdentity IdentityOfFolder(const std::string& folder) {
+  const HANDLE handle = ::CreateFileW(WidePath(folder).c_str(), FILE_READ_ATTRIBUTES, win32::kShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return {};
+  const win32::Look look = win32::LookAtHandle(handle);
+  ::CloseHandle(handle);
+  return look.found == Found::kFolder ? look.identity : FileIdentity{};
+}
+
+// Upper case by the invariant rules, as NTFS compares names (its own
+// table, which these follow for every letter a name is likely to hold).
+std::string NameAsCompared(std::string_view name) {
+  const std::wstring wide = WideFromUtf8(name);
+  if (wide.empty()) return std::string(name);
+  std::wstring upper(wide.size(), L'\0');
+  const int length = ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.data(),
+                                     static_cast<int>(wide.size()), upper.data(), static_cast<int>(upper.size()),
+                                     nullptr, nullptr, 0);
+  if (length <= 0) return std::string(name);
+  upper.resize(static_cast<size_t>(length));
+  return Utf8FromWide(upper);
+}
+
+}  // namespace file_system
 
 namespace {
 

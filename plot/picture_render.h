@@ -8,12 +8,11 @@
 #include <vector>
 
 #include "plot/picture_content.h"
+#include "plot/plot_settings.h"
 
 // cairo's own names for what a drawing holds.
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
-
-enum class PictureFormat { kPng, kSvg };
 
 // The picture as pixels, 0xRRGGBB each (opaque), row after row.
 struct RasterPicture {

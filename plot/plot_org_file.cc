@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr std::string_view kOrgExtension = ".org";
-
 bool WritePicture(const std::string& picturePath, const std::string& bytes, const platform::FileIdentity& input,
                   const PlotSettings& settings, IConversionReporter& reporter) {
   platform::CStdioFile file;
@@ -36,14 +34,6 @@ bool WritePicture(const std::string& picturePath, const std::string& bytes, cons
 }
 
 }  // namespace
-
-std::string PictureNameFor(std::string_view orgPath, const PlotSettings& settings) {
-  std::string_view stem = orgPath;
-  if (EndsWithIgnoringAsciiCase(stem, kOrgExtension)) stem.remove_suffix(kOrgExtension.size());
-  std::string name(settings.outputFolder.empty() ? stem : LeafOf(stem));
-  name = settings.outputFolder + name + (settings.format == PictureFormat::kSvg ? ".svg" : ".png");
-  return name;
-}
 
 bool PlotOrgFile(const std::string& orgPath, const PlotSettings& settings, IConversionReporter& reporter) {
   OrgPlotter plotter;

@@ -12,22 +12,8 @@
 
 #include "core/conversion_reporter.h"
 #include "platform/job_thread.h"
-#include "plot/picture_layout.h"
 #include "plot/picture_render.h"
-
-struct PlotSettings {
-  PictureFormat format = PictureFormat::kPng;
-  size_t stripLimit = kDefaultStripCount;  // 1 to kMaxStripCount
-  // The folder pictures go into, ending in a separator; empty: beside each
-  // ORG file.
-  std::string outputFolder;
-  // Replace a symbolic link at a picture's name (the link itself).
-  bool force = false;
-};
-
-// "NAME.png" (or ".svg") for "NAME.org" (".org" in any case), else the
-// whole name with ".png" added; in the output folder when there is one.
-std::string PictureNameFor(std::string_view orgPath, const PlotSettings& settings);
+#include "plot/plot_settings.h"
 
 // Draws pictures one after another, each on the plotter's drawing thread,
 // whose fonts, once loaded, serve every picture after the first. Plot may

@@ -93,6 +93,61 @@ TEST(CliPlot, WritesAPictureBesideEachFileOrIntoTheFolder) {
   EXPECT_EQ(test::NamesIn(dir / "out"), (std::vector<std::string>{"B.svg"}));
 }
 
+// Two ORG files whose pictures would bear one name are both refused, as
+// conversions whose ORG files would are: the second would replace the
+// first's picture. A picture there before is left as it was; the others
+// are drawn.
+TEST(CliPlot, FilesThatWouldWriteOnePictureAreRefused) {
+  const struct {
+    const char* label;
+    std::vector<std::string> args;
+    std::string err;
+    std::vector<std::string> outAfter;  // in out/
+    std::vector<std::string> zAfter;    // in z/
+  } cases[] = {
+      {"same name from two folders into one",
+       {"-d", "out", "x/a.org", "y/a.org", "y/c.org"},
+       "tessival: x/a.org: not drawn: y/a.org would write the same picture out/a.png; neither is drawn\n"
+       "tessival: y/a.org: not drawn: x/a.org would write the same picture out/a.png; neither is drawn\n",
+       {"a.png", "c.png"}, {"z", "z.org"}},
+      {"a name with and without .org",
+       {"z/z", "z/z.org", "y/c.org"},
+       "tessival: z/z: not drawn: z/z.org would write the same picture z/z.png; neither is drawn\n"
+       "tessival: z/z.org: not drawn: z/z would write the same picture z/z.png; neither is drawn\n",
+       {"a.png"}, {"z", "z.org"}},
+      // Paths that differ as strings, one folder all the same.
+      {"one file named two ways",
+       {"x/a.org", "./x/../x/a.org"},
+       "tessival: x/a.org: not drawn: ./x/../x/a.org would write the same picture x/a.png; neither is drawn\n"
+       "tessival: ./x/../x/a.org: not drawn: x/a.org would write the same picture ./x/../x/a.png; neither is "
+       "drawn\n",
+       {"a.png"}, {"z", "z.org"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    test::TempDir dir;
+    for (const char* folder : {"out", "x", "y", "z"}) test::MakeFolder(dir / folder);
+    test::WriteFile(dir / "x/a.org", Line(1, "1.000"));
+    test::WriteFile(dir / "y/a.org", Line(2, "2.000"));
+    test::WriteFile(dir / "y/c.org", Line(3, "3.000"));
+    test::WriteFile(dir / "z/z", Line(4, "4.000"));
+    test::WriteFile(dir / "z/z.org", Line(5, "5.000"));
+    test::WriteFile(dir / "out/a.png", "an earlier picture");
+    std::vector<std::string> args = {"plot"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const test::CommandResult r = RunTessival(args, dir.Path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(test::NamesIn(dir / "out"), c.outAfter);
+    EXPECT_EQ(test::ReadFile(dir / "out/a.png"), "an earlier picture");
+    EXPECT_EQ(test::NamesIn(dir / "z"), c.zAfter);
+    EXPECT_EQ(test::NamesIn(dir / "x"), std::vector<std::string>{"a.org"});
+    EXPECT_EQ(test::ReadFile(dir / "x/a.org"), Line(1, "1.000"));
+    EXPECT_EQ(test::ReadFile(dir / "z/z"), Line(4, "4.000"));
+  }
+}
+
 TEST(CliPlot, WarnsOfMalformedLinesAndStillDraws) {
   test::TempDir dir;
   const std::string thirtyFive = "1,2,3" + std::string(32, ',') + "\r\n";

@@ -56,4 +56,31 @@ TEST(RemoveFile, RemovesALinkAndNotWhatItLeadsTo) {
   EXPECT_EQ(test::ReadFile(dir / "target.pl1"), "records");
 }
 
+// Two paths have one key exactly when they name one file in one folder,
+// whatever the spelling of the way there; names are compared as the system
+// compares them (bytes on POSIX, letters folded on Windows).
+TEST(NameKeyOf, EqualForOneFileWhateverTheWayThere) {
+  test::TempDir dir;
+  test::MakeFolder(dir / "x");
+  test::MakeFolder(dir / "y");
+  const struct {
+    std::string a;
+    std::string b;
+    bool same;
+  } cases[] = {
+      {dir / "x/a.org", dir / "x/a.org", true},
+      {dir / "x/a.org", dir / "x/../x/a.org", true},
+      {dir / "x/a.org", dir / "./x//a.org", true},
+      {dir / "x/a.org", dir / "y/a.org", false},
+      {dir / "x/a.org", dir / "x/b.org", false},
+      {dir / "x/a.org", dir / "x/A.ORG", test::kOnWindows},
+      // A folder that is not there is known by its path alone.
+      {dir / "gone/a.org", dir / "gone/a.org", true},
+      {dir / "gone/a.org", dir / "x/a.org", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::NameKeyOf(c.a) == platform::NameKeyOf(c.b), c.same) << c.a << " " << c.b;
+  }
+}
+
 }  // namespace

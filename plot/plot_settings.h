@@ -1,0 +1,36 @@
+// What a picture is asked to be, and the name it is written under.
+#ifndef TESSIVAL_PLOT_PLOT_SETTINGS_H_
+#define TESSIVAL_PLOT_PLOT_SETTINGS_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "core/entry_text.h"
+#include "core/path_parts.h"
+#include "plot/picture_layout.h"
+
+enum class PictureFormat { kPng, kSvg };
+
+struct PlotSettings {
+  PictureFormat format = PictureFormat::kPng;
+  size_t stripLimit = kDefaultStripCount;  // 1 to kMaxStripCount
+  // The folder pictures go into, ending in a separator; empty: beside each
+  // ORG file.
+  std::string outputFolder;
+  // Replace a symbolic link at a picture's name (the link itself).
+  bool force = false;
+};
+
+// "NAME.png" (or ".svg") for "NAME.org" (".org" in any case), else the
+// whole name with ".png" added; in the output folder when there is one.
+// Inline: the command names pictures before it loads what draws them.
+inline std::string PictureNameFor(std::string_view orgPath, const PlotSettings& settings) {
+  constexpr std::string_view kOrgExtension = ".org";
+  std::string_view stem = orgPath;
+  if (EndsWithIgnoringAsciiCase(stem, kOrgExtension)) stem.remove_suffix(kOrgExtension.size());
+  const std::string_view name = settings.outputFolder.empty() ? stem : LeafOf(stem);
+  return settings.outputFolder + std::string(name) + (settings.format == PictureFormat::kSvg ? ".svg" : ".png");
+}
+
+#endif  // TESSIVAL_PLOT_PLOT_SETTINGS_H_
