@@ -1,11 +1,13 @@
 #include "batch/batch_driver.h"
 
 #include <map>
+#include <utility>
 
 #include "batch/batch_lanes.h"
 #include "cabinet/convert_cab_entry.h"
 #include "core/entry_text.h"
 #include "pl1/convert_pl1_file.h"
+#include "platform/file_system.h"
 
 namespace {
 
@@ -24,15 +26,20 @@ std::vector<std::string> OrgPathsOf(const std::string& entry, const ConversionOp
 std::vector<std::string> CBatchDriver::MeetingOutputs() const {
   std::vector<std::string> refusals(m_inputList.size());
   // An output folder brings files of different folders together; even
-  // without one, a.dbt and a_H.pl1 beside it would both write a_H.org.
-  std::map<std::string, std::vector<size_t>> writers;
+  // without one, a.dbt and a_H.pl1 beside it would both write a_H.org. Paths
+  // are compared as the files they name: x/a_H.org and ./x/a_H.org are one.
+  std::map<platform::NameKey, std::vector<size_t>> writers;
+  // Each entry's own spelling of the name, for its message.
+  std::map<std::pair<platform::NameKey, size_t>, std::string> spelled;
   for (size_t i = 0; i < m_inputList.size(); ++i) {
     for (const std::string& org : OrgPathsOf(m_inputList[i], m_options)) {
-      std::vector<size_t>& those = writers[org];
+      const platform::NameKey key = platform::NameKeyOf(org);
+      spelled.emplace(std::make_pair(key, i), org);
+      std::vector<size_t>& those = writers[key];
       if (those.empty() || those.back() != i) those.push_back(i);
     }
   }
-  for (const auto& [org, those] : writers) {
+  for (const auto& [key, those] : writers) {
     if (those.size() < 2) continue;
     for (size_t i : those) {
       std::string others;
@@ -40,7 +47,7 @@ std::vector<std::string> CBatchDriver::MeetingOutputs() const {
         if (j != i) others += (others.empty() ? "" : " and ") + m_inputList[j];
       }
       if (!refusals[i].empty()) continue;  // named for its first meeting only
-      refusals[i] = "not converted: " + others + " would write the same ORG file " + org + "; " +
+      refusals[i] = "not converted: " + others + " would write the same ORG file " + spelled[{key, i}] + "; " +
                     (those.size() == 2 ? "neither is" : "none of them is") + " converted";
     }
   }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -234,24 +235,73 @@ TEST(Cli, FileErrorStopsTheBatchWithStatusThree) {
 #endif
 }
 
-// Without an output folder, a DBT file and a pulse record file named like
-// one of its channel files would still write the same ORG file: neither
-// may silently replace the other's.
-TEST(Cli, InputsWhoseOrgFilesWouldMeetBesideThemAreRefused) {
-  test::TempDir dir;
+// A DBT file and a pulse record file named like one of its channel files
+// would write the same ORG file; so would two files of one name from two
+// folders under -d, and names that the file system takes for one (letters
+// in other case on Windows). Neither may silently replace the other's:
+// both are refused, however their paths are spelled.
+TEST(Cli, InputsWhoseOrgFilesWouldMeetAreRefused) {
   const std::string dbt = test::ReadFile(std::string(TESSIVAL_SOURCE_DIR) + "/examples/survey_line.dbt");
-  test::WriteFile(dir / "e.dbt", dbt);
-  test::WriteFile(dir / "e_H.pl1", TwoSentences());
-  test::WriteFile(dir / "b.pl1", TwoSentences());
-  const test::CommandResult r = RunTessival({"e_H.pl1", "e.dbt", "b.pl1"}, dir.Path());
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, kMark + "b.pl1\ne.dbt\ne_H.pl1\n");
-  EXPECT_EQ(r.err,
-            "tessival: e.dbt: not converted: e_H.pl1 would write the same ORG file e_H.org; neither is converted\n"
-            "tessival: e_H.pl1: not converted: e.dbt would write the same ORG file e_H.org; neither is converted\n");
-  EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"b.org", "b.pl1", "e.dbt", "e_H.pl1"}));
-  EXPECT_EQ(test::ReadFile(dir / "e.dbt"), dbt);
-  EXPECT_EQ(test::ReadFile(dir / "e_H.pl1"), TwoSentences());
+  const auto meets = [](const std::string& other, const std::string& org) {
+    return "not converted: " + other + " would write the same ORG file " + org + "; neither is converted\n";
+  };
+  struct Case {
+    const char* label;
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;
+    std::vector<std::string> orgs;  // the ORG files made, in x/ or out/
+    int status = 1;
+  };
+  const Case cases[] = {
+      {"beside them", {"x/e_H.pl1", "x/e.dbt", "x/b.pl1"}, kMark + "x/b.pl1\nx/e.dbt\nx/e_H.pl1\n",
+       "tessival: x/e.dbt: " + meets("x/e_H.pl1", "x/e_H.org") + "tessival: x/e_H.pl1: " +
+           meets("x/e.dbt", "x/e_H.org"),
+       {"x/b.org"}},
+      {"spelled another way", {"./x/e_H.pl1", "x/e.dbt"}, "./x/e_H.pl1\nx/e.dbt\n",
+       "tessival: ./x/e_H.pl1: " + meets("x/e.dbt", "./x/e_H.org") + "tessival: x/e.dbt: " +
+           meets("./x/e_H.pl1", "x/e_H.org"),
+       {}},
+      {"through the folder above", {"x/../x/e_H.pl1", "x/e.dbt"}, "x/../x/e_H.pl1\nx/e.dbt\n",
+       "tessival: x/../x/e_H.pl1: " + meets("x/e.dbt", "x/../x/e_H.org") + "tessival: x/e.dbt: " +
+           meets("x/../x/e_H.pl1", "x/e_H.org"),
+       {}},
+      {"two folders into one", {"-d", "out", "x/b.pl1", "y/b.pl1"}, "x/b.pl1\ny/b.pl1\n",
+       "tessival: x/b.pl1: " + meets("y/b.pl1", "out/b.org") + "tessival: y/b.pl1: " + meets("x/b.pl1", "out/b.org"),
+       {}},
+      // Windows takes B.org and b.org for one name; POSIX for two.
+      test::kOnWindows
+          ? Case{"letters in other case", {"-d", "out", "z/B.pl1", "y/b.pl1"}, "y/b.pl1\nz/B.pl1\n",
+                 "tessival: y/b.pl1: " + meets("z/B.pl1", "out/b.org") + "tessival: z/B.pl1: " +
+                     meets("y/b.pl1", "out/B.org"),
+                 {}}
+          : Case{"letters in other case", {"-d", "out", "z/B.pl1", "y/b.pl1"},
+                 kMark + "y/b.pl1\n" + kMark + "z/B.pl1\n", "", {"out/B.org", "out/b.org"}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    test::TempDir dir;
+    for (const char* folder : {"x", "y", "z", "out"}) test::MakeFolder(dir / folder);
+    test::WriteFile(dir / "x/e.dbt", dbt);
+    test::WriteFile(dir / "x/e_H.pl1", TwoSentences());
+    test::WriteFile(dir / "x/b.pl1", TwoSentences());
+    test::WriteFile(dir / "y/b.pl1", TwoSentences());
+    test::WriteFile(dir / "z/B.pl1", TwoSentences());
+    const test::CommandResult r = RunTessival(c.args, dir.Path());
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    std::vector<std::string> inX = {"e.dbt", "e_H.pl1", "b.pl1"};
+    std::vector<std::string> inOut;
+    for (const std::string& org : c.orgs) (org.rfind("x/", 0) == 0 ? inX : inOut).push_back(org.substr(org.find('/') + 1));
+    std::sort(inX.begin(), inX.end());
+    EXPECT_EQ(test::NamesIn(dir / "x"), inX);
+    EXPECT_EQ(test::NamesIn(dir / "out"), inOut);
+    EXPECT_EQ(test::NamesIn(dir / "y"), std::vector<std::string>{"b.pl1"});
+    EXPECT_EQ(test::NamesIn(dir / "z"), std::vector<std::string>{"B.pl1"});
+    EXPECT_EQ(test::ReadFile(dir / "x/e.dbt"), dbt);
+    EXPECT_EQ(test::ReadFile(dir / "x/e_H.pl1"), TwoSentences());
+  }
 }
 
 }  // namespace
