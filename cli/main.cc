@@ -169,12 +169,17 @@ int main(int argc, char** argv) {
         options.force = true;
         break;
       case kFilesFrom:
+        // An empty name would read as the standard input, which '-' asks for.
+        if (option.value.empty()) return UsageError("option '--files-from' needs a file name ('-': standard input)");
         lists.push_back(option.value);
         break;
       case kNull:
         nulSeparated = true;
         break;
       case kReport:
+        // Refused now: the report is opened before the batch, and an empty
+        // name would fail only once every file had been converted.
+        if (option.value.empty()) return UsageError("option '--report' needs a file name ('-': standard output)");
         reportPath = option.value;
         break;
       case kQuiet:

@@ -83,6 +83,12 @@ TEST(CliOptions, ReadAsGnuToolsReadThem) {
       {{"-d", "", "a.pl1"}, 2, "", "tessival: '': cannot use as the output folder: " + test::SystemText(test::Cause::kEmptyName) + "\n", ""},
       {{"--report=a.org", "a.pl1"}, 2, "", "tessival: a.org: cannot use as the report: it is an ORG file's name\n",
        ""},
+      {{"--files-from=", "a.pl1"}, 2, "",
+       "tessival: option '--files-from' needs a file name ('-': standard input)\n" + kTry, ""},
+      {{"--report=", "a.pl1"}, 2, "", "tessival: option '--report' needs a file name ('-': standard output)\n" + kTry,
+       ""},
+      {{"a.pl1", "--report", ""}, 2, "", "tessival: option '--report' needs a file name ('-': standard output)\n" + kTry,
+       ""},
   };
   for (const Case& c : cases) {
     std::string label;
@@ -614,7 +620,8 @@ TEST(CliFilesFrom, NameHoldingNulIsRefused) {
     test::WriteFile(dir / "out/notes.txt", "notes\n");
     test::WriteFile(dir / "list", "b.pl1\na.pl1\0x.pl1\nnotes.txt\0y.pl1\n"s);
     const std::vector<std::string> args = {"-d", "out", fromStdin ? "--files-from=-" : "--files-from=list"};
-    const test::CommandResult r = fromStdin ? RunWithInput(dir / "list", args, dir.Path()) : RunTessival(args, dir.Path());
+    const test::CommandResult r =
+        fromStdin ? RunWithInput(dir / "list", args, dir.Path()) : RunTessival(args, dir.Path());
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, std::string("tessival: ") + (fromStdin ? "standard input" : "list") +
