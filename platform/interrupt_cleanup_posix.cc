@@ -18,6 +18,8 @@ namespace {
 constexpr int kCleanedSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // Turned into failed writes, which the writer reports.
 constexpr int kIgnoredSignals[] = {SIGXFSZ, SIGPIPE};
+// The clean-up thread's name (at most 15 bytes, the system's limit).
+constexpr const char kWatchName[] = "interrupts";
 // The exit status of a process ended by a signal it could not re-raise.
 constexpr int kSignalStatusBase = 128;
 
@@ -60,6 +62,9 @@ bool Start(OnInterrupt onInterrupt) {
   if (::pthread_sigmask(SIG_BLOCK, &cleaned, nullptr) != 0) return false;
   pthread_t watch;
   if (::pthread_create(&watch, nullptr, Watch, nullptr) != 0) return false;
+  // Named, so that whoever looks at the threads (ps -L, a debugger) tells it
+  // from the batch's.
+  ::pthread_setname_np(watch, kWatchName);
   ::pthread_detach(watch);
   return ok;
 }

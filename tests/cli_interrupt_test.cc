@@ -193,4 +193,46 @@ TEST(CliInterrupt, SignalWhileATemporaryIsBeingArmedRemovesItToo) {
 #endif
 }
 
+// Only the clean-up's thread may take an interrupt: every other thread of a
+// batch on many threads keeps the three signals blocked. (The clean-up's
+// own, named "interrupts", waits for them in sigwait, which shows them
+// unblocked meanwhile.) Seen while the run is held at its first temporary,
+// when the batch's threads are all there.
+TEST(CliInterrupt, EveryThreadKeepsTheSignalsBlocked) {
+  if (test::kOnWindows) GTEST_SKIP() << test::kNoSignals;
+#ifndef _WIN32
+  constexpr int kFiles = 32;
+  // The clean-up's, and the batch's eight, the main thread among them.
+  constexpr size_t kLeastThreads = 9;
+  test::TempDir dir;
+  std::vector<std::string> args = {"-q", "-j8"};
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string name = "f" + std::to_string(i) + ".pl1";
+    test::WriteFile(dir / name, test::Pl1TwoSentenceFile());
+    args.push_back(name);
+  }
+  test::TemporaryPause pause;
+  test::StartedProgram run(TESSIVAL_BINARY, args, dir.Path());
+  ASSERT_TRUE(pause.Reached()) << run.Err();
+  const std::vector<test::ThreadMask> masks = test::BlockedSignalsOfEachThread(run);
+  pause.Release();
+  EXPECT_GE(masks.size(), kLeastThreads);
+  int watchers = 0;
+  for (const test::ThreadMask& thread : masks) {
+    if (thread.name == "interrupts") {
+      ++watchers;
+      continue;
+    }
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      EXPECT_NE(thread.blocked & (uint64_t{1} << (signal - 1)), 0u)
+          << thread.name << ": signal " << signal << ", mask " << std::hex << thread.blocked;
+    }
+  }
+  EXPECT_EQ(watchers, 1);
+  const int status = run.Wait();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << run.Err();
+#endif
+}
+
 }  // namespace

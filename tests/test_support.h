@@ -362,6 +362,15 @@ class TemporaryPause {
 // program. False after a minute without either. Linux only.
 bool WaitUntilSignalSettles(StartedProgram& program, int signal);
 
+// The signals each thread of the running `program` blocks (its mask, bit
+// N-1 for signal N), thread by thread, with the thread's name. A thread
+// waiting in sigwait shows the signals it waits for unblocked. Linux only.
+struct ThreadMask {
+  std::string name;
+  uint64_t blocked = 0;
+};
+std::vector<ThreadMask> BlockedSignalsOfEachThread(StartedProgram& program);
+
 // Runs `program` with `args` in the folder `cwd` to its end.
 CommandResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd);
 

@@ -289,6 +289,20 @@ bool SignalSetIn(const std::string& statusFile, const std::string& field, uint64
 
 }  // namespace
 
+std::vector<ThreadMask> BlockedSignalsOfEachThread(StartedProgram& program) {
+  std::vector<ThreadMask> masks;
+  std::error_code error;
+  const std::filesystem::path tasks = "/proc/" + std::to_string(program.Pid()) + "/task";
+  for (const auto& thread : std::filesystem::directory_iterator(tasks, error)) {
+    uint64_t blocked = 0;
+    if (!SignalSetIn(thread.path() / "status", "SigBlk:", blocked)) continue;
+    std::string name = ReadFile(thread.path() / "comm");
+    if (!name.empty() && name.back() == '\n') name.pop_back();
+    masks.push_back({name, blocked});
+  }
+  return masks;
+}
+
 bool WaitUntilSignalSettles(StartedProgram& program, int signal) {
   constexpr auto kPoll = std::chrono::milliseconds(1);
   constexpr auto kPatience = std::chrono::minutes(1);

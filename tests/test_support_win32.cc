@@ -332,6 +332,7 @@ TemporaryPause::~TemporaryPause() {}
 bool TemporaryPause::Reached() { return false; }
 void TemporaryPause::Release() {}
 bool WaitUntilSignalSettles(StartedProgram&, int) { return false; }
+std::vector<ThreadMask> BlockedSignalsOfEachThread(StartedProgram&) { return {}; }
 
 ::testing::AssertionResult InterruptAtTemporaries(StartedProgram&, const std::string&, const std::vector<std::string>&,
                                                   int) {
