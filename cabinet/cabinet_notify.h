@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "cabinet/cabinet.h"
+#include "cabinet/cabinet_extraction.h"
 #include "cabinet/name_encoding.h"
 #include "platform/file_identity.h"
 
