@@ -1,5 +1,5 @@
-// What the platform halves see at a name. Private to the layer: only
-// platform/ files include it, and nothing here is part of its contract.
+// What the platform layer sees at a name; an extraction's target tells it
+// to its caller (platform/target_file.h).
 #ifndef TESSIVAL_PLATFORM_FILE_KIND_H_
 #define TESSIVAL_PLATFORM_FILE_KIND_H_
 
