@@ -2,18 +2,14 @@
 
 #include <memory>
 
+#include "cabinet/dos_attributes.h"
 #include "cabinet/dos_date_time.h"
+#include "cabinet/extraction_target.h"
 #include "cabinet/stored_name.h"
 #include "platform/file_system.h"
 #include "platform/system_error.h"
-#include "platform/target_file.h"
 
 namespace {
-
-// The stored attributes that an extracted file keeps: read-only, hidden,
-// system and archive. Every other bit is dropped.
-constexpr uint16_t kKeptAttributes = platform::kAttributeReadOnly | platform::kAttributeHidden |
-                                     platform::kAttributeSystem | platform::kAttributeArchive;
 
 // The close-file-info answer for a file that is complete.
 constexpr intptr_t kNotifyDone = 1;
@@ -26,7 +22,7 @@ constexpr const char kHowToGoOn[] = "move it away, or use -f to replace it";
 // The open handle of one file being extracted: the target file and the name
 // it is told by.
 struct Target {
-  platform::TargetFile file;
+  ExtractionTarget file;
   std::string relative;
   // The name of a file this extraction wrote that the target's name leads
   // to as well; empty when it leads to none.
@@ -97,22 +93,22 @@ intptr_t CopyFile(CabinetContext& context, const CabinetNotification& n) {
   auto target = std::make_unique<Target>();
   const std::string path = context.m_destFolder + relative;
   switch (target->file.Open(context.m_destFolder, relative, context.m_cabinetIdentity)) {
-    case platform::TargetFile::OpenResult::kOpened:
+    case ExtractionTarget::OpenResult::kOpened:
       if (const ExtractedFile* written = WrittenFile(*context.m_pExtraction, target->file.ExistingIdentity())) {
         target->writtenAs = written->name;
       }
       target->relative = std::move(relative);
       return reinterpret_cast<intptr_t>(target.release());
-    case platform::TargetFile::OpenResult::kFailed:
+    case ExtractionTarget::OpenResult::kFailed:
       context.m_notifyFailure = "cannot create " + path + ": " + platform::LastErrorText();
       break;
-    case platform::TargetFile::OpenResult::kIsLink:
+    case ExtractionTarget::OpenResult::kIsLink:
       context.m_notifyFailure = LinkRefusal(path);
       break;
-    case platform::TargetFile::OpenResult::kIsProtected:
+    case ExtractionTarget::OpenResult::kIsProtected:
       context.m_notifyFailure = ProtectedRefusal(path);
       break;
-    case platform::TargetFile::OpenResult::kNotRegular:
+    case ExtractionTarget::OpenResult::kNotRegular:
       context.m_notifyFailure = NotRegularRefusal(path);
       break;
   }
@@ -121,14 +117,14 @@ intptr_t CopyFile(CabinetContext& context, const CabinetNotification& n) {
 
 intptr_t CloseFileInfo(CabinetContext& context, const CabinetNotification& n) {
   std::unique_ptr<Target> target(TargetOf(n.hf));
-  platform::TargetFile& file = target->file;
+  ExtractionTarget& file = target->file;
   const std::string& path = file.Path();
   // A date or time that cannot be set leaves the file's times as the system
   // set them, and attributes that cannot be set leave the permissions it
   // has; neither fails the file.
   platform::CalendarTime local;
   if (DecodeDosDateTime(n.date, n.time, local)) file.SetLastWriteTimeLocal(local);
-  file.ApplyAttributes(n.attribs & kKeptAttributes);
+  file.ApplyAttributes(KeptAttributes(n.attribs));
 
   CabinetExtraction& extraction = *context.m_pExtraction;
   auto armed = std::make_unique<platform::RemoveOnInterrupt>();
@@ -137,18 +133,18 @@ intptr_t CloseFileInfo(CabinetContext& context, const CabinetNotification& n) {
   const bool written = !target->writtenAs.empty();
   ExtractedFile extracted;
   switch (file.Commit(context.m_bReplaceDiffering && !written, keepArmed ? armed.get() : nullptr)) {
-    case platform::TargetFile::CommitResult::kCreated:
+    case ExtractionTarget::CommitResult::kCreated:
       extracted.how = ExtractedFile::How::kCreated;
       break;
-    case platform::TargetFile::CommitResult::kIdentical:
+    case ExtractionTarget::CommitResult::kIdentical:
       // The file written earlier under the other name: listed once.
       if (written) return kNotifyDone;
       extracted.how = ExtractedFile::How::kIdentical;
       break;
-    case platform::TargetFile::CommitResult::kReplaced:
+    case ExtractionTarget::CommitResult::kReplaced:
       extracted.how = ExtractedFile::How::kReplaced;
       break;
-    case platform::TargetFile::CommitResult::kDiffers:
+    case ExtractionTarget::CommitResult::kDiffers:
       if (written) {
         context.m_notifyFailure = OneFileForTwoNames(context, target->writtenAs, target->relative);
         return kNotifyNothing;
@@ -157,20 +153,20 @@ intptr_t CloseFileInfo(CabinetContext& context, const CabinetNotification& n) {
                                 " holds other bytes than the stored file of that name; it was left untouched (" +
                                 kHowToGoOn + ")";
       return kNotifyNothing;
-    case platform::TargetFile::CommitResult::kIsLink:
+    case ExtractionTarget::CommitResult::kIsLink:
       context.m_notifyFailure = LinkRefusal(path);
       return kNotifyNothing;
-    case platform::TargetFile::CommitResult::kIsProtected:
+    case ExtractionTarget::CommitResult::kIsProtected:
       context.m_notifyFailure = ProtectedRefusal(path);
       return kNotifyNothing;
-    case platform::TargetFile::CommitResult::kNotRegular:
+    case ExtractionTarget::CommitResult::kNotRegular:
       context.m_notifyFailure = NotRegularRefusal(path);
       return kNotifyNothing;
-    case platform::TargetFile::CommitResult::kCannotCompare:
+    case ExtractionTarget::CommitResult::kCannotCompare:
       context.m_notifyFailure = "cannot compare " + path + " with the stored file of that name: " +
                                 platform::LastErrorText() + "; it was left untouched";
       return kNotifyNothing;
-    case platform::TargetFile::CommitResult::kFailed:
+    case ExtractionTarget::CommitResult::kFailed:
       // The system may have dropped written bytes, or the name could not
       // be given: the file cannot pass for extracted.
       context.m_notifyFailure = "cannot put " + path + " in place: " + platform::LastErrorText();
@@ -197,7 +193,7 @@ intptr_t CabinetNotify(CabinetContext& context, int type, CabinetNotification& n
 }
 
 bool WriteCabinetTarget(CabinetContext& context, intptr_t hf, const void* bytes, size_t length) {
-  platform::TargetFile& file = TargetOf(hf)->file;
+  ExtractionTarget& file = TargetOf(hf)->file;
   if (file.Write(bytes, length)) return true;
   context.m_notifyFailure = "cannot write " + file.Path() + ": " + platform::LastErrorText();
   return false;

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "cabinet/cabinet.h"
+#include "cabinet/cabinet_extraction.h"
 #include "cabinet/name_encoding.h"
 #include "platform/file_system.h"
 
@@ -60,7 +60,7 @@ inline constexpr intptr_t kNotifyRefused = -1;
 // Copy-file: reads the stored name (the context's m_names), checks it and the target (the destination folder
 // followed by the stored name), then opens a temporary beside the target and
 // answers its handle, or kNotifyRefused. Close-file-info: sets the file's
-// time and attributes, puts it in place (platform::TargetFile::Commit),
+// time and attributes, puts it in place (ExtractionTarget::Commit),
 // tells the extraction, and answers 1; 0 when the file is not in place (a
 // target of other bytes, a failed close or rename). Any other code: nothing,
 // answer 0. A refusal leaves its reason in the context's m_notifyFailure.

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "cabinet/cabinet.h"
+#include "cabinet/cabinet_extraction.h"
 #include "platform/read_only_file.h"
 
 // One reading position in the cabinet; a library may hold several.

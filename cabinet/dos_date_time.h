@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/target_file.h"
+#include "platform/file_stamps.h"
 
 inline constexpr int kDosEpochYear = 1980;
 inline constexpr int kDosYearShift = 9;

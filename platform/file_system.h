@@ -1,27 +1,17 @@
 // What is at a path, and the small operations on it that the modules need
-// beside their own files: who a file is, whether a name is taken, whether
-// it names a folder and how large it is, removing it. A call that fails
-// leaves the reason in the thread's last error (platform/system_error.h).
+// beside their own files: whether a name is taken, whether it names a
+// folder and how large it is, removing it, and the key names are compared
+// by (who a file is: platform/file_identity.h). A call that fails leaves
+// the reason in the thread's last error (platform/system_error.h).
 #ifndef TESSIVAL_PLATFORM_FILE_SYSTEM_H_
 #define TESSIVAL_PLATFORM_FILE_SYSTEM_H_
 
 #include <cstdint>
 #include <string>
 
+#include "platform/file_identity.h"
+
 namespace platform {
-
-// Who a file is, independent of the name it was reached by: two paths that
-// lead to the same file (a hard or symbolic link, another spelling) compare
-// equal.
-struct FileIdentity {
-  uint64_t device = 0;  // st_dev, or the volume serial number
-  uint64_t file = 0;    // st_ino, or the file index
-  bool known = false;   // false: compares equal to nothing
-
-  bool SameAs(const FileIdentity& other) const {
-    return known && other.known && device == other.device && file == other.file;
-  }
-};
 
 // --- The name itself: a link is seen, not followed
 
@@ -60,13 +50,6 @@ struct NameKey {
   bool operator==(const NameKey& other) const { return !(*this < other) && !(other < *this); }
 };
 NameKey NameKeyOf(const std::string& path);
-
-// --- The layer's own, no part of the contract above: only platform/ files
-// use it
-
-// What bears a name, seen without following a link, as the platform halves
-// tell it to the layer's shared code.
-enum class Found { kNothing, kLink, kFolder, kOther, kRegular, kError };
 
 }  // namespace platform
 

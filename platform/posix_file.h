@@ -4,13 +4,15 @@
 #ifndef TESSIVAL_PLATFORM_POSIX_FILE_H_
 #define TESSIVAL_PLATFORM_POSIX_FILE_H_
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <string>
 
-#include "platform/file_system.h"
+#include "platform/file_identity.h"
 
 namespace platform::posix {
 
@@ -28,6 +30,17 @@ inline void CloseKeepingErrno(int fd) {
   const int saved = errno;
   ::close(fd);
   errno = saved;
+}
+
+// The descriptor a handle holds.
+inline int Fd(intptr_t handle) { return static_cast<int>(handle); }
+
+// Where a step names `name` in a folder held as `folder` and reached as
+// `folderPath`: relative to the folder's descriptor, or, for a folder held
+// by no handle (-1), by the whole path from the current folder.
+inline int DirOf(intptr_t folder) { return folder == -1 ? AT_FDCWD : Fd(folder); }
+inline std::string NameIn(intptr_t folder, const std::string& folderPath, const std::string& name) {
+  return folder == -1 ? folderPath + name : name;
 }
 
 // Who the file with status `st` is.

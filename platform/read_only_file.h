@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/file_system.h"
+#include "platform/file_identity.h"
 
 namespace platform {
 

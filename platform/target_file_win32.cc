@@ -2,17 +2,14 @@
 
 #include <string_view>
 
-#include "platform/target_file.h"
 #include "platform/target_file_primitives.h"
 #include "platform/win32_file.h"
 #include "platform/win32_text.h"
 
-namespace platform {
+namespace platform::target_fs {
 
 using win32::AsHandle;
 using win32::FromHandle;
-
-namespace target_fs {
 
 namespace {
 
@@ -22,11 +19,6 @@ namespace {
 // open for attributes alone would not).
 constexpr DWORD kFolderAccess = FILE_TRAVERSE | FILE_READ_ATTRIBUTES;
 constexpr DWORD kFolderSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
-// The temporary is held for writing, reading back (the comparison), renaming
-// and removal. Others may read it; the interrupt clean-up must be able to
-// remove it while it is open.
-constexpr DWORD kTempAccess = GENERIC_READ | GENERIC_WRITE | DELETE;
-constexpr DWORD kTempSharing = FILE_SHARE_READ | FILE_SHARE_DELETE;
 // One ReadFile moves at most this much.
 constexpr size_t kMaxRead = 0x40000000;
 
@@ -36,15 +28,6 @@ constexpr size_t kMaxRead = 0x40000000;
 // system refuses or takes as patterns.
 constexpr std::string_view kNotInNames = ":<>\"|?*";
 constexpr char kFirstNameCharacter = 0x20;
-
-Seen SeenOf(const win32::Look& look) {
-  Seen seen;
-  seen.found = look.found;
-  seen.identity = look.identity;
-  seen.readOnly = (look.attributes & FILE_ATTRIBUTE_READONLY) != 0;
-  seen.systemBits = look.attributes;
-  return seen;
-}
 
 // Opens the folder `path` for holding. With `refuseLink`, a link there is
 // kLink (and the folder is not opened); the folder the caller chose itself
@@ -73,33 +56,22 @@ FolderStep OpenFolder(const std::string& path, bool refuseLink, HANDLE& folder) 
   return FolderStep::kFailed;
 }
 
-// Renames `from` to `to`; a file bearing `to` is replaced only when
-// `replace` says so (else ERROR_ALREADY_EXISTS). The written file stays
-// open meanwhile (its sharing lets the move take it), to be settled by its
-// handle once it has the name.
-bool Rename(const std::string& folderPath, const std::string& from, const std::string& to, bool replace) {
-  return ::MoveFileExW(WidePath(folderPath + from).c_str(), WidePath(folderPath + to).c_str(),
-                       replace ? MOVEFILE_REPLACE_EXISTING : 0) != 0;
+// Windows names every file by its path; the folder's handle only holds it.
+std::wstring PathOf(const std::string& folderPath, const std::string& name) { return WidePath(folderPath + name); }
+
+DWORD AttributeBits(const FileAttributes& attributes) {
+  return (attributes.readOnly ? FILE_ATTRIBUTE_READONLY : 0) | (attributes.hidden ? FILE_ATTRIBUTE_HIDDEN : 0) |
+         (attributes.system ? FILE_ATTRIBUTE_SYSTEM : 0) | (attributes.archive ? FILE_ATTRIBUTE_ARCHIVE : 0);
 }
 
 }  // namespace
 
-// What opening a folder for writing says.
-int FolderAtNameErrorCode() { return ERROR_ACCESS_DENIED; }
-int NotOpenErrorCode() { return ERROR_INVALID_HANDLE; }
 int NoMemoryErrorCode() { return ERROR_NOT_ENOUGH_MEMORY; }
 
-bool LastErrorIsNameTaken() {
-  const DWORD error = ::GetLastError();
-  return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
-}
 bool LastErrorIsNoSuchFile() { return ::GetLastError() == ERROR_FILE_NOT_FOUND; }
 // The open takes a link itself (FILE_FLAG_OPEN_REPARSE_POINT): it never
 // fails for meeting one.
 bool LastErrorIsLinkMet() { return false; }
-
-void Close(intptr_t handle) { ::CloseHandle(AsHandle(handle)); }
-void CloseKeepingError(intptr_t handle) { win32::CloseKeepingError(AsHandle(handle)); }
 
 bool HoldsNames(const std::string& relativePath) {
   for (const char c : relativePath) {
@@ -125,46 +97,67 @@ FolderStep OpenFolderOnTheWay(intptr_t, const std::string&, const std::string& p
   return step;
 }
 
-Seen LookAt(intptr_t, const std::string& folderPath, const std::string& name) {
-  return SeenOf(win32::LookAt(WidePath(folderPath + name)));
+// Through the zone's rules for that date, as the time was when it was
+// stored (summer time or not), rather than by today's offset.
+bool SetLastWriteTimeLocal(intptr_t file, const CalendarTime& local) {
+  SYSTEMTIME when{};
+  when.wYear = static_cast<WORD>(local.year);
+  when.wMonth = static_cast<WORD>(local.month);
+  when.wDay = static_cast<WORD>(local.day);
+  when.wHour = static_cast<WORD>(local.hour);
+  when.wMinute = static_cast<WORD>(local.minute);
+  when.wSecond = static_cast<WORD>(local.second);
+  SYSTEMTIME utc;
+  FILETIME stamp;
+  if (!::TzSpecificLocalTimeToSystemTime(nullptr, &when, &utc) || !::SystemTimeToFileTime(&utc, &stamp)) {
+    if (::GetLastError() == NO_ERROR) ::SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  // Creation and last write; the last access is left as it is.
+  return ::SetFileTime(AsHandle(file), &stamp, nullptr, &stamp) != 0;
 }
 
-// CREATE_NEW takes no name that anything bears, a link included.
-intptr_t CreateNew(intptr_t, const std::string& folderPath, const std::string& name) {
-  return FromHandle(::CreateFileW(WidePath(folderPath + name).c_str(), kTempAccess, kTempSharing, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_HIDDEN, nullptr));
-}
-
-// The written file's permissions are those its folder gives every new file:
-// Windows keeps them in the folder's inherited access rules, not in bits a
-// replaced file could hand on. (Its read-only attribute comes at Settle.)
-void TakeOverPermissions(intptr_t, const Seen&) {}
-
-FileIdentity IdentityOf(intptr_t file) { return win32::IdentityOf(AsHandle(file)); }
+// Kept until Settle: a read-only temporary could not be removed, and a
+// hidden file is what a temporary is.
+bool ApplyAttributes(intptr_t, const FileAttributes&) { return true; }
 
 // Unlike on POSIX the written file stays open to the end: it is compared
 // through its handle, and once it has its name it takes its attributes and,
-// again, its times through it (the system may pass a replaced file's
-// creation time on to the file that takes its name).
-bool EndWriting(intptr_t& file, WrittenTimes& times) {
+// again, its times through it.
+AfterWriting OnceWritten() { return AfterWriting::kKeepOpen; }
+
+WrittenTimes TimesBeforeNaming(intptr_t file) {
   FILE_BASIC_INFO basic{};
+  WrittenTimes times;
   times.known = ::GetFileInformationByHandleEx(AsHandle(file), FileBasicInfo, &basic, sizeof basic) != 0;
   times.creation = basic.CreationTime.QuadPart;
   times.lastWrite = basic.LastWriteTime.QuadPart;
-  return true;
+  return times;
+}
+
+void Settle(intptr_t file, const std::string& folderPath, const std::string& name, const WrittenTimes& times,
+            const FileAttributes& attributes, bool keepReadOnly) {
+  // Neither the times nor the attributes fail the file: it has its name.
+  FILE_BASIC_INFO basic{};
+  if (times.known) {
+    basic.CreationTime.QuadPart = times.creation;
+    basic.LastWriteTime.QuadPart = times.lastWrite;
+  }
+  const DWORD given = AttributeBits(attributes) | (keepReadOnly ? FILE_ATTRIBUTE_READONLY : 0);
+  basic.FileAttributes = given == 0 ? FILE_ATTRIBUTE_NORMAL : given;
+  // Refused through the handle, the attributes are given by name: the
+  // temporary's hidden attribute must not stay with the file.
+  if (!::SetFileInformationByHandle(AsHandle(file), FileBasicInfo, &basic, sizeof basic)) {
+    ::SetFileAttributesW(PathOf(folderPath, name).c_str(), basic.FileAttributes);
+  }
 }
 
 intptr_t OpenExisting(intptr_t, const std::string& folderPath, const std::string& name) {
-  return FromHandle(::CreateFileW(WidePath(folderPath + name).c_str(), GENERIC_READ, win32::kShareAll, nullptr,
+  return FromHandle(::CreateFileW(PathOf(folderPath, name).c_str(), GENERIC_READ, win32::kShareAll, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
 }
 
-bool IsTheFileSeen(intptr_t existing, const Seen& seen, Seen& opened) {
-  opened = SeenOf(win32::LookAtHandle(AsHandle(existing)));
-  return opened.found == Found::kRegular && opened.identity.SameAs(seen.identity);
-}
-
-intptr_t ReadWrittenFromStart(intptr_t written, intptr_t, const std::string&) {
+intptr_t ReadWrittenFromStart(intptr_t written, intptr_t, const std::string&, const std::string&) {
   LARGE_INTEGER start{};
   if (!::SetFilePointerEx(AsHandle(written), start, nullptr, FILE_BEGIN)) return kNoHandle;
   return written;
@@ -190,107 +183,18 @@ bool ReadSome(intptr_t file, char* buffer, size_t length, size_t& got) {
 
 bool SyncToDisk(intptr_t file) { return ::FlushFileBuffers(AsHandle(file)) != 0; }
 
-bool RenameNoReplace(intptr_t, const std::string& folderPath, const std::string& from, const std::string& to) {
-  return Rename(folderPath, from, to, false);
-}
-
-bool RenameReplacing(intptr_t, const std::string& folderPath, const std::string& from, const std::string& to) {
-  return Rename(folderPath, from, to, true);
-}
-
 // The system refuses to replace a read-only file; asked to replace it, the
 // attribute goes first, and comes back should the rename fail.
 bool AllowReplacing(const std::string& folderPath, const std::string& name, const Seen& existing) {
   return !existing.readOnly ||
-         ::SetFileAttributesW(WidePath(folderPath + name).c_str(), existing.systemBits & ~FILE_ATTRIBUTE_READONLY);
+         ::SetFileAttributesW(PathOf(folderPath, name).c_str(), existing.systemBits & ~FILE_ATTRIBUTE_READONLY);
 }
 
 void UndoAllowReplacing(const std::string& folderPath, const std::string& name, const Seen& existing) {
   if (!existing.readOnly) return;
   const DWORD saved = ::GetLastError();
-  ::SetFileAttributesW(WidePath(folderPath + name).c_str(), existing.systemBits);
+  ::SetFileAttributesW(PathOf(folderPath, name).c_str(), existing.systemBits);
   ::SetLastError(saved);
 }
 
-void Settle(intptr_t file, const std::string& folderPath, const std::string& name, const WrittenTimes& times,
-            uint32_t attributes, bool keepReadOnly) {
-  // Neither the times nor the attributes fail the file: it has its name.
-  FILE_BASIC_INFO basic{};
-  if (times.known) {
-    basic.CreationTime.QuadPart = times.creation;
-    basic.LastWriteTime.QuadPart = times.lastWrite;
-  }
-  const DWORD given = attributes | (keepReadOnly ? FILE_ATTRIBUTE_READONLY : 0);
-  basic.FileAttributes = given == 0 ? FILE_ATTRIBUTE_NORMAL : given;
-  // Refused through the handle, the attributes are given by name: the
-  // temporary's hidden attribute must not stay with the file.
-  if (!::SetFileInformationByHandle(AsHandle(file), FileBasicInfo, &basic, sizeof basic)) {
-    ::SetFileAttributesW(WidePath(folderPath + name).c_str(), basic.FileAttributes);
-  }
-}
-
-bool RemoveWhileOpen(intptr_t file) {
-  FILE_DISPOSITION_INFO disposition{};
-  disposition.DeleteFile = TRUE;
-  return ::SetFileInformationByHandle(AsHandle(file), FileDispositionInfo, &disposition, sizeof disposition) != 0;
-}
-
-void RemoveFile(intptr_t, const std::string& folderPath, const std::string& name) {
-  win32::RemoveFileAt(WidePath(folderPath + name));
-}
-
-}  // namespace target_fs
-
-namespace {
-
-// The attributes an extracted file may take.
-constexpr DWORD kKnownAttributes = kAttributeReadOnly | kAttributeHidden | kAttributeSystem | kAttributeArchive;
-// One WriteFile moves at most this much.
-constexpr size_t kMaxWrite = 0x40000000;
-
-}  // namespace
-
-bool TargetFile::Write(const void* bytes, size_t length) {
-  const auto* p = static_cast<const char*>(bytes);
-  while (length > 0) {
-    const DWORD ask = length > kMaxWrite ? static_cast<DWORD>(kMaxWrite) : static_cast<DWORD>(length);
-    DWORD put = 0;
-    if (!::WriteFile(AsHandle(m_hFile), p, ask, &put, nullptr)) return false;
-    if (put == 0) {
-      ::SetLastError(ERROR_WRITE_FAULT);
-      return false;
-    }
-    p += put;
-    length -= put;
-  }
-  return true;
-}
-
-// Through the zone's rules for that date, as the time was when it was
-// stored (summer time or not), rather than by today's offset.
-bool TargetFile::SetLastWriteTimeLocal(const CalendarTime& local) {
-  SYSTEMTIME when{};
-  when.wYear = static_cast<WORD>(local.year);
-  when.wMonth = static_cast<WORD>(local.month);
-  when.wDay = static_cast<WORD>(local.day);
-  when.wHour = static_cast<WORD>(local.hour);
-  when.wMinute = static_cast<WORD>(local.minute);
-  when.wSecond = static_cast<WORD>(local.second);
-  SYSTEMTIME utc;
-  FILETIME stamp;
-  if (!::TzSpecificLocalTimeToSystemTime(nullptr, &when, &utc) || !::SystemTimeToFileTime(&utc, &stamp)) {
-    if (::GetLastError() == NO_ERROR) ::SetLastError(ERROR_INVALID_PARAMETER);
-    return false;
-  }
-  // Creation and last write; the last access is left as it is.
-  return ::SetFileTime(AsHandle(m_hFile), &stamp, nullptr, &stamp) != 0;
-}
-
-// Kept until Commit: a read-only temporary could not be removed, and a
-// hidden file is what a temporary is.
-bool TargetFile::ApplyAttributes(uint32_t attributes) {
-  m_nAttributes = attributes & kKnownAttributes;
-  return true;
-}
-
-}  // namespace platform
+}  // namespace platform::target_fs

@@ -1,5 +1,7 @@
-// The system-independent half of CStdioFile: buffering, the temporary's
-// name, finishing, putting in place or removing it, and the exception.
+// CStdioFile, over the system's steps (platform/output_file_primitives.h)
+// and the temporary (platform/temporary_file.h): what is refused at the
+// name, buffering, finishing, putting in place or removing the file, and
+// the exception.
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -7,10 +9,47 @@
 
 #include "platform/text_file.h"
 #include "platform/file_system.h"
+#include "platform/output_file_primitives.h"
 #include "platform/system_error.h"
-#include "platform/temporary_name.h"
 
 namespace platform {
+
+namespace fs = output_fs;
+using fs::kNoHandle;
+
+namespace {
+
+// Why the name `leaf` in `folderPath`, looked at as `seen`, may not become
+// the output, in the order CStdioFile::Open gives; kOpened when it may.
+CStdioFile::OpenResult Refusal(const fs::Seen& seen, const std::string& folderPath, const std::string& leaf,
+                               const FileIdentity& mustNotBe, CStdioFile::Links links) {
+  using Result = CStdioFile::OpenResult;
+  if (seen.found == Found::kNothing) return Result::kOpened;
+  if (seen.found == Found::kError) return Result::kFailed;
+  // A link is followed for this check alone: a name that leads to the
+  // input stays refused whatever is done with links.
+  const bool link = seen.found == Found::kLink;
+  if ((link ? fs::IdentityThrough(kNoHandle, folderPath, leaf) : seen.identity).SameAs(mustNotBe)) {
+    return Result::kIsInput;
+  }
+  if (link) return links == CStdioFile::Links::kRefuse ? Result::kIsLink : Result::kOpened;
+  if (seen.found == Found::kFolder) {
+    SetLastErrorCode(fs::FolderAtNameErrorCode());
+    return Result::kFailed;
+  }
+  if (seen.found != Found::kRegular) return Result::kNotRegular;
+  // The superuser may write such a file anyway, and a replacing rename could
+  // be made to take it: a file that nobody may write is kept as the
+  // read-only file it is meant to be.
+  if (seen.readOnly) return Result::kReadOnly;
+  // Someone else's file that the caller may not write is not replaced
+  // either, though the folder would allow it (nor, on Windows, one that
+  // another program holds open without letting others write).
+  if (!fs::MayWrite(kNoHandle, folderPath, leaf)) return Result::kFailed;
+  return Result::kOpened;
+}
+
+}  // namespace
 
 CFileException::CFileException(std::string path, std::string operation, std::string reason)
     : m_path(std::move(path)), m_operation(std::move(operation)), m_reason(std::move(reason)) {
@@ -19,10 +58,35 @@ CFileException::CFileException(std::string path, std::string operation, std::str
 
 CStdioFile::~CStdioFile() { Abandon(); }
 
-std::string CStdioFile::NewTemporaryPath(const std::string& path, std::string_view separators) {
-  const size_t slash = path.find_last_of(separators);
+CStdioFile::OpenResult CStdioFile::Open(const std::string& path, const FileIdentity& mustNotBe, Links links) {
+  Abandon();
+  const size_t slash = path.find_last_of(fs::FolderSeparators());
   const size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
-  return path.substr(0, nameAt) + TemporaryNameFor(std::string_view(path).substr(nameAt));
+  const std::string folderPath = path.substr(0, nameAt);
+  const std::string leaf = path.substr(nameAt);
+  const fs::Seen seen = fs::LookAt(kNoHandle, folderPath, leaf);
+  const OpenResult refusal = Refusal(seen, folderPath, leaf, mustNotBe, links);
+  if (refusal != OpenResult::kOpened) return refusal;
+
+  if (!m_temporary.Create(kNoHandle, folderPath, leaf, TemporaryFile::Use::kWrite)) return OpenResult::kFailed;
+  if (seen.found == Found::kRegular) {
+    // The owner and group are kept where the system lets the caller keep
+    // them; the permission bits always.
+    fs::TakeOverOwner(m_temporary.Handle(), seen);
+    if (!fs::TakeOverPermissions(m_temporary.Handle(), seen)) {
+      RemoveTemporary();
+      return OpenResult::kFailed;
+    }
+  }
+  m_path = path;
+  if (!m_buffer) m_buffer = std::make_unique<char[]>(kBufferSize);
+  m_nUsed = 0;
+  m_nHandedOut = 0;
+  return OpenResult::kOpened;
+}
+
+void CStdioFile::WriteOut(const char* bytes, size_t length) {
+  if (!m_temporary.Write(bytes, length)) throw CFileException(m_path, "cannot write", LastErrorText());
 }
 
 void CStdioFile::WriteString(std::string_view text) {
@@ -97,16 +161,31 @@ void CStdioFile::Finish() {
   CloseFlushed();
 }
 
+// Complete, the file is hidden no more: one left hidden would be reported
+// written where nobody sees it.
+void CStdioFile::CloseFlushed() {
+  if (!m_temporary.Unhide()) {
+    const std::string reason = LastErrorText();
+    RemoveTemporary();
+    throw CFileException(m_path, "cannot clear the hidden attribute", reason);
+  }
+  if (!m_temporary.Close()) {
+    const std::string reason = LastErrorText();
+    RemoveTemporary();
+    throw CFileException(m_path, "cannot close", reason);
+  }
+}
+
+// A replacing rename: the new file takes the name, and a file or a link
+// there goes (a read-only file was refused by Open).
 void CStdioFile::MoveIntoPlace() {
   Finish();
-  if (m_temporaryPath.empty()) return;
-  if (!RenameOverFinal()) {
+  if (m_temporary.Path().empty()) return;
+  if (m_temporary.MoveIntoPlace(true, nullptr) != TemporaryFile::Moved::kMoved) {
     const std::string reason = LastErrorText();
     RemoveTemporary();
     throw CFileException(m_path, "cannot rename into place", reason);
   }
-  m_removeOnInterrupt.Disarm();
-  m_temporaryPath.clear();
 }
 
 void CStdioFile::Close() {
@@ -123,11 +202,7 @@ void CStdioFile::RemoveTemporary() {
   const int saved = LastErrorCode();
   // The thread writing behind lets go of the file first.
   DropBehind();
-  if (IsOpen()) CloseQuietly();
-  m_hFile = -1;
-  if (!m_temporaryPath.empty()) RemoveFile(m_temporaryPath);
-  m_removeOnInterrupt.Disarm();
-  m_temporaryPath.clear();
+  m_temporary.Remove();
   SetLastErrorCode(saved);
 }
 

@@ -28,9 +28,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/file_system.h"
-#include "platform/interrupt_cleanup.h"
+#include "platform/file_identity.h"
 #include "platform/job_thread.h"
+#include "platform/temporary_file.h"
 
 namespace platform {
 
@@ -79,18 +79,19 @@ class CStdioFile {
   CStdioFile& operator=(const CStdioFile&) = delete;
 
   // Makes the temporary for the file to be named `path`; anything at `path`
-  // is left as it is. Refused, with nothing made: a name that leads to the
-  // same file as `mustNotBe` (compared by identity, following links; also
-  // when links are replaced), a symbolic link unless `links` is kReplace,
-  // an existing file without any write permission (whoever the caller is),
-  // a folder, device, pipe or socket. The file that `path` names becomes a
-  // new one: it gets the mode a newly created file gets (the usual read and
-  // write permissions, less the umask), or the permission bits (and, where
-  // the system lets the caller keep them, the owner and group) of the
-  // regular file it replaces. An unfinished file of an earlier Open is
-  // abandoned first.
+  // is left as it is. Refused, with nothing made, in this order: a name
+  // that leads to the same file as `mustNotBe` (compared by identity,
+  // following links; also when links are replaced), a symbolic link unless
+  // `links` is kReplace, a folder, a device, pipe or socket, an existing
+  // file without any write permission (whoever the caller is), and one that
+  // the caller may not write (the system's reason). The file that `path`
+  // names becomes a new one: it gets the mode a newly created file gets
+  // (the usual read and write permissions, less the umask), or the
+  // permission bits (and, where the system lets the caller keep them, the
+  // owner and group) of the regular file it replaces. An unfinished file of
+  // an earlier Open is abandoned first.
   OpenResult Open(const std::string& path, const FileIdentity& mustNotBe, Links links = Links::kRefuse);
-  bool IsOpen() const;
+  bool IsOpen() const { return m_temporary.IsOpen(); }
 
   // Written behind: a full buffer goes to a thread of the file's own, which
   // writes it while the caller fills a second one (two buffers, not one).
@@ -132,24 +133,14 @@ class CStdioFile {
   // The final name, as given to Open.
   const std::string& Path() const { return m_path; }
   // The temporary's name while there is one, else empty.
-  const std::string& TemporaryPath() const { return m_temporaryPath; }
+  const std::string& TemporaryPath() const { return m_temporary.Path(); }
 
  private:
-  // A fresh name for the temporary of `path`, whose folder ends at the last
-  // of `separators`: in the same folder, hidden, and short enough for a
-  // file system to take it.
-  static std::string NewTemporaryPath(const std::string& path, std::string_view separators);
-  // The system's steps (text_file_posix.cc, text_file_win32.cc); the rest
-  // is text_file.cc's. Writes all `length` bytes; throws CFileException.
+  // Writes all `length` bytes; throws CFileException.
   void WriteOut(const char* bytes, size_t length);
   // Closes the flushed temporary (Windows first clears its hidden
   // attribute); throws CFileException, the temporary then removed.
   void CloseFlushed();
-  // Renames the finished temporary to the final name, replacing what bears
-  // it; false with the reason in the thread's last error.
-  bool RenameOverFinal() const;
-  // Closes the open file, reporting nothing.
-  void CloseQuietly();
   // Hands the collected bytes on (to the thread, when written behind, else
   // to the system) and empties the buffer.
   void HandOver();
@@ -161,10 +152,8 @@ class CStdioFile {
   // error is kept.
   void RemoveTemporary();
 
-  intptr_t m_hFile = -1;
   std::string m_path;
-  std::string m_temporaryPath;
-  RemoveOnInterrupt m_removeOnInterrupt;
+  TemporaryFile m_temporary;
   std::unique_ptr<char[]> m_buffer;
   bool m_bWritingBehind = false;
   // Written behind: the buffer the thread writes from, and the thread.

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/file_system.h"
+#include "platform/file_identity.h"
 
 namespace platform::win32 {
 

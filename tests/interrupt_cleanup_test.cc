@@ -10,11 +10,17 @@
 #include <optional>
 #else
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
+#include <string>
+#include <vector>
+
+#include "cabinet/cabinet.h"
 #include "platform/text_file.h"
+#include "tests/cabinet_builder.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -103,6 +109,85 @@ TEST(InterruptCleanup, IgnoredSignalsStayIgnored) {
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(test::FileExists(dir / "armed"));
+#endif
+}
+
+// Every kind of output makes its temporary and arms it under the interrupt
+// lock: an interrupt that comes between the two (the child pauses there,
+// PauseAtTemporaryForTests) waits until the temporary is armed, and then
+// removes it. One made outside the lock, or armed after it is let go, would
+// outlive the run.
+TEST(InterruptCleanup, InterruptWhileATemporaryIsMadeRemovesIt) {
+  if (test::kOnWindows) GTEST_SKIP() << kNoSignals;
+#ifndef _WIN32
+  const std::string kOld = "old text\r\n";
+  const std::string kStored(200000, 's');
+  struct Case {
+    const char* name;
+    const char* output;  // the name whose temporary is made
+    // Makes the output in `folder`, in the child, and waits for the end
+    // there; returns when it cannot be made.
+    void (*make)(const std::string& folder);
+  };
+  const Case cases[] = {
+      {"output_text_file", "a.org",
+       [](const std::string& folder) {
+         platform::CStdioFile file;
+         if (file.Open(folder + "/a.org", {}) != platform::CStdioFile::OpenResult::kOpened) return;
+         for (;;) ::pause();
+       }},
+      // Once the temporary is armed the extraction may go on and finish
+      // before the interrupt is taken: either way no temporary is left.
+      {"extracted_file", "a.pl1",
+       [](const std::string& folder) {
+         CCabinet().Extract(folder + "/a.cab");
+         for (;;) ::pause();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const test::TempDir dir;
+    test::WriteFile(dir / "a.org", kOld);
+    test::CabSpec spec;
+    spec.files = {{"a.pl1", kStored}};
+    test::WriteFile(dir / "a.cab", test::BuildStoredCabinet(spec));
+    int paused[2];
+    int resume[2];
+    ASSERT_EQ(::pipe(paused), 0);
+    ASSERT_EQ(::pipe(resume), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const std::string pipes = std::to_string(paused[1]) + "," + std::to_string(resume[0]);
+      if (::setenv("TESSIVAL_TEST_PAUSE_AT_TEMPORARY", pipes.c_str(), 1) != 0 || !platform::InstallInterruptCleanup()) {
+        ::_exit(100);
+      }
+      c.make(dir.Path());
+      ::_exit(101);
+    }
+    ::close(paused[1]);
+    ::close(resume[0]);
+    // The child's byte: it holds the lock, the temporary made and not yet
+    // armed. (None: it ended first.)
+    char byte = 0;
+    const bool reached = ::read(paused[0], &byte, 1) == 1;
+    const std::vector<std::string> made = test::TemporariesIn(dir.Path());
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(::write(resume[1], "r", 1), 1);
+    ::close(resume[1]);
+    ::close(paused[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(reached) << "no temporary was made; wait status " << status;
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_TRUE(test::IsTemporaryOf(made[0], c.output)) << made[0];
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_EQ(test::TemporariesIn(dir.Path()), std::vector<std::string>{});
+    EXPECT_EQ(test::ReadFile(dir / "a.org"), kOld);
+    if (test::FileExists(dir / "a.pl1")) {
+      EXPECT_TRUE(test::ReadFile(dir / "a.pl1") == kStored);  // not EXPECT_EQ: no 200 kB in the log
+    }
+  }
 #endif
 }
 

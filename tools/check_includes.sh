@@ -6,7 +6,9 @@
 #   front ends -> plot -> org -> core, platform
 # A folder may include its own headers and those listed for it below; tests
 # and fuzz targets may include any product header (tests also the fuzz
-# targets' layout); tools none.
+# targets' layout); tools none. Inside a folder the includes run one way
+# too: no circle, a header and the sources that give it (X.h, X.cc and
+# halves such as X_posix.cc) counting as one.
 # Usage: tools/check_includes.sh [ROOT]   (exit status 1 names each offence)
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
@@ -42,5 +44,44 @@ for folder in "${!allowed[@]}"; do
       status=1
     fi
   done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"[^/"]+/' "$folder" --include='*.h' --include='*.cc' || true)
+done
+
+# unit_of FOLDER FILE: the header FILE belongs to, named without ".h": its
+# own, or for a source without one the header whose name starts its name
+# (X_posix.cc: X), or else FILE's own name.
+unit_of() {
+  local folder=$1 name
+  name=$(basename "$2")
+  name=${name%.*}
+  local prefix=$name
+  while :; do
+    if [[ -e $folder/$prefix.h ]]; then
+      echo "$prefix"
+      return
+    fi
+    [[ $prefix == *_* ]] || break
+    prefix=${prefix%_*}
+  done
+  echo "$name"
+}
+
+for folder in "${!allowed[@]}"; do
+  [[ -d $folder ]] || continue
+  edges=()
+  while IFS= read -r hit; do
+    file=${hit%%:*}
+    [[ $(dirname "$file") == "$folder" ]] || continue
+    included=$(sed -E 's/^[^"]*"([^"]+)".*/\1/' <<<"${hit#*:}")
+    from=$(unit_of "$folder" "$file")
+    to=$(unit_of "$folder" "$included")
+    [[ $from == "$to" ]] || edges+=("$from $to")
+  done < <(grep -rE "^[[:space:]]*#[[:space:]]*include[[:space:]]+\"$folder/[^\"]+\"" "$folder" --include='*.h' \
+             --include='*.cc' || true)
+  ((${#edges[@]})) || continue
+  if ! loop=$(printf '%s\n' "${edges[@]}" | tsort 2>&1 >/dev/null); then
+    circle=$(grep -v 'contains a loop' <<<"$loop" | sed 's/^tsort: //' | sort -u | paste -sd ' ')
+    echo "$folder/: includes go round in a circle through $circle"
+    status=1
+  fi
 done
 exit $status

@@ -1,0 +1,153 @@
+#include <windows.h>
+
+#include "platform/output_file_primitives.h"
+#include "platform/win32_file.h"
+#include "platform/win32_text.h"
+
+namespace platform::output_fs {
+
+using win32::AsHandle;
+using win32::FromHandle;
+
+namespace {
+
+// The temporary is held for writing and, when it is read back, for reading
+// and removal through the handle too. Others may read it; the interrupt
+// clean-up must be able to remove it while it is open.
+constexpr DWORD kTempAccess = GENERIC_WRITE;
+constexpr DWORD kReadBackAccess = GENERIC_READ | GENERIC_WRITE | DELETE;
+constexpr DWORD kTempSharing = FILE_SHARE_READ | FILE_SHARE_DELETE;
+// One WriteFile moves at most this much.
+constexpr size_t kMaxWrite = 0x40000000;
+
+// Windows names every file by its path; the folder's handle only holds it.
+std::wstring PathOf(const std::string& folderPath, const std::string& name) { return WidePath(folderPath + name); }
+
+Seen SeenOf(const win32::Look& look) {
+  Seen seen;
+  seen.found = look.found;
+  seen.identity = look.identity;
+  seen.readOnly = (look.attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  seen.systemBits = look.attributes;
+  return seen;
+}
+
+// Renames `from` to `to`; a file bearing `to` is replaced only when
+// `replace` says so (else ERROR_ALREADY_EXISTS). A written file may stay
+// open meanwhile (its sharing lets the move take it), to be settled by its
+// handle once it has the name.
+bool Rename(const std::string& folderPath, const std::string& from, const std::string& to, bool replace) {
+  return ::MoveFileExW(PathOf(folderPath, from).c_str(), PathOf(folderPath, to).c_str(),
+                       replace ? MOVEFILE_REPLACE_EXISTING : 0) != 0;
+}
+
+}  // namespace
+
+std::string_view FolderSeparators() { return "\\/"; }
+
+// What opening a folder for writing says.
+int FolderAtNameErrorCode() { return ERROR_ACCESS_DENIED; }
+int NotOpenErrorCode() { return ERROR_INVALID_HANDLE; }
+
+bool LastErrorIsNameTaken() {
+  const DWORD error = ::GetLastError();
+  return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+}
+
+void Close(intptr_t handle) { ::CloseHandle(AsHandle(handle)); }
+void CloseKeepingError(intptr_t handle) { win32::CloseKeepingError(AsHandle(handle)); }
+
+Seen LookAt(intptr_t, const std::string& folderPath, const std::string& name) {
+  return SeenOf(win32::LookAt(PathOf(folderPath, name)));
+}
+
+Seen LookAtOpen(intptr_t file) { return SeenOf(win32::LookAtHandle(AsHandle(file))); }
+
+FileIdentity IdentityThrough(intptr_t, const std::string& folderPath, const std::string& name) {
+  const HANDLE file = ::CreateFileW(PathOf(folderPath, name).c_str(), FILE_READ_ATTRIBUTES, win32::kShareAll, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {};
+  const FileIdentity identity = win32::IdentityOf(file);
+  ::CloseHandle(file);
+  return identity;
+}
+
+// Opening the file for writing changes nothing in it, and also fails for a
+// file that another program holds open without letting others write.
+bool MayWrite(intptr_t, const std::string& folderPath, const std::string& name) {
+  const HANDLE file = ::CreateFileW(PathOf(folderPath, name).c_str(), FILE_WRITE_DATA, win32::kShareAll, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  ::CloseHandle(file);
+  return true;
+}
+
+// CREATE_NEW takes no name that anything bears, a link included.
+intptr_t CreateNew(intptr_t, const std::string& folderPath, const std::string& name, bool readBack) {
+  return FromHandle(::CreateFileW(PathOf(folderPath, name).c_str(), readBack ? kReadBackAccess : kTempAccess,
+                                  kTempSharing, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr));
+}
+
+FileIdentity IdentityOf(intptr_t file) { return win32::IdentityOf(AsHandle(file)); }
+
+// The written file's permissions are those its folder gives every new file:
+// Windows keeps them in the folder's inherited access rules, not in bits or
+// an owner a replaced file could hand on.
+bool TakeOverPermissions(intptr_t, const Seen&) { return true; }
+void TakeOverOwner(intptr_t, const Seen&) {}
+
+bool WriteAll(intptr_t file, const void* bytes, size_t length) {
+  const auto* p = static_cast<const char*>(bytes);
+  while (length > 0) {
+    const DWORD ask = length > kMaxWrite ? static_cast<DWORD>(kMaxWrite) : static_cast<DWORD>(length);
+    DWORD put = 0;
+    if (!::WriteFile(AsHandle(file), p, ask, &put, nullptr)) return false;
+    // Success that moved nothing would be asked again for ever.
+    if (put == 0) {
+      ::SetLastError(ERROR_WRITE_FAULT);
+      return false;
+    }
+    p += put;
+    length -= put;
+  }
+  return true;
+}
+
+// By the handle, or by the name when the handle is refused. A file that
+// keeps no such attribute (its file system has none) is not hidden either.
+bool Unhide(intptr_t file, intptr_t, const std::string& folderPath, const std::string& name) {
+  FILE_BASIC_INFO basic{};
+  basic.FileAttributes = FILE_ATTRIBUTE_ARCHIVE;
+  if (::SetFileInformationByHandle(AsHandle(file), FileBasicInfo, &basic, sizeof basic)) return true;
+  const std::wstring path = PathOf(folderPath, name);
+  if (::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_ARCHIVE)) return true;
+  const DWORD reason = ::GetLastError();
+  const DWORD now = ::GetFileAttributesW(path.c_str());
+  if (now != INVALID_FILE_ATTRIBUTES && (now & FILE_ATTRIBUTE_HIDDEN) == 0) return true;
+  ::SetLastError(reason);
+  return false;
+}
+
+bool CloseWritten(intptr_t file) { return ::CloseHandle(AsHandle(file)) != 0; }
+
+bool RenameNoReplace(intptr_t, const std::string& folderPath, const std::string& from, const std::string& to) {
+  return Rename(folderPath, from, to, false);
+}
+
+// A read-only file at `to` is refused by the system; the caller readies it
+// first where it is to be replaced.
+bool RenameReplacing(intptr_t, const std::string& folderPath, const std::string& from, const std::string& to) {
+  return Rename(folderPath, from, to, true);
+}
+
+bool RemoveWhileOpen(intptr_t file) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  return ::SetFileInformationByHandle(AsHandle(file), FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
+void RemoveFile(intptr_t, const std::string& folderPath, const std::string& name) {
+  win32::RemoveFileAt(PathOf(folderPath, name));
+}
+
+}  // namespace platform::output_fs
