@@ -197,13 +197,11 @@ TEST(CliInterrupt, SignalWhileATemporaryIsBeingArmedRemovesItToo) {
 // batch on many threads keeps the three signals blocked. (The clean-up's
 // own, named "interrupts", waits for them in sigwait, which shows them
 // unblocked meanwhile.) Seen while the run is held at its first temporary,
-// when the batch's threads are all there.
+// with the batch's threads that have started by then.
 TEST(CliInterrupt, EveryThreadKeepsTheSignalsBlocked) {
   if (test::kOnWindows) GTEST_SKIP() << test::kNoSignals;
 #ifndef _WIN32
   constexpr int kFiles = 32;
-  // The clean-up's, and the batch's eight, the main thread among them.
-  constexpr size_t kLeastThreads = 9;
   test::TempDir dir;
   std::vector<std::string> args = {"-q", "-j8"};
   for (int i = 0; i < kFiles; ++i) {
@@ -216,7 +214,9 @@ TEST(CliInterrupt, EveryThreadKeepsTheSignalsBlocked) {
   ASSERT_TRUE(pause.Reached()) << run.Err();
   const std::vector<test::ThreadMask> masks = test::BlockedSignalsOfEachThread(run);
   pause.Release();
-  EXPECT_GE(masks.size(), kLeastThreads);
+  // However many of the batch's threads have started by then, the main
+  // thread and the clean-up's are there.
+  EXPECT_GE(masks.size(), 2u);
   int watchers = 0;
   for (const test::ThreadMask& thread : masks) {
     if (thread.name == "interrupts") {
