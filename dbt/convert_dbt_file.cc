@@ -13,6 +13,7 @@
 #include "dbt/org_lines_behind.h"
 #include "org/org_output.h"
 #include "org/sample_text.h"
+#include "platform/interrupt_cleanup.h"
 #include "platform/system_error.h"
 #include "platform/text_file.h"
 
@@ -292,11 +293,17 @@ EntryOutcome ConvertDbtFile(IConversionReporter& reporter, DbtCarryOver& carry, 
       // The two are one result: both complete before either takes its name.
       hFile.Finish();
       lFile.Finish();
-      hFile.MoveIntoPlace();
-      try {
-        lFile.MoveIntoPlace();
-      } catch (const platform::CFileException& e) {
-        throw platform::CFileException(e.Path(), e.Operation(), e.Reason() + "; " + hPath + " was already replaced");
+      {
+        // One commit: an interrupt waits for both renames, and never finds
+        // H new beside an L of the run before.
+        const platform::InterruptsHeld held;
+        hFile.MoveIntoPlace();
+        platform::PauseBetweenRenamesForTests();
+        try {
+          lFile.MoveIntoPlace();
+        } catch (const platform::CFileException& e) {
+          throw platform::CFileException(e.Path(), e.Operation(), e.Reason() + "; " + hPath + " was already replaced");
+        }
       }
       const uint64_t lines = sink.LinesPerFile();
       reporter.OutputWritten(hPath, hFile.BytesWritten(), lines, sink.HSamples());

@@ -49,6 +49,7 @@ void OnInterrupt(int code) {
 }
 
 constexpr const char* kPauseVariable = "TESSIVAL_TEST_PAUSE_AT_TEMPORARY";
+constexpr const char* kBetweenRenamesVariable = "TESSIVAL_TEST_PAUSE_BETWEEN_RENAMES";
 
 // "W,R" as two descriptors; false for anything else.
 bool ParsePausePipes(std::string_view text, int& write, int& read) {
@@ -58,6 +59,19 @@ bool ParsePausePipes(std::string_view text, int& write, int& read) {
   const std::string_view r = text.substr(comma + 1);
   return std::from_chars(w.data(), w.data() + w.size(), write).ptr == w.data() + w.size() && !w.empty() &&
          std::from_chars(r.data(), r.data() + r.size(), read).ptr == r.data() + r.size() && !r.empty();
+}
+
+// The first call for `variable` in the process, when it names two
+// descriptors: writes a byte to the first, waits for one on the second.
+void PauseOnceIfAsked(const char* variable, std::atomic<bool>& paused) {
+  if (paused.load(std::memory_order_relaxed)) return;
+  const char* pipes = std::getenv(variable);
+  int write = -1;
+  int read = -1;
+  if (pipes == nullptr || !ParsePausePipes(pipes, write, read) || paused.exchange(true)) return;
+  const int saved = LastErrorCode();
+  if (interrupt_watch::WriteByte(write)) interrupt_watch::ReadByte(read);
+  SetLastErrorCode(saved);
 }
 
 }  // namespace
@@ -115,14 +129,12 @@ bool InstallInterruptCleanup() {
 
 void PauseAtTemporaryForTests() {
   static std::atomic<bool> s_paused{false};
-  if (s_paused.load(std::memory_order_relaxed)) return;
-  const char* pipes = std::getenv(kPauseVariable);
-  int write = -1;
-  int read = -1;
-  if (pipes == nullptr || !ParsePausePipes(pipes, write, read) || s_paused.exchange(true)) return;
-  const int saved = LastErrorCode();
-  if (interrupt_watch::WriteByte(write)) interrupt_watch::ReadByte(read);
-  SetLastErrorCode(saved);
+  PauseOnceIfAsked(kPauseVariable, s_paused);
+}
+
+void PauseBetweenRenamesForTests() {
+  static std::atomic<bool> s_paused{false};
+  PauseOnceIfAsked(kBetweenRenamesVariable, s_paused);
 }
 
 }  // namespace platform

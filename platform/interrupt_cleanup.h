@@ -73,6 +73,11 @@ bool InstallInterruptCleanup();
 // temporary and arming it.
 void PauseAtTemporaryForTests();
 
+// For the tests of a commit of two files: the first is in place, the second
+// not yet. With TESSIVAL_TEST_PAUSE_BETWEEN_RENAMES set to "W,R", as above,
+// the first call in the process pauses; called holding InterruptsHeld.
+void PauseBetweenRenamesForTests();
+
 }  // namespace platform
 
 #endif  // TESSIVAL_PLATFORM_INTERRUPT_CLEANUP_H_

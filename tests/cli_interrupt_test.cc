@@ -193,6 +193,40 @@ TEST(CliInterrupt, SignalWhileATemporaryIsBeingArmedRemovesItToo) {
 #endif
 }
 
+// The two ORG files of a DBT file are one commit: an interrupt that comes
+// between the two renames waits until the second is done, so that H and L
+// are both those of the run, never H new beside an L of the run before.
+TEST(CliInterrupt, SignalBetweenTheDbtRenamesLetsThePairFinish) {
+  if (test::kOnWindows) GTEST_SKIP() << test::kNoSignals;
+#ifndef _WIN32
+  const std::string dbt = test::ReadFile(std::string(TESSIVAL_SOURCE_DIR) + "/examples/survey_line.dbt");
+  test::TempDir reference;
+  test::WriteFile(reference / "a.dbt", dbt);
+  ASSERT_EQ(test::RunTessival({"a.dbt"}, reference.Path()).status, 0);
+  for (const char* jobs : {"-j1", "-j8"}) {
+    SCOPED_TRACE(jobs);
+    test::TempDir dir;
+    test::WriteFile(dir / "a.dbt", dbt);
+    test::WriteFile(dir / "a_H.org", kEarlierOrg);
+    test::WriteFile(dir / "a_L.org", kEarlierOrg);
+    test::TemporaryPause pause("TESSIVAL_TEST_PAUSE_BETWEEN_RENAMES");
+    test::StartedProgram run(TESSIVAL_BINARY, {jobs, "a.dbt"}, dir.Path());
+    ASSERT_TRUE(pause.Reached()) << run.Err();
+    run.Signal(SIGINT);
+    ASSERT_TRUE(test::WaitUntilSignalSettles(run, SIGINT));
+    pause.Release();
+    const int status = run.Wait();
+    ASSERT_TRUE(WIFSIGNALED(status)) << status << " " << run.Err();
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
+    EXPECT_EQ(run.Err(), "");
+    EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.dbt", "a_H.org", "a_L.org"}));
+    EXPECT_TRUE(test::ReadFile(dir / "a_H.org") == test::ReadFile(reference / "a_H.org"));
+    EXPECT_TRUE(test::ReadFile(dir / "a_L.org") == test::ReadFile(reference / "a_L.org"));
+    EXPECT_TRUE(test::ReadFile(dir / "a.dbt") == dbt);
+  }
+#endif
+}
+
 // Only the clean-up's thread may take an interrupt: every other thread of a
 // batch on many threads keeps the three signals blocked. (The clean-up's
 // own, named "interrupts", waits for them in sigwait, which shows them

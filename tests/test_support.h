@@ -340,7 +340,8 @@ bool WaitForTemporaries(StartedProgram& program, const std::string& folder,
 // the program inherits). POSIX only.
 class TemporaryPause {
  public:
-  TemporaryPause();
+  // `variable`: which pause of the program (TESSIVAL_TEST_PAUSE_...).
+  explicit TemporaryPause(const char* variable = "TESSIVAL_TEST_PAUSE_AT_TEMPORARY");
   // Lets a program still held go on, and closes the pipes.
   ~TemporaryPause();
   TemporaryPause(const TemporaryPause&) = delete;
@@ -352,6 +353,7 @@ class TemporaryPause {
   void Release();
 
  private:
+  const char* m_variable;
   int m_reached[2] = {-1, -1};  // the program writes, the test reads
   int m_release[2] = {-1, -1};  // the test writes, the program reads
 };

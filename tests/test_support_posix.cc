@@ -227,13 +227,7 @@ std::string StartedProgram::Err() const { return ReadFile(m_capture / "stderr");
   return ::testing::AssertionSuccess();
 }
 
-namespace {
-
-constexpr const char* kPauseVariable = "TESSIVAL_TEST_PAUSE_AT_TEMPORARY";
-
-}  // namespace
-
-TemporaryPause::TemporaryPause() {
+TemporaryPause::TemporaryPause(const char* variable) : m_variable(variable) {
   // The program's ends are inherited; the test's own are not.
   if (::pipe(m_reached) != 0 || ::pipe(m_release) != 0) throw std::runtime_error("cannot make the pause's pipes");
   ::fcntl(m_reached[0], F_SETFD, FD_CLOEXEC);
@@ -242,11 +236,11 @@ TemporaryPause::TemporaryPause() {
   // failed write here, not the end of the test.
   ::signal(SIGPIPE, SIG_IGN);
   const std::string ends = std::to_string(m_reached[1]) + "," + std::to_string(m_release[0]);
-  ::setenv(kPauseVariable, ends.c_str(), 1);
+  ::setenv(m_variable, ends.c_str(), 1);
 }
 
 TemporaryPause::~TemporaryPause() {
-  ::unsetenv(kPauseVariable);
+  ::unsetenv(m_variable);
   for (int fd : {m_reached[0], m_reached[1], m_release[0], m_release[1]}) {
     if (fd >= 0) ::close(fd);
   }

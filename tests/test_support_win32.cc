@@ -327,7 +327,7 @@ std::string StartedProgram::Err() const { return LinesOf(ReadFile(m_capture / "s
 void InterruptThisProcess(int) { std::abort(); }
 
 // Windows sends no signals: nothing to hold a run for.
-TemporaryPause::TemporaryPause() {}
+TemporaryPause::TemporaryPause(const char* variable) : m_variable(variable) {}
 TemporaryPause::~TemporaryPause() {}
 bool TemporaryPause::Reached() { return false; }
 void TemporaryPause::Release() {}
