@@ -11,7 +11,7 @@
 CTessivalDlg::CTessivalDlg()
     : CDialogBase(IDD_TESSIVAL_DIALOG),
       m_hIcon(LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME))),
-      m_driver(*this) {}
+      m_driver(*this, *this) {}
 
 void CTessivalDlg::DoDataExchange() {
   m_listBox.Attach(GetDlgItem(IDC_INPUT_LIST));

@@ -13,9 +13,10 @@
 
 #include "app/dialog_base.h"
 #include "batch/batch_driver.h"
+#include "core/dialog_controls.h"
 #include "core/front_end.h"
 
-class CTessivalDlg : public CDialogBase, public IFrontEnd {
+class CTessivalDlg : public CDialogBase, public IFrontEnd, public IDialogControls {
  public:
   CTessivalDlg();
 

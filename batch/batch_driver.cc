@@ -95,11 +95,13 @@ EntryOutcome CBatchDriver::ConvertEntry(std::string& entry) {
 }
 
 void CBatchDriver::RefreshControls(bool busy, bool offerExport) {
+  // The rows are a copy of the whole list: made only for controls to show.
+  if (m_pControls == nullptr) return;
   ControlState state;
   state.importEnabled = !busy;
   state.exportEnabled = !busy && offerExport && !m_inputList.empty();
   state.rows = m_inputList;
-  m_frontEnd.RefreshControls(state);
+  m_pControls->RefreshControls(state);
 }
 
 void MarkEntry(std::string& entry, const char* mark) { entry.insert(0, mark); }

@@ -3,9 +3,11 @@
 // CBatchDriver plays the dialog's part for the converters: it owns the input
 // list and the state that lives as long as the dialog (the DBT reader and the
 // two channel sample lists), dispatches each entry to its converter, marks
-// the entry with the outcome the converter returns, and reports to a front
-// end through RefreshControls. A front end makes one, hands it the user's
-// selection with ImportPaths and starts a batch with ConvertAll.
+// the entry with the outcome the converter returns, and tells its front end
+// of each entry (core/front_end.h). A front end with buttons and list rows
+// (the dialog) also hands it those, which RefreshControls keeps in step with
+// the list (core/dialog_controls.h). A front end makes one, hands it the
+// user's selection with ImportPaths and starts a batch with ConvertAll.
 #ifndef TESSIVAL_BATCH_BATCH_DRIVER_H_
 #define TESSIVAL_BATCH_BATCH_DRIVER_H_
 
@@ -14,6 +16,7 @@
 
 #include "batch/input_list.h"
 #include "core/conversion_options.h"
+#include "core/dialog_controls.h"
 #include "core/entry_outcome.h"
 #include "core/front_end.h"
 #include "dbt/convert_dbt_file.h"
@@ -22,6 +25,9 @@ class CBatchDriver {
  public:
   explicit CBatchDriver(IFrontEnd& frontEnd, ConversionOptions options = {})
       : m_frontEnd(frontEnd), m_options(options) {}
+  // For a front end with controls to keep in step with the list.
+  CBatchDriver(IFrontEnd& frontEnd, IDialogControls& controls, ConversionOptions options = {})
+      : m_frontEnd(frontEnd), m_pControls(&controls), m_options(options) {}
   CBatchDriver(const CBatchDriver&) = delete;
   CBatchDriver& operator=(const CBatchDriver&) = delete;
 
@@ -57,7 +63,8 @@ class CBatchDriver {
   EntryOutcome ConvertEntry(std::string& entry);
 
   // Enables import when not busy; export when not busy, offered and the list
-  // is not empty; rebuilds the rows from the input list.
+  // is not empty; rebuilds the rows from the input list. Without controls,
+  // nothing.
   void RefreshControls(bool busy, bool offerExport);
 
   const InputList& Entries() const { return m_inputList; }
@@ -77,6 +84,7 @@ class CBatchDriver {
   bool ConvertConcurrently(const std::vector<std::string>& refusals);
 
   IFrontEnd& m_frontEnd;
+  IDialogControls* m_pControls = nullptr;
   ConversionOptions m_options;
   InputList m_inputList;
 };

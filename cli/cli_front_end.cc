@@ -34,10 +34,6 @@ CCliFrontEnd::CCliFrontEnd(ITextOutput& out, ITextOutput& err, CliSettings setti
   if (m_settings.quiet) m_settings.showProgress = false;
 }
 
-// Buttons and list rows have no counterpart on a command line: each row is
-// printed once, when its entry is finished.
-void CCliFrontEnd::RefreshControls(const ControlState&) {}
-
 void CCliFrontEnd::ShowSystemError(const std::string& path, const std::string& text) {
   DiagnoseReason(path + ": " + text);
 }

@@ -20,7 +20,7 @@ std::vector<Buttons> ButtonsOf(const test::RecordingFrontEnd& frontEnd) {
 
 TEST(BatchDriver, ImportOffersExportOnlyForANonEmptyList) {
   test::RecordingFrontEnd frontEnd;
-  CBatchDriver driver(frontEnd);
+  CBatchDriver driver(frontEnd, frontEnd);
   driver.ImportPaths({});
   driver.ImportPaths({"w/only.pl1"});
   EXPECT_EQ(ButtonsOf(frontEnd), (std::vector<Buttons>{{true, false}, {true, true}}));
@@ -40,7 +40,7 @@ TEST(BatchDriver, BatchDisablesButtonsAndEndsWithImportOnly) {
   test::TempDir dir;
   test::WriteFile(dir / "a.pl1", "");
   test::RecordingFrontEnd frontEnd;
-  CBatchDriver driver(frontEnd);
+  CBatchDriver driver(frontEnd, frontEnd);
   driver.ImportPaths({dir / "missing.pl1", dir / "a.pl1"});
   driver.ConvertAll();
   // import; batch start; after a.pl1's mark; batch end (the missing file
@@ -63,7 +63,7 @@ TEST(BatchDriver, StopRequestedAfterAnEntryEndsTheBatchThere) {
   test::WriteFile(dir / "a.pl1", "");
   test::WriteFile(dir / "b.pl1", "");
   StoppingFrontEnd frontEnd;
-  CBatchDriver driver(frontEnd);
+  CBatchDriver driver(frontEnd, frontEnd);
   driver.ImportPaths({dir / "b.pl1", dir / "a.pl1"});
   driver.ConvertAll();
   const InputList expected{"成功转换：" + (dir / "a.pl1"), dir / "b.pl1"};
@@ -101,7 +101,7 @@ TEST(EntryOutcome, MarkTexts) {
 
 TEST(BatchDriver, EmptyListBatchOnlyRefreshes) {
   test::RecordingFrontEnd frontEnd;
-  CBatchDriver driver(frontEnd);
+  CBatchDriver driver(frontEnd, frontEnd);
   driver.ConvertAll();
   EXPECT_EQ(ButtonsOf(frontEnd), (std::vector<Buttons>{{false, false}, {true, false}}));
 }

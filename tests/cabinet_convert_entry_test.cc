@@ -70,7 +70,7 @@ TEST_P(ConvertCabEntryTest, ExtractsConvertsAndDeletes) {
   test::RecordingFrontEnd frontEnd;
   ConversionOptions options;
   options.force = c.force;
-  CBatchDriver driver(frontEnd, options);
+  CBatchDriver driver(frontEnd, frontEnd, options);
   std::string entry = cabPath;
   driver.ConvertEntry(entry);
 

@@ -30,7 +30,7 @@ const std::string kMark = "成功转换：";
 
 // Converts `path` alone in a batch; returns the entry's text afterwards.
 std::string ConvertOne(test::RecordingFrontEnd& frontEnd, const std::string& path) {
-  CBatchDriver driver(frontEnd);
+  CBatchDriver driver(frontEnd, frontEnd);
   driver.ImportPaths({path});
   driver.ConvertAll();
   return driver.Entries().at(0);
@@ -345,7 +345,7 @@ TEST(ConvertAll, FileErrorEndsTheBatchAtThatEntry) {
   const std::string result = test::InChildProcess([&] {
     if (!test::LimitFileSize(kFileSizeLimit)) return std::string("no limit");
     test::RecordingFrontEnd frontEnd;
-    CBatchDriver driver(frontEnd);
+    CBatchDriver driver(frontEnd, frontEnd);
     driver.ImportPaths({dir / "b.pl1", dir / "a.pl1"});
     std::string raised = "no file error";
     try {

@@ -166,7 +166,7 @@ TEST_P(DbtPlacement, Lines) {
   const std::string path = dir / "a.dbt";
   test::WriteFile(path, c.file);
   test::RecordingFrontEnd frontEnd;
-  CBatchDriver driver(frontEnd);
+  CBatchDriver driver(frontEnd, frontEnd);
   const Outcome o = Convert(driver, path);
   EXPECT_EQ(o.entry, kMark + path);
   EXPECT_EQ(o.h, c.h);
@@ -212,7 +212,7 @@ TEST(DbtConvert, InputsWithoutData) {
     const std::string path = dir / "a.dbt";
     if (c.create) test::WriteFile(path, c.bytes);
     test::RecordingFrontEnd frontEnd;
-    CBatchDriver driver(frontEnd);
+    CBatchDriver driver(frontEnd, frontEnd);
     const Outcome o = Convert(driver, path);
     EXPECT_EQ(o.entry, kCannotOpen + path);
     EXPECT_FALSE(o.hExists || o.lExists);
@@ -458,7 +458,7 @@ TEST(DbtConvert, OutputsThatCannotBeMade) {
     const std::string before = test::IdentityOf(setUp);
     ASSERT_NE(before, "");
     test::RecordingFrontEnd frontEnd;
-    CBatchDriver driver(frontEnd);
+    CBatchDriver driver(frontEnd, frontEnd);
     std::string entry = path;
     driver.ConvertEntry(entry);
     EXPECT_EQ(entry, path);  // no mark
