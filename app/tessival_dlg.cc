@@ -5,7 +5,6 @@
 #include "app/dialog_texts.h"
 #include "app/open_file_dialog.h"
 #include "app/resource_ids.h"
-#include "platform/text_file.h"
 #include "platform/win32_text.h"
 
 CTessivalDlg::CTessivalDlg()
@@ -90,7 +89,7 @@ void CTessivalDlg::OnExport() {
   if (!IsWindowEnabled(GetDlgItem(IDOK))) return;
   try {
     m_driver.ConvertAll();
-  } catch (const platform::CFileException& error) {
+  } catch (const CBatchFileError& error) {
     // The batch ends at this entry; the buttons stay disabled (only the
     // exit button works), as the driver left them.
     ShowMessage(std::string(dialog_texts::kBatchStopped) + "\n\n" + error.what());

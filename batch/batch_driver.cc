@@ -6,6 +6,7 @@
 #include "cabinet/convert_cab_entry.h"
 #include "core/entry_text.h"
 #include "pl1/convert_pl1_file.h"
+#include "platform/text_file.h"
 
 namespace {
 
@@ -80,9 +81,13 @@ void CBatchDriver::ConvertAll() {
 EntryOutcome CBatchDriver::Dispatch(std::string& entry, IConversionReporter& reporter,
                                     const ConversionOptions& options) {
   const std::string kind = EntryKind(entry);
-  if (kind == "CAB") return ConvertCabEntry(entry, reporter, options);
-  if (kind == "DBT") return ConvertDbtFile(reporter, m_dbt, entry, options);
-  return ConvertPl1File(reporter, entry, options);
+  try {
+    if (kind == "CAB") return ConvertCabEntry(entry, reporter, options);
+    if (kind == "DBT") return ConvertDbtFile(reporter, m_dbt, entry, options);
+    return ConvertPl1File(reporter, entry, options);
+  } catch (const platform::CFileException& e) {
+    throw CBatchFileError(e.Path(), e.what());
+  }
 }
 
 EntryOutcome CBatchDriver::ConvertEntry(std::string& entry) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/batch_error.h"
 #include "batch/input_list.h"
 #include "core/conversion_options.h"
 #include "core/dialog_controls.h"
@@ -40,10 +41,10 @@ class CBatchDriver {
   // ORG files would bear the same name there are all refused first (not
   // converted, kUnmarked, each named with the others), and the rest go on.
   // A front end that requests a stop after an entry ends the batch there:
-  // later entries are not visited; the closing refresh is made. A
-  // CFileException raised by a converter (an ORG file that cannot be
-  // written or closed) is not caught: it ends the batch at that entry, later
-  // entries are not visited, and the closing refresh is not made.
+  // later entries are not visited; the closing refresh is made. An ORG
+  // file that cannot be written or closed raises CBatchFileError, which is
+  // not caught: it ends the batch at that entry, later entries are not
+  // visited, and the closing refresh is not made.
   //
   // With more than one job (the options' jobs), entries run on that many
   // threads, those of one lane (batch/batch_lanes.h) one after another in
@@ -51,7 +52,7 @@ class CBatchDriver {
   // is free. The front end is told of each entry, one call at a time, in
   // list order once it and every entry before it are done (the order of
   // calls is the one above; see IFrontEnd::EntryTimed), and of the batch's
-  // progress as it goes (BatchProgress). A stop request, or a CFileException
+  // progress as it goes (BatchProgress). A stop request, or a file error
   // (caught, and told as EntryFileError), starts no more entries; those
   // running finish and are told; entries never started are not told of.
   // The closing refresh is made unless a file error ended the batch.
@@ -59,7 +60,8 @@ class CBatchDriver {
 
   // Dispatches one entry by its last three characters, upper-cased. A
   // marked outcome puts its mark in front of the entry and refreshes (busy,
-  // no export); kUnmarked leaves both alone.
+  // no export); kUnmarked leaves both alone. A file error raises
+  // CBatchFileError.
   EntryOutcome ConvertEntry(std::string& entry);
 
   // Enables import when not busy; export when not busy, offered and the list
@@ -79,6 +81,7 @@ class CBatchDriver {
   DbtCarryOver m_dbt;
 
  private:
+  // The entry's converter; its output file's error raised as the batch's.
   EntryOutcome Dispatch(std::string& entry, IConversionReporter& reporter, const ConversionOptions& options);
   // ConvertAll with more than one job; false when a file error ended it.
   bool ConvertConcurrently(const std::vector<std::string>& refusals);

@@ -13,7 +13,6 @@
 #include "batch/batch_driver.h"
 #include "batch/batch_lanes.h"
 #include "batch/entry_recorder.h"
-#include "platform/text_file.h"
 
 namespace {
 
@@ -119,7 +118,7 @@ bool CBatchDriver::ConvertConcurrently(const std::vector<std::string>& refusals)
         try {
           result.outcome = Dispatch(result.row, *result.recorder, entryOptions);
           if (const char* mark = MarkOf(result.outcome)) MarkEntry(result.row, mark);
-        } catch (const platform::CFileException& e) {
+        } catch (const CBatchFileError& e) {
           result.fileError = e.what();
         }
       } else {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "batch/batch_driver.h"
+#include "batch/report_file.h"
 #include "cli/batch_report.h"
 #include "cli/cli_front_end.h"
 #include "cli/name_list.h"
@@ -23,7 +24,6 @@
 #include "platform/file_system.h"
 #include "platform/interrupt_cleanup.h"
 #include "platform/system_error.h"
-#include "platform/text_file.h"
 
 namespace {
 
@@ -241,7 +241,7 @@ int main(int argc, char** argv) {
   }
 
   CBatchReport report;
-  platform::CStdioFile reportFile;
+  CReportFile reportFile;
   const bool reportToStdout = reportPath && *reportPath == kStandardStream;
   if (reportPath && !reportToStdout) {
     if (IsWaveformFileName(*reportPath)) {
@@ -254,10 +254,9 @@ int main(int argc, char** argv) {
     }
     // Opened now, so that a report that cannot be made stops the batch
     // before it starts; it takes its name once it is complete.
-    const auto links = options.force ? platform::CStdioFile::Links::kReplace : platform::CStdioFile::Links::kRefuse;
-    const platform::CStdioFile::OpenResult opened = reportFile.Open(*reportPath, platform::FileIdentity{}, links);
-    if (opened != platform::CStdioFile::OpenResult::kOpened) {
-      return CannotStart(*reportPath + ": cannot write the report: " + platform::OpenRefusalText(opened));
+    std::string why;
+    if (!reportFile.Open(*reportPath, options.force, why)) {
+      return CannotStart(*reportPath + ": cannot write the report: " + why);
     }
   }
   settings.showProgress = platform::IsTerminal(platform::StandardStream::kError);
@@ -284,7 +283,7 @@ int main(int argc, char** argv) {
     driver.ConvertAll();
     const bool allDone = frontEnd.AllConverted() && !someSkipped && !frontEnd.OutputFailed();
     status = frontEnd.FileErrorSeen() ? kExitFileError : allDone ? kExitAllConverted : kExitSomeNotConverted;
-  } catch (const platform::CFileException& e) {
+  } catch (const CBatchFileError& e) {
     frontEnd.FileError(std::string(e.what()) + " (the remaining files were not converted)");
     status = kExitFileError;
   }
@@ -299,9 +298,8 @@ int main(int argc, char** argv) {
     return status;
   }
   try {
-    reportFile.WriteString(json);
-    reportFile.Close();
-  } catch (const platform::CFileException& e) {
+    reportFile.WriteAndClose(json);
+  } catch (const CBatchFileError& e) {
     frontEnd.Diagnose(std::string(e.what()) + " (the report was not written)");
     return kExitFileError;
   }

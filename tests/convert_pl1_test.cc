@@ -11,7 +11,6 @@
 #include "batch/batch_driver.h"
 #include "pl1/sentence_line.h"
 #include "pl1/sentence_tokens.h"
-#include "platform/text_file.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -350,7 +349,7 @@ TEST(ConvertAll, FileErrorEndsTheBatchAtThatEntry) {
     std::string raised = "no file error";
     try {
       driver.ConvertAll();
-    } catch (const platform::CFileException& e) {
+    } catch (const CBatchFileError& e) {
       raised = e.Path() + " | " + e.what();
     }
     std::string entries;

@@ -513,7 +513,7 @@ TEST(DbtConvert, WriteFailurePassesOn) {
     std::string raised = "no file error";
     try {
       driver.ConvertEntry(entry);
-    } catch (const platform::CFileException& e) {
+    } catch (const CBatchFileError& e) {
       raised = e.what();
     }
     const CDbtReader& reader = driver.m_dbt.m_dbtReader;
@@ -538,7 +538,7 @@ TEST(DbtConvert, FailedSecondRenameNamesTheReplacedFirst) {
   try {
     driver.ConvertEntry(entry);
     ADD_FAILURE() << "no file error";
-  } catch (const platform::CFileException& e) {
+  } catch (const CBatchFileError& e) {
     EXPECT_EQ(e.Path(), dir / "a_L.org");
     EXPECT_STREQ(e.what(), (dir / "a_L.org: cannot rename into place: " + test::SystemText(test::Cause::kIsAFolder) + "; " + (dir / "a_H.org") +
                             " was already replaced")
