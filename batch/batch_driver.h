@@ -32,6 +32,10 @@ class CBatchDriver {
   CBatchDriver(const CBatchDriver&) = delete;
   CBatchDriver& operator=(const CBatchDriver&) = delete;
 
+  // The options of the batches from now on (batch/batch_options.h reads and
+  // checks a user's); not while a batch runs.
+  void SetOptions(const ConversionOptions& options) { m_options = options; }
+
   // Replaces the input list with `paths` (in the order given), sorts it,
   // drops entries that share a base name, and refreshes (false, true).
   void ImportPaths(const std::vector<std::string>& paths);

@@ -1,13 +1,12 @@
 // tessival: converts pulse record (.pl1), cabinet (.cab) and DBT (.dbt)
 // files into ORG files written beside them.
-#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "batch/batch_driver.h"
+#include "batch/batch_options.h"
 #include "batch/report_file.h"
 #include "cli/batch_report.h"
 #include "cli/cli_front_end.h"
@@ -17,11 +16,8 @@
 #include "cli/text_output.h"
 #include "cli/waveform_name.h"
 #include "core/conversion_options.h"
-#include "core/path_parts.h"
-#include "platform/code_page.h"
 #include "platform/command_line.h"
 #include "platform/console_output.h"
-#include "platform/file_system.h"
 #include "platform/interrupt_cleanup.h"
 #include "platform/system_error.h"
 
@@ -112,20 +108,6 @@ const std::vector<OptionSpec> kOptions = {
 // The subcommand that draws ORG files rather than converting.
 constexpr const char kPlotCommand[] = "plot";
 
-// The most jobs asked for that is taken as it stands: far beyond any
-// machine's cores, and small enough that a typo cannot start a flood of
-// threads.
-constexpr unsigned kMaxJobs = 1024;
-
-// "N" (1..kMaxJobs) or "0" for one per core.
-bool ParseJobs(const std::string& text, unsigned& jobs) {
-  if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-  const unsigned value = static_cast<unsigned>(std::stoul(text));
-  if (value > kMaxJobs) return false;
-  jobs = value != 0 ? value : std::max(1u, std::thread::hardware_concurrency());
-  return true;
-}
-
 CStandardStreamOutput s_stdout(platform::StandardStream::kOutput);
 CStandardStreamOutput s_stderr(platform::StandardStream::kError);
 
@@ -155,15 +137,16 @@ int main(int argc, char** argv) {
   CliSettings settings;
   std::vector<std::string> lists;
   bool nulSeparated = false;
-  bool outputDirGiven = false;
+  std::optional<std::string> outputDir;
   std::optional<std::string> reportPath;
+  std::string why;
   for (const ParsedOption& option : parsed.options) {
     switch (option.id) {
       case kOptionError:
         return UsageError(option.value);
       case kOutputDir:
-        outputDirGiven = true;
-        options.outputFolder = option.value;
+        // Checked once the names are read, as the last one given.
+        outputDir = option.value;
         break;
       case kForce:
         options.force = true;
@@ -186,19 +169,11 @@ int main(int argc, char** argv) {
         settings.quiet = false;
         break;
       case kJobs:
-        if (!ParseJobs(option.value, options.jobs)) {
-          return UsageError("invalid number of jobs '" + option.value + "' (a whole number; 0: one per core)");
-        }
+        if (!SetJobs(options, option.value, why)) return UsageError(why);
         break;
-      case kNameEncoding: {
-        // Known before anything is written: every cabinet would fail alike.
-        platform::CodePageDecoder codePage;
-        if (option.value != kNameEncodingBytes && !codePage.Open(option.value)) {
-          return UsageError("unknown name encoding '" + option.value + "' (a code page such as 936, or bytes)");
-        }
-        options.nameEncoding = option.value;
+      case kNameEncoding:
+        if (!SetNameEncoding(options, option.value, why)) return UsageError(why);
         break;
-      }
       case kPlot:
         if (!PlottingAvailable()) return UsageError(std::string("--plot: ") + kPlottingLeftOut);
         plotAfter = true;
@@ -221,13 +196,7 @@ int main(int argc, char** argv) {
     }
     SplitNameList(bytes, nulSeparated, paths);
   }
-  if (outputDirGiven) {
-    if (!platform::IsFolder(options.outputFolder)) {
-      const std::string shown = options.outputFolder.empty() ? "''" : options.outputFolder;
-      return CannotStart(shown + ": cannot use as the output folder: " + platform::LastErrorText());
-    }
-    if (!IsFolderSeparator(options.outputFolder.back())) options.outputFolder += '/';
-  }
+  if (outputDir && !SetOutputFolder(options, *outputDir, why)) return CannotStart(why);
 
   // Before anything is written, and before the drawing module or the batch
   // starts a thread: an interrupt must find every temporary, and reach no
@@ -254,7 +223,6 @@ int main(int argc, char** argv) {
     }
     // Opened now, so that a report that cannot be made stops the batch
     // before it starts; it takes its name once it is complete.
-    std::string why;
     if (!reportFile.Open(*reportPath, options.force, why)) {
       return CannotStart(*reportPath + ": cannot write the report: " + why);
     }
