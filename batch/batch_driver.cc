@@ -2,25 +2,7 @@
 
 #include <map>
 
-#include "batch/batch_lanes.h"
-#include "cabinet/convert_cab_entry.h"
-#include "core/entry_text.h"
-#include "pl1/convert_pl1_file.h"
 #include "platform/text_file.h"
-
-namespace {
-
-// The ORG files the entry would write.
-std::vector<std::string> OrgPathsOf(const std::string& entry, const ConversionOptions& options) {
-  if (EntryKind(entry) == "DBT") {
-    auto [h, l] = DbtOrgPaths(entry, options);
-    return {h, l};
-  }
-  // A cabinet's ORG file is that of its pulse record file, named as it is.
-  return {Pl1OrgPath(entry, options)};
-}
-
-}  // namespace
 
 std::vector<std::string> CBatchDriver::MeetingOutputs() const {
   std::vector<std::string> refusals(m_inputList.size());
@@ -28,7 +10,9 @@ std::vector<std::string> CBatchDriver::MeetingOutputs() const {
   // without one, a.dbt and a_H.pl1 beside it would both write a_H.org.
   std::map<std::string, std::vector<size_t>> writers;
   for (size_t i = 0; i < m_inputList.size(); ++i) {
-    for (const std::string& org : OrgPathsOf(m_inputList[i], m_options)) {
+    const InputKind* kind = KindOf(m_inputList[i]);
+    if (kind == nullptr) continue;
+    for (const std::string& org : kind->orgFiles(m_inputList[i], m_options)) {
       std::vector<size_t>& those = writers[org];
       if (those.empty() || those.back() != i) those.push_back(i);
     }
@@ -78,20 +62,22 @@ void CBatchDriver::ConvertAll() {
   RefreshControls(false, false);
 }
 
-EntryOutcome CBatchDriver::Dispatch(std::string& entry, IConversionReporter& reporter,
+EntryOutcome CBatchDriver::Dispatch(const InputKind& kind, std::string& entry, IConversionReporter& reporter,
                                     const ConversionOptions& options) {
-  const std::string kind = EntryKind(entry);
   try {
-    if (kind == "CAB") return ConvertCabEntry(entry, reporter, options);
-    if (kind == "DBT") return ConvertDbtFile(reporter, m_dbt, entry, options);
-    return ConvertPl1File(reporter, entry, options);
+    return kind.convert(entry, reporter, options, m_carried);
   } catch (const platform::CFileException& e) {
     throw CBatchFileError(e.Path(), e.what());
   }
 }
 
 EntryOutcome CBatchDriver::ConvertEntry(std::string& entry) {
-  const EntryOutcome outcome = Dispatch(entry, m_frontEnd, m_options);
+  const InputKind* kind = KindOf(entry);
+  if (kind == nullptr) {
+    m_frontEnd.EntryNotAWaveformFile(entry, NotAWaveformFileText());
+    return EntryOutcome::kUnmarked;
+  }
+  const EntryOutcome outcome = Dispatch(*kind, entry, m_frontEnd, m_options);
   if (const char* mark = MarkOf(outcome)) {
     MarkEntry(entry, mark);
     RefreshControls(true, false);

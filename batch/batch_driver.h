@@ -2,7 +2,8 @@
 //
 // CBatchDriver plays the dialog's part for the converters: it owns the input
 // list and the state that lives as long as the dialog (the DBT reader and the
-// two channel sample lists), dispatches each entry to its converter, marks
+// two channel sample lists), dispatches each entry to the converter of its
+// kind (batch/input_kinds.h), marks
 // the entry with the outcome the converter returns, and tells its front end
 // of each entry (core/front_end.h). A front end with buttons and list rows
 // (the dialog) also hands it those, which RefreshControls keeps in step with
@@ -15,12 +16,12 @@
 #include <vector>
 
 #include "batch/batch_error.h"
+#include "batch/input_kinds.h"
 #include "batch/input_list.h"
 #include "core/conversion_options.h"
 #include "core/dialog_controls.h"
 #include "core/entry_outcome.h"
 #include "core/front_end.h"
-#include "dbt/convert_dbt_file.h"
 
 class CBatchDriver {
  public:
@@ -41,9 +42,10 @@ class CBatchDriver {
   void ImportPaths(const std::vector<std::string>& paths);
 
   // Converts every entry once, in list order, telling the front end of each
-  // as it starts and as it finishes. With an output folder, entries whose
-  // ORG files would bear the same name there are all refused first (not
-  // converted, kUnmarked, each named with the others), and the rest go on.
+  // as it starts and as it finishes. An entry of no kind is refused as
+  // ConvertEntry refuses it. With an output folder, entries whose ORG files
+  // would bear the same name there are all refused first (not converted,
+  // kUnmarked, each named with the others), and the rest go on.
   // A front end that requests a stop after an entry ends the batch there:
   // later entries are not visited; the closing refresh is made. An ORG
   // file that cannot be written or closed raises CBatchFileError, which is
@@ -62,7 +64,8 @@ class CBatchDriver {
   // The closing refresh is made unless a file error ended the batch.
   void ConvertAll();
 
-  // Dispatches one entry by its last three characters, upper-cased. A
+  // Dispatches one entry to the converter of its kind; an entry of none is
+  // refused (the front end is told: EntryNotAWaveformFile) and kUnmarked. A
   // marked outcome puts its mark in front of the entry and refreshes (busy,
   // no export); kUnmarked leaves both alone. A file error raises
   // CBatchFileError.
@@ -80,13 +83,14 @@ class CBatchDriver {
   // empty when it is not.
   std::vector<std::string> MeetingOutputs() const;
 
-  // Owned for the dialog's whole life: the DBT reader and the two channel
-  // sample lists, carried from one DBT file to the next.
-  DbtCarryOver m_dbt;
+  // Owned for the dialog's whole life: what a kind carries from one of its
+  // files to the next (the DBT reader and the two channel sample lists).
+  CarriedState m_carried;
 
  private:
-  // The entry's converter; its output file's error raised as the batch's.
-  EntryOutcome Dispatch(std::string& entry, IConversionReporter& reporter, const ConversionOptions& options);
+  // The converter of `kind`; its output file's error raised as the batch's.
+  EntryOutcome Dispatch(const InputKind& kind, std::string& entry, IConversionReporter& reporter,
+                        const ConversionOptions& options);
   // ConvertAll with more than one job; false when a file error ended it.
   bool ConvertConcurrently(const std::vector<std::string>& refusals);
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "batch/input_kinds.h"
 #include "core/path_parts.h"
 #include "platform/file_system.h"
 #include "platform/system_error.h"
@@ -24,8 +25,6 @@ std::string BaseName(const std::string& path) {
 constexpr char kRedrawLine[] = "\r\033[K";
 // Room for a progress line's figures (the file's name goes beside them).
 constexpr size_t kProgressLineSize = 128;
-
-const char* const kNotAWaveformFile = "skipped: not a waveform file (.pl1, .cab or .dbt)";
 
 }  // namespace
 
@@ -63,8 +62,9 @@ void CCliFrontEnd::EntryDropped(const std::string& dropped, const std::string& k
 }
 
 void CCliFrontEnd::NotAWaveformFile(const std::string& path) {
-  Diagnose(path + ": " + kNotAWaveformFile);
-  if (m_report != nullptr) m_report->NotAWaveformFile(path, path + ": " + kNotAWaveformFile);
+  const std::string text = path + ": skipped: " + NotAWaveformFileText();
+  Diagnose(text);
+  if (m_report != nullptr) m_report->NotAWaveformFile(path, text);
 }
 
 void CCliFrontEnd::EntryStarted(size_t index, size_t count, const std::string& entry) {

@@ -7,6 +7,7 @@
 
 #include "batch/batch_driver.h"
 #include "batch/batch_options.h"
+#include "batch/input_kinds.h"
 #include "batch/report_file.h"
 #include "cli/batch_report.h"
 #include "cli/cli_front_end.h"
@@ -36,17 +37,15 @@ constexpr const char kStandardStream[] = "-";
 
 // TESSIVAL_COMMAND is what a user types to run the command (on Windows a
 // name apart from the dialog's).
-constexpr const char kHelp[] =
+constexpr const char kHelpUsage[] =
     "Usage: " TESSIVAL_COMMAND " [OPTION]... FILE...\n"
     "  or:  " TESSIVAL_COMMAND " plot [OPTION]... FILE.org...   (see '" TESSIVAL_COMMAND " plot --help')\n"
     "Convert waveform files into ORG files (comma-separated text) written beside them.\n"
-    "\n"
-    "  FILE.pl1   pulse record file; gives FILE.org\n"
-    "  FILE.cab   cabinet holding FILE.pl1; extracted into its folder, converted\n"
-    "             to FILE.org, and the extracted FILE.pl1 removed again\n"
-    "  FILE.dbt   DBT frame stream; gives FILE_H.org and FILE_L.org\n"
-    "\n"
-    "Only names ending in .pl1, .cab or .dbt (letters in any case) are taken;\n"
+    "\n";
+// The input kinds and their extensions come between these (KindsHelp).
+constexpr const char kHelpTaken[] = "\nOnly names ending in ";
+constexpr const char kHelp[] =
+    " (letters in any case) are taken;\n"
     "any other is named on stderr and skipped. The files are then sorted\n"
     "byte-wise; a file whose path less its last three characters begins the\n"
     "next file's path is skipped (of a.cab, a.dbt and a.pl1 only a.pl1 is\n"
@@ -104,6 +103,27 @@ const std::vector<OptionSpec> kOptions = {
     {kVerbose, "verbose", 'v', false},     {kJobs, "jobs", 'j', true},        {kHelpOption, "help", 'h', false},
     {kNameEncoding, "name-encoding", 0, true}, {kVersionOption, "version", 0, false}, {kPlot, "plot", 0, false},
 };
+
+// Where the help's text on each input kind begins: after "  FILE.pl1" and
+// this many spaces, its further lines indented to match.
+constexpr size_t kHelpKindGap = 3;
+constexpr const char kHelpFile[] = "  FILE";
+
+// A line of the help per input kind, as the batch's table has them: what
+// the kind is and gives.
+std::string KindsHelp() {
+  std::string text;
+  for (const InputKind& kind : InputKinds()) {
+    const std::string lead = kHelpFile + std::string(kind.extension) + std::string(kHelpKindGap, ' ');
+    text += lead;
+    for (char c : kind.help) {
+      text += c;
+      if (c == '\n') text += std::string(lead.size(), ' ');
+    }
+    text += '\n';
+  }
+  return text;
+}
 
 // The subcommand that draws ORG files rather than converting.
 constexpr const char kPlotCommand[] = "plot";
@@ -179,7 +199,8 @@ int main(int argc, char** argv) {
         plotAfter = true;
         break;
       case kHelpOption:
-        s_stdout.Write(std::string(kHelp) + PlotOptionHelp() + kHelpStatus);
+        s_stdout.Write(kHelpUsage + KindsHelp() + kHelpTaken + ExtensionsInWords() + kHelp + PlotOptionHelp() +
+                       kHelpStatus);
         return kExitAllConverted;
       case kVersionOption:
         s_stdout.Write(kVersion);

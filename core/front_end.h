@@ -24,6 +24,13 @@ class IFrontEnd : public IConversionReporter {
     (void)kept;
   }
 
+  // The entry `entry` is of no input kind the batch converts: it is left as
+  // it was, unmarked, and `message` says so, naming the kinds there are. A
+  // front end that keeps such names out of the list is never told.
+  virtual void EntryNotAWaveformFile(const std::string& entry, const std::string& message) {
+    ReportProblem(entry, message);
+  }
+
   // `ConvertAll` is about to convert the entry at `index` of `count`, whose
   // text is `entry`.
   virtual void EntryStarted(size_t index, size_t count, const std::string& entry) {
