@@ -6,7 +6,7 @@
 #   front ends -> plot -> org -> core, platform
 # A folder may include its own headers and those listed for it below; tests
 # and fuzz targets may include any product header (tests also the fuzz
-# targets' layout); tools none.
+# targets' layout and the dialog's texts); tools none.
 # Usage: tools/check_includes.sh [ROOT]   (exit status 1 names each offence)
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
@@ -23,7 +23,7 @@ declare -A allowed=(
   [org]="core platform"
   [core]=""
   [platform]=""
-  [tests]="batch cabinet dbt pl1 plot org core platform fuzz"
+  [tests]="app batch cabinet dbt pl1 plot org core platform fuzz"
   [fuzz]="batch cabinet dbt pl1 org core platform"
   [tools]=""
 )
