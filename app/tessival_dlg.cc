@@ -152,6 +152,10 @@ void CTessivalDlg::ReportProblem(const std::string& path, const std::string& mes
   ShowMessage(path + "\n\n" + message + "\n\n" + dialog_texts::kRefusalAdvice);
 }
 
+void CTessivalDlg::EntryNotAWaveformFile(const std::string& entry, const std::string& message) {
+  ShowMessage(entry + "\n\n" + message + "\n\n" + dialog_texts::kNotAWaveformAdvice);
+}
+
 void CTessivalDlg::ShowMessage(const std::string& text) {
   const std::wstring body = platform::WideFromUtf8(text);
   const std::wstring caption = platform::WideFromUtf8(dialog_texts::kErrorCaption);
