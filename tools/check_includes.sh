@@ -28,6 +28,14 @@ declare -A allowed=(
   [tools]=""
 )
 
+# Headers of an allowed folder that a folder still leaves to the one between:
+# the front ends write no output text file and open no code page themselves,
+# but through the batch (its file error, its report file, its options).
+declare -A withheld=(
+  [cli]="platform/text_file.h platform/code_page.h"
+  [app]="platform/text_file.h platform/code_page.h"
+)
+
 status=0
 for folder in "${!allowed[@]}"; do
   [[ -d $folder ]] || continue
@@ -35,8 +43,14 @@ for folder in "${!allowed[@]}"; do
     file=${hit%%:*}
     rest=${hit#*:}
     line=${rest%%:*}
-    target=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]+"([^/"]+)\/.*/\1/' <<<"${rest#*:}")
+    header=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]+"([^"]+)".*/\1/' <<<"${rest#*:}")
+    target=${header%%/*}
     [[ $target == "$folder" ]] && continue
+    if [[ " ${withheld[$folder]:-} " == *" $header "* ]]; then
+      echo "$file:$line: $folder/ may not include $header (it goes through batch/)"
+      status=1
+      continue
+    fi
     if [[ " ${allowed[$folder]} " != *" $target "* ]]; then
       echo "$file:$line: $folder/ may not include $target/ (allowed: ${allowed[$folder]:-nothing else})"
       status=1
