@@ -3,12 +3,13 @@
 // CBatchDriver plays the dialog's part for the converters: it owns the input
 // list and the state that lives as long as the dialog (the DBT reader and the
 // two channel sample lists), dispatches each entry to the converter of its
-// kind (batch/input_kinds.h), marks
-// the entry with the outcome the converter returns, and tells its front end
-// of each entry (core/front_end.h). A front end with buttons and list rows
-// (the dialog) also hands it those, which RefreshControls keeps in step with
-// the list (core/dialog_controls.h). A front end makes one, hands it the
-// user's selection with ImportPaths and starts a batch with ConvertAll.
+// kind (batch/input_kinds.h), marks the entry with the outcome the converter
+// returns, and tells its front end of each entry (core/front_end.h). A front
+// end with buttons and list rows (the dialog) also hands it those, which
+// RefreshControls keeps in step with the list (core/dialog_controls.h). A
+// front end makes one, gives it the options (batch/batch_options.h checks a
+// user's), hands it the user's selection with ImportPaths and starts a batch
+// with ConvertAll.
 #ifndef TESSIVAL_BATCH_BATCH_DRIVER_H_
 #define TESSIVAL_BATCH_BATCH_DRIVER_H_
 

@@ -16,13 +16,13 @@ constexpr size_t kMaxJobsDigits = 4;
 static_assert(kMaxJobs >= 1000 && kMaxJobs <= 9999, "kMaxJobsDigits is the digits of kMaxJobs");
 
 constexpr std::string_view kDigits = "0123456789";
-constexpr int kDecimalBase = 10;
+constexpr unsigned kDecimalBase = 10;
 
 }  // namespace
 
 bool SetJobs(ConversionOptions& options, std::string_view text, std::string& why) {
   unsigned value = 0;
-  bool valid = !text.empty() && text.size() <= kMaxJobsDigits && text.find_first_not_of(kDigits) == std::string::npos;
+  bool valid = !text.empty() && text.size() <= kMaxJobsDigits && text.find_first_not_of(kDigits) == std::string_view::npos;
   if (valid) {
     for (char c : text) value = value * kDecimalBase + static_cast<unsigned>(c - '0');
     valid = value <= kMaxJobs;

@@ -42,9 +42,9 @@ constexpr const char kHelpUsage[] =
     "  or:  " TESSIVAL_COMMAND " plot [OPTION]... FILE.org...   (see '" TESSIVAL_COMMAND " plot --help')\n"
     "Convert waveform files into ORG files (comma-separated text) written beside them.\n"
     "\n";
-// The input kinds and their extensions come between these (KindsHelp).
+// The input kinds (KindsHelp), then this and their extensions.
 constexpr const char kHelpTaken[] = "\nOnly names ending in ";
-constexpr const char kHelp[] =
+constexpr const char kHelpAfterKinds[] =
     " (letters in any case) are taken;\n"
     "any other is named on stderr and skipped. The files are then sorted\n"
     "byte-wise; a file whose path less its last three characters begins the\n"
@@ -125,6 +125,12 @@ std::string KindsHelp() {
   return text;
 }
 
+// The whole of --help.
+std::string HelpText() {
+  return kHelpUsage + KindsHelp() + kHelpTaken + ExtensionsInWords() + kHelpAfterKinds + PlotOptionHelp() +
+         kHelpStatus;
+}
+
 // The subcommand that draws ORG files rather than converting.
 constexpr const char kPlotCommand[] = "plot";
 
@@ -199,8 +205,7 @@ int main(int argc, char** argv) {
         plotAfter = true;
         break;
       case kHelpOption:
-        s_stdout.Write(kHelpUsage + KindsHelp() + kHelpTaken + ExtensionsInWords() + kHelp + PlotOptionHelp() +
-                       kHelpStatus);
+        s_stdout.Write(HelpText());
         return kExitAllConverted;
       case kVersionOption:
         s_stdout.Write(kVersion);

@@ -16,11 +16,6 @@ inline std::string_view WithoutLast(std::string_view text, size_t n) {
   return text.substr(0, text.size() > n ? text.size() - n : 0);
 }
 
-// The last `n` characters of `text`, or the whole of it when shorter.
-inline std::string_view LastOf(std::string_view text, size_t n) {
-  return text.size() > n ? text.substr(text.size() - n) : text;
-}
-
 // Letters compared as Windows compares file names' ASCII letters; every
 // other byte (UTF-8, GBK) as it is.
 constexpr char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
