@@ -7,6 +7,8 @@ namespace dialog_texts {
 
 // The open dialog: its title, and its one filter as the system wants it
 // (shown text, then pattern, each ending in a NUL, the list in a second).
+// The pattern offers the batch's input kinds (tests/input_kinds_test.cc
+// holds it to the table), in the order the dialog has always shown.
 inline constexpr char kImportTitle[] = "导入波形文件";
 inline constexpr char kFilterName[] = "波形文件 QUELMAR (*.cab;*.pl1;*.dbt)";
 inline constexpr char kFilterPattern[] = "*.cab;*.pl1;*.dbt";
@@ -20,6 +22,11 @@ inline constexpr char kRefusalAdvice[] =
     "The entry stays unmarked. If a file named above is in the way, move it elsewhere; if the input was "
     "still being written or memory ran short, wait or close other programs. Then import and export again. "
     "The dialog never replaces a file it did not make (tessival-cli -f does).";
+
+// After the reason an entry of no input kind (a name typed into the file
+// dialog, which the filter does not hold to) was left as it was.
+inline constexpr char kNotAWaveformAdvice[] =
+    "The entry stays unmarked. The files that the import dialog's filter offers are converted.";
 
 // Above the text of a file error that ended a batch.
 inline constexpr char kBatchStopped[] =

@@ -5,13 +5,12 @@
 #include "app/dialog_texts.h"
 #include "app/open_file_dialog.h"
 #include "app/resource_ids.h"
-#include "platform/text_file.h"
 #include "platform/win32_text.h"
 
 CTessivalDlg::CTessivalDlg()
     : CDialogBase(IDD_TESSIVAL_DIALOG),
       m_hIcon(LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME))),
-      m_driver(*this) {}
+      m_driver(*this, *this) {}
 
 void CTessivalDlg::DoDataExchange() {
   m_listBox.Attach(GetDlgItem(IDC_INPUT_LIST));
@@ -90,7 +89,7 @@ void CTessivalDlg::OnExport() {
   if (!IsWindowEnabled(GetDlgItem(IDOK))) return;
   try {
     m_driver.ConvertAll();
-  } catch (const platform::CFileException& error) {
+  } catch (const CBatchFileError& error) {
     // The batch ends at this entry; the buttons stay disabled (only the
     // exit button works), as the driver left them.
     ShowMessage(std::string(dialog_texts::kBatchStopped) + "\n\n" + error.what());
@@ -151,6 +150,10 @@ void CTessivalDlg::ShowSystemError(const std::string& path, const std::string& t
 
 void CTessivalDlg::ReportProblem(const std::string& path, const std::string& message) {
   ShowMessage(path + "\n\n" + message + "\n\n" + dialog_texts::kRefusalAdvice);
+}
+
+void CTessivalDlg::EntryNotAWaveformFile(const std::string& entry, const std::string& message) {
+  ShowMessage(entry + "\n\n" + message + "\n\n" + dialog_texts::kNotAWaveformAdvice);
 }
 
 void CTessivalDlg::ShowMessage(const std::string& text) {

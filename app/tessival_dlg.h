@@ -13,9 +13,10 @@
 
 #include "app/dialog_base.h"
 #include "batch/batch_driver.h"
+#include "core/dialog_controls.h"
 #include "core/front_end.h"
 
-class CTessivalDlg : public CDialogBase, public IFrontEnd {
+class CTessivalDlg : public CDialogBase, public IFrontEnd, public IDialogControls {
  public:
   CTessivalDlg();
 
@@ -27,6 +28,9 @@ class CTessivalDlg : public CDialogBase, public IFrontEnd {
   // A refusal would otherwise leave a bare row with no reason: the same
   // box, with the reason and what to do about it.
   void ReportProblem(const std::string& path, const std::string& message) override;
+  // A name of no input kind: the same box, without the advice on files in
+  // the way, which has nothing to do with it.
+  void EntryNotAWaveformFile(const std::string& entry, const std::string& message) override;
   // Within an entry, between refreshes: the dialog keeps answering the
   // system.
   void Progress(const std::string& path, uint64_t done, uint64_t total) override;

@@ -3,25 +3,8 @@
 #include <map>
 #include <utility>
 
-#include "batch/batch_lanes.h"
-#include "cabinet/convert_cab_entry.h"
-#include "core/entry_text.h"
-#include "pl1/convert_pl1_file.h"
 #include "platform/file_system.h"
-
-namespace {
-
-// The ORG files the entry would write.
-std::vector<std::string> OrgPathsOf(const std::string& entry, const ConversionOptions& options) {
-  if (EntryKind(entry) == "DBT") {
-    auto [h, l] = DbtOrgPaths(entry, options);
-    return {h, l};
-  }
-  // A cabinet's ORG file is that of its pulse record file, named as it is.
-  return {Pl1OrgPath(entry, options)};
-}
-
-}  // namespace
+#include "platform/text_file.h"
 
 std::vector<std::string> CBatchDriver::MeetingOutputs() const {
   std::vector<std::string> refusals(m_inputList.size());
@@ -32,7 +15,9 @@ std::vector<std::string> CBatchDriver::MeetingOutputs() const {
   // Each entry's own spelling of the name, for its message.
   std::map<std::pair<platform::NameKey, size_t>, std::string> spelled;
   for (size_t i = 0; i < m_inputList.size(); ++i) {
-    for (const std::string& org : OrgPathsOf(m_inputList[i], m_options)) {
+    const InputKind* kind = KindOf(m_inputList[i]);
+    if (kind == nullptr) continue;
+    for (const std::string& org : kind->orgFiles(m_inputList[i], m_options)) {
       const platform::NameKey key = platform::NameKeyOf(org);
       spelled.emplace(std::make_pair(key, i), org);
       std::vector<size_t>& those = writers[key];
@@ -84,16 +69,22 @@ void CBatchDriver::ConvertAll() {
   RefreshControls(false, false);
 }
 
-EntryOutcome CBatchDriver::Dispatch(std::string& entry, IConversionReporter& reporter,
+EntryOutcome CBatchDriver::Dispatch(const InputKind& kind, std::string& entry, IConversionReporter& reporter,
                                     const ConversionOptions& options) {
-  const std::string kind = EntryKind(entry);
-  if (kind == "CAB") return ConvertCabEntry(entry, reporter, options);
-  if (kind == "DBT") return ConvertDbtFile(reporter, m_dbt, entry, options);
-  return ConvertPl1File(reporter, entry, options);
+  try {
+    return kind.convert(entry, reporter, options, m_carried);
+  } catch (const platform::CFileException& e) {
+    throw CBatchFileError(e.Path(), e.what());
+  }
 }
 
 EntryOutcome CBatchDriver::ConvertEntry(std::string& entry) {
-  const EntryOutcome outcome = Dispatch(entry, m_frontEnd, m_options);
+  const InputKind* kind = KindOf(entry);
+  if (kind == nullptr) {
+    m_frontEnd.EntryNotAWaveformFile(entry, NotAWaveformFileText());
+    return EntryOutcome::kUnmarked;
+  }
+  const EntryOutcome outcome = Dispatch(*kind, entry, m_frontEnd, m_options);
   if (const char* mark = MarkOf(outcome)) {
     MarkEntry(entry, mark);
     RefreshControls(true, false);
@@ -102,11 +93,13 @@ EntryOutcome CBatchDriver::ConvertEntry(std::string& entry) {
 }
 
 void CBatchDriver::RefreshControls(bool busy, bool offerExport) {
+  // The rows are a copy of the whole list: made only for controls to show.
+  if (m_pControls == nullptr) return;
   ControlState state;
   state.importEnabled = !busy;
   state.exportEnabled = !busy && offerExport && !m_inputList.empty();
   state.rows = m_inputList;
-  m_frontEnd.RefreshControls(state);
+  m_pControls->RefreshControls(state);
 }
 
 void MarkEntry(std::string& entry, const char* mark) { entry.insert(0, mark); }

@@ -5,7 +5,7 @@
 #include <system_error>
 #include <unordered_map>
 
-#include "core/entry_text.h"
+#include "batch/input_kinds.h"
 #include "core/path_parts.h"
 
 namespace {
@@ -48,35 +48,36 @@ void Join(std::vector<size_t>& parent, size_t a, size_t b) {
 
 }  // namespace
 
-std::string EntryKind(const std::string& entry) {
-  std::string kind(LastOf(entry, kKindLength));
-  for (char& c : kind) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return kind;
-}
-
 std::vector<size_t> BatchLanes(const InputList& entries, const ConversionOptions& options) {
   std::vector<size_t> parent(entries.size());
   std::iota(parent.begin(), parent.end(), size_t{0});
   // Each entry reads in its own folder and writes in the one its ORG file
   // (or a cabinet's files) goes into.
   std::vector<std::vector<std::string>> folders(entries.size());
-  std::unordered_map<std::string, size_t> extractedInto;  // folder -> a cabinet extracting there
-  size_t firstDbt = entries.size();
+  std::unordered_map<std::string, size_t> extractedInto;  // folder -> an entry writing files there
+  std::unordered_map<const InputKind*, size_t> chains;     // kind -> its chain's first entry
   for (size_t i = 0; i < entries.size(); ++i) {
     folders[i] = {CanonicalFolderOf(entries[i]), CanonicalFolderOf(options.Placed(entries[i]))};
-    const std::string kind = EntryKind(entries[i]);
-    if (kind == "DBT") {
-      if (firstDbt == entries.size()) firstDbt = i;
-      Join(parent, firstDbt, i);
-    } else if (kind == "CAB") {
-      auto [at, added] = extractedInto.emplace(folders[i][1], i);
-      if (!added) Join(parent, at->second, i);
+    const InputKind* kind = KindOf(entries[i]);
+    if (kind == nullptr) continue;
+    switch (kind->lanes) {
+      case LaneRule::kNone:
+        break;
+      case LaneRule::kChain: {
+        auto [at, added] = chains.emplace(kind, i);
+        if (!added) Join(parent, at->second, i);
+        break;
+      }
+      case LaneRule::kIntoFolder: {
+        auto [at, added] = extractedInto.emplace(folders[i][1], i);
+        if (!added) Join(parent, at->second, i);
+        break;
+      }
     }
   }
   if (!extractedInto.empty()) {
-    // A cabinet's files may go into folders below its own.
+    // A cabinet's files may go into folders below its own: every entry
+    // reading or writing there or below meets it.
     for (size_t i = 0; i < entries.size(); ++i) {
       for (std::string folder : folders[i]) {
         do {

@@ -1,15 +1,15 @@
 // Which entries of a batch may run at the same time.
 //
-// Entries meet in three ways: the DBT files form one chain (samples carry
-// over from one to the next, in list order); a cabinet writes its files
-// into a folder (and folders below it) where another entry may read its
-// input, write its ORG file, or extract a cabinet of its own; and with -f an
-// extraction replaces what it finds there. Entries that meet share a lane
-// and run one after another in list order, so that each meets the others
-// exactly as with one thread. The cabinets' member names are not read
-// beforehand: the folder stands for all of them, which costs concurrency
-// only where cabinets and other entries share folders (with -d, every
-// entry and every cabinet).
+// Entries meet as their kinds' lane rules say (batch/input_kinds.h): the DBT
+// files form one chain (samples carry over from one to the next, in list
+// order); a cabinet writes its files into a folder (and folders below it)
+// where another entry may read its input, write its ORG file, or extract a
+// cabinet of its own; and with -f an extraction replaces what it finds
+// there. Entries that meet share a lane and run one after another in list
+// order, so that each meets the others exactly as with one thread. The
+// cabinets' member names are not read beforehand: the folder stands for all
+// of them, which costs concurrency only where cabinets and other entries
+// share folders (with -d, every entry and every cabinet).
 #ifndef TESSIVAL_BATCH_BATCH_LANES_H_
 #define TESSIVAL_BATCH_BATCH_LANES_H_
 
@@ -19,10 +19,6 @@
 
 #include "batch/input_list.h"
 #include "core/conversion_options.h"
-
-// The entry's kind: its last three characters, upper-cased ("PL1", "CAB",
-// "DBT"...).
-std::string EntryKind(const std::string& entry);
 
 // For each entry, the index of the first entry of its lane: entries with
 // the same value run one at a time, in list order.

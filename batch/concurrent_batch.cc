@@ -13,7 +13,6 @@
 #include "batch/batch_driver.h"
 #include "batch/batch_lanes.h"
 #include "batch/entry_recorder.h"
-#include "platform/text_file.h"
 
 namespace {
 
@@ -22,6 +21,7 @@ constexpr size_t kNone = static_cast<size_t>(-1);
 // What became of one entry, kept until it is told.
 struct EntryResult {
   bool done = false;
+  bool noKind = false;  // refused: not a waveform file
   std::string row;
   EntryOutcome outcome = EntryOutcome::kUnmarked;
   std::unique_ptr<CEntryRecorder> recorder;
@@ -78,6 +78,7 @@ bool CBatchDriver::ConvertConcurrently(const std::vector<std::string>& refusals)
   const auto tell = [&](size_t i) {
     EntryResult& r = results[i];
     m_frontEnd.EntryStarted(i, count, m_inputList[i]);
+    if (r.noKind) m_frontEnd.EntryNotAWaveformFile(m_inputList[i], NotAWaveformFileText());
     r.recorder->ReplayTo(m_frontEnd);
     m_frontEnd.EntryTimed(i, r.seconds);
     if (r.fileError) {
@@ -115,11 +116,14 @@ bool CBatchDriver::ConvertConcurrently(const std::vector<std::string>& refusals)
       lock.unlock();
 
       const Clock::time_point start = Clock::now();
-      if (refusals[i].empty()) {
+      const InputKind* kind = KindOf(result.row);
+      if (kind == nullptr) {
+        result.noKind = true;
+      } else if (refusals[i].empty()) {
         try {
-          result.outcome = Dispatch(result.row, *result.recorder, entryOptions);
+          result.outcome = Dispatch(*kind, result.row, *result.recorder, entryOptions);
           if (const char* mark = MarkOf(result.outcome)) MarkEntry(result.row, mark);
-        } catch (const platform::CFileException& e) {
+        } catch (const CBatchFileError& e) {
           result.fileError = e.what();
         }
       } else {

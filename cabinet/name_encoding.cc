@@ -39,7 +39,7 @@ bool StoredNameDecoder::Open(const std::string& encoding, std::string& why) {
   if (m_bKeepBytes) return true;
   m_codePageName = encoding.empty() ? platform::DefaultCodePageName() : encoding;
   if (!m_codePage.Open(m_codePageName)) {
-    why = "unknown name encoding '" + m_codePageName + "' (a code page such as 936, or bytes)";
+    why = UnknownNameEncodingText(m_codePageName);
     return false;
   }
   if (!m_codePage.KeepsAscii()) {
@@ -49,6 +49,10 @@ bool StoredNameDecoder::Open(const std::string& encoding, std::string& why) {
     return false;
   }
   return true;
+}
+
+std::string UnknownNameEncodingText(const std::string& encoding) {
+  return "unknown name encoding '" + encoding + "' (a code page such as 936, or bytes)";
 }
 
 bool StoredNameDecoder::Decode(std::string_view stored, uint16_t attribs, std::string& name, std::string& why) {

@@ -40,6 +40,10 @@ class StoredNameDecoder {
   platform::CodePageDecoder m_codePage;
 };
 
+// Why `encoding` cannot be used: this system has no code page of that
+// name.
+std::string UnknownNameEncodingText(const std::string& encoding);
+
 // `bytes` with every byte outside printable ASCII written as \xHH, to name
 // a stored name that is not a text in a message.
 std::string EscapedBytes(std::string_view bytes);

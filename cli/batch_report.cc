@@ -4,6 +4,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "batch/input_kinds.h"
 #include "batch/input_list.h"
 
 namespace {
@@ -13,9 +14,6 @@ using Json = nlohmann::ordered_json;
 // Names that say what the report is, and which shape of it.
 constexpr const char kFormat[] = "tessival report";
 constexpr int kFormatVersion = 1;
-// The input kinds are told by this many last characters.
-constexpr size_t kKindLength = 3;
-
 constexpr const char kConverted[] = "converted";
 constexpr const char kNotConverted[] = "not_converted";
 constexpr const char kDropped[] = "dropped";
@@ -81,12 +79,10 @@ Json PathObject(const std::string& path) {
   return object;
 }
 
-std::string KindOf(const std::string& input) {
-  std::string kind = input.substr(input.size() > kKindLength ? input.size() - kKindLength : 0);
-  for (char& c : kind) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return kind;
+// The name of the input's kind; empty for a name of none.
+std::string ReportedKind(const std::string& input) {
+  const InputKind* kind = KindOf(input);
+  return kind != nullptr ? std::string(KindName(*kind)) : std::string();
 }
 
 }  // namespace
@@ -183,7 +179,7 @@ std::string CBatchReport::Json(int exitStatus) const {
   for (const Entry& e : m_entries) {
     ::Json entry = ::Json::object();
     entry["input"] = PathObject(e.input);
-    entry["kind"] = e.waveform ? ::Json(KindOf(e.input)) : ::Json(nullptr);
+    entry["kind"] = e.waveform ? ::Json(ReportedKind(e.input)) : ::Json(nullptr);
     entry["outcome"] = e.outcome;
     if (e.row) {
       PutBytes(entry, "row", *e.row);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "batch/input_kinds.h"
 #include "core/path_parts.h"
 #include "platform/file_system.h"
 #include "platform/system_error.h"
@@ -25,18 +26,12 @@ constexpr char kRedrawLine[] = "\r\033[K";
 // Room for a progress line's figures (the file's name goes beside them).
 constexpr size_t kProgressLineSize = 128;
 
-const char* const kNotAWaveformFile = "skipped: not a waveform file (.pl1, .cab or .dbt)";
-
 }  // namespace
 
 CCliFrontEnd::CCliFrontEnd(ITextOutput& out, ITextOutput& err, CliSettings settings, CBatchReport* report)
     : m_out(out), m_err(err), m_settings(settings), m_report(report) {
   if (m_settings.quiet) m_settings.showProgress = false;
 }
-
-// Buttons and list rows have no counterpart on a command line: each row is
-// printed once, when its entry is finished.
-void CCliFrontEnd::RefreshControls(const ControlState&) {}
 
 void CCliFrontEnd::ShowSystemError(const std::string& path, const std::string& text) {
   DiagnoseReason(path + ": " + text);
@@ -67,8 +62,9 @@ void CCliFrontEnd::EntryDropped(const std::string& dropped, const std::string& k
 }
 
 void CCliFrontEnd::NotAWaveformFile(const std::string& path) {
-  Diagnose(path + ": " + kNotAWaveformFile);
-  if (m_report != nullptr) m_report->NotAWaveformFile(path, path + ": " + kNotAWaveformFile);
+  const std::string text = path + ": skipped: " + NotAWaveformFileText();
+  Diagnose(text);
+  if (m_report != nullptr) m_report->NotAWaveformFile(path, text);
 }
 
 void CCliFrontEnd::EntryStarted(size_t index, size_t count, const std::string& entry) {

@@ -30,7 +30,6 @@ class CCliFrontEnd : public IFrontEnd {
   // null) is told of every entry.
   CCliFrontEnd(ITextOutput& out, ITextOutput& err, CliSettings settings, CBatchReport* report = nullptr);
 
-  void RefreshControls(const ControlState& state) override;
   void ShowSystemError(const std::string& path, const std::string& text) override;
   void ReportProblem(const std::string& path, const std::string& message) override;
   void Warning(const std::string& path, const std::string& message) override;

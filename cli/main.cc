@@ -1,13 +1,14 @@
 // tessival: converts pulse record (.pl1), cabinet (.cab) and DBT (.dbt)
 // files into ORG files written beside them.
-#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "batch/batch_driver.h"
+#include "batch/batch_options.h"
+#include "batch/input_kinds.h"
+#include "batch/report_file.h"
 #include "cli/batch_report.h"
 #include "cli/cli_front_end.h"
 #include "cli/name_list.h"
@@ -16,14 +17,10 @@
 #include "cli/text_output.h"
 #include "cli/waveform_name.h"
 #include "core/conversion_options.h"
-#include "core/path_parts.h"
-#include "platform/code_page.h"
 #include "platform/command_line.h"
 #include "platform/console_output.h"
-#include "platform/file_system.h"
 #include "platform/interrupt_cleanup.h"
 #include "platform/system_error.h"
-#include "platform/text_file.h"
 
 namespace {
 
@@ -40,17 +37,15 @@ constexpr const char kStandardStream[] = "-";
 
 // TESSIVAL_COMMAND is what a user types to run the command (on Windows a
 // name apart from the dialog's).
-constexpr const char kHelp[] =
+constexpr const char kHelpUsage[] =
     "Usage: " TESSIVAL_COMMAND " [OPTION]... FILE...\n"
     "  or:  " TESSIVAL_COMMAND " plot [OPTION]... FILE.org...   (see '" TESSIVAL_COMMAND " plot --help')\n"
     "Convert waveform files into ORG files (comma-separated text) written beside them.\n"
-    "\n"
-    "  FILE.pl1   pulse record file; gives FILE.org\n"
-    "  FILE.cab   cabinet holding FILE.pl1; extracted into its folder, converted\n"
-    "             to FILE.org, and the extracted FILE.pl1 removed again\n"
-    "  FILE.dbt   DBT frame stream; gives FILE_H.org and FILE_L.org\n"
-    "\n"
-    "Only names ending in .pl1, .cab or .dbt (letters in any case) are taken;\n"
+    "\n";
+// The input kinds (KindsHelp), then this and their extensions.
+constexpr const char kHelpTaken[] = "\nOnly names ending in ";
+constexpr const char kHelpAfterKinds[] =
+    " (letters in any case) are taken;\n"
     "any other is named on stderr and skipped. The files are then sorted\n"
     "byte-wise; a file whose path less its last three characters begins the\n"
     "next file's path is skipped (of a.cab, a.dbt and a.pl1 only a.pl1 is\n"
@@ -109,22 +104,35 @@ const std::vector<OptionSpec> kOptions = {
     {kNameEncoding, "name-encoding", 0, true}, {kVersionOption, "version", 0, false}, {kPlot, "plot", 0, false},
 };
 
+// Where the help's text on each input kind begins: after "  FILE.pl1" and
+// this many spaces, its further lines indented to match.
+constexpr size_t kHelpKindGap = 3;
+constexpr const char kHelpFile[] = "  FILE";
+
+// A line of the help per input kind, as the batch's table has them: what
+// the kind is and gives.
+std::string KindsHelp() {
+  std::string text;
+  for (const InputKind& kind : InputKinds()) {
+    const std::string lead = kHelpFile + std::string(kind.extension) + std::string(kHelpKindGap, ' ');
+    text += lead;
+    for (char c : kind.help) {
+      text += c;
+      if (c == '\n') text += std::string(lead.size(), ' ');
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+// The whole of --help.
+std::string HelpText() {
+  return kHelpUsage + KindsHelp() + kHelpTaken + ExtensionsInWords() + kHelpAfterKinds + PlotOptionHelp() +
+         kHelpStatus;
+}
+
 // The subcommand that draws ORG files rather than converting.
 constexpr const char kPlotCommand[] = "plot";
-
-// The most jobs asked for that is taken as it stands: far beyond any
-// machine's cores, and small enough that a typo cannot start a flood of
-// threads.
-constexpr unsigned kMaxJobs = 1024;
-
-// "N" (1..kMaxJobs) or "0" for one per core.
-bool ParseJobs(const std::string& text, unsigned& jobs) {
-  if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-  const unsigned value = static_cast<unsigned>(std::stoul(text));
-  if (value > kMaxJobs) return false;
-  jobs = value != 0 ? value : std::max(1u, std::thread::hardware_concurrency());
-  return true;
-}
 
 CStandardStreamOutput s_stdout(platform::StandardStream::kOutput);
 CStandardStreamOutput s_stderr(platform::StandardStream::kError);
@@ -155,15 +163,16 @@ int main(int argc, char** argv) {
   CliSettings settings;
   std::vector<std::string> lists;
   bool nulSeparated = false;
-  bool outputDirGiven = false;
+  std::optional<std::string> outputDir;
   std::optional<std::string> reportPath;
+  std::string why;
   for (const ParsedOption& option : parsed.options) {
     switch (option.id) {
       case kOptionError:
         return UsageError(option.value);
       case kOutputDir:
-        outputDirGiven = true;
-        options.outputFolder = option.value;
+        // Checked once the names are read, as the last one given.
+        outputDir = option.value;
         break;
       case kForce:
         options.force = true;
@@ -191,29 +200,17 @@ int main(int argc, char** argv) {
         settings.quiet = false;
         break;
       case kJobs:
-        if (!ParseJobs(option.value, options.jobs)) {
-          return UsageError("invalid number of jobs '" + option.value + "' (a whole number; 0: one per core)");
-        }
+        if (!SetJobs(options, option.value, why)) return UsageError(why);
         break;
-      case kNameEncoding: {
-        // Known before anything is written: every cabinet would fail alike.
-        platform::CodePageDecoder codePage;
-        if (option.value != kNameEncodingBytes && !codePage.Open(option.value)) {
-          return UsageError("unknown name encoding '" + option.value + "' (a code page such as 936, or bytes)");
-        }
-        if (option.value != kNameEncodingBytes && !codePage.KeepsAscii()) {
-          return UsageError("unsafe name encoding '" + option.value +
-                            "' (take a code page that keeps ASCII: 936, GBK, SHIFT_JIS, UTF-8..., or bytes)");
-        }
-        options.nameEncoding = option.value;
+      case kNameEncoding:
+        if (!SetNameEncoding(options, option.value, why)) return UsageError(why);
         break;
-      }
       case kPlot:
         if (!PlottingAvailable()) return UsageError(std::string("--plot: ") + kPlottingLeftOut);
         plotAfter = true;
         break;
       case kHelpOption:
-        s_stdout.Write(std::string(kHelp) + PlotOptionHelp() + kHelpStatus);
+        s_stdout.Write(HelpText());
         return kExitAllConverted;
       case kVersionOption:
         s_stdout.Write(kVersion);
@@ -234,13 +231,7 @@ int main(int argc, char** argv) {
                          ": a name holds a NUL byte (names ended by NUL need -0)");
     }
   }
-  if (outputDirGiven) {
-    if (!platform::IsFolder(options.outputFolder)) {
-      const std::string shown = options.outputFolder.empty() ? "''" : options.outputFolder;
-      return CannotStart(shown + ": cannot use as the output folder: " + platform::LastErrorText());
-    }
-    if (!IsFolderSeparator(options.outputFolder.back())) options.outputFolder += '/';
-  }
+  if (outputDir && !SetOutputFolder(options, *outputDir, why)) return CannotStart(why);
 
   // Before anything is written, and before the drawing module or the batch
   // starts a thread: an interrupt must find every temporary, and reach no
@@ -254,7 +245,7 @@ int main(int argc, char** argv) {
   }
 
   CBatchReport report;
-  platform::CStdioFile reportFile;
+  CReportFile reportFile;
   const bool reportToStdout = reportPath && *reportPath == kStandardStream;
   if (reportPath && !reportToStdout) {
     if (IsWaveformFileName(*reportPath)) {
@@ -267,10 +258,8 @@ int main(int argc, char** argv) {
     }
     // Opened now, so that a report that cannot be made stops the batch
     // before it starts; it takes its name once it is complete.
-    const auto links = options.force ? platform::CStdioFile::Links::kReplace : platform::CStdioFile::Links::kRefuse;
-    const platform::CStdioFile::OpenResult opened = reportFile.Open(*reportPath, platform::FileIdentity{}, links);
-    if (opened != platform::CStdioFile::OpenResult::kOpened) {
-      return CannotStart(*reportPath + ": cannot write the report: " + platform::OpenRefusalText(opened));
+    if (!reportFile.Open(*reportPath, options.force, why)) {
+      return CannotStart(*reportPath + ": cannot write the report: " + why);
     }
   }
   settings.showProgress = platform::IsTerminal(platform::StandardStream::kError);
@@ -297,7 +286,7 @@ int main(int argc, char** argv) {
     driver.ConvertAll();
     const bool allDone = frontEnd.AllConverted() && !someSkipped && !frontEnd.OutputFailed();
     status = frontEnd.FileErrorSeen() ? kExitFileError : allDone ? kExitAllConverted : kExitSomeNotConverted;
-  } catch (const platform::CFileException& e) {
+  } catch (const CBatchFileError& e) {
     frontEnd.FileError(std::string(e.what()) + " (the remaining files were not converted)");
     status = kExitFileError;
   }
@@ -312,9 +301,8 @@ int main(int argc, char** argv) {
     return status;
   }
   try {
-    reportFile.WriteString(json);
-    reportFile.Close();
-  } catch (const platform::CFileException& e) {
+    reportFile.WriteAndClose(json);
+  } catch (const CBatchFileError& e) {
     frontEnd.Diagnose(std::string(e.what()) + " (the report was not written)");
     return kExitFileError;
   }

@@ -1,21 +1,14 @@
 #include "cli/waveform_name.h"
 
-#include <array>
-
+#include "batch/input_kinds.h"
 #include "core/entry_text.h"
 
 namespace {
 
-constexpr std::array<std::string_view, 3> kExtensions = {".pl1", ".cab", ".dbt"};
 constexpr std::string_view kOrgExtension = ".org";
 
 }  // namespace
 
-bool IsWaveformFileName(std::string_view path) {
-  for (std::string_view extension : kExtensions) {
-    if (EndsWithIgnoringAsciiCase(path, extension)) return true;
-  }
-  return false;
-}
+bool IsWaveformFileName(std::string_view path) { return KindOf(path) != nullptr; }
 
 bool IsOrgFileName(std::string_view path) { return EndsWithIgnoringAsciiCase(path, kOrgExtension); }

@@ -6,8 +6,9 @@
 #include <cstddef>
 #include <string_view>
 
-// The characters that tell the input kinds apart ("pl1", "cab", "DBT"...):
-// dispatch, same-base removal and output names all count these.
+// The characters after the dot that tell the input kinds apart ("pl1",
+// "cab", "DBT"...; batch/input_kinds.h): same-base removal and output names
+// count these.
 inline constexpr size_t kKindLength = 3;
 
 // `text` less its last `n` characters; empty when it has no more than `n`.
@@ -15,14 +16,9 @@ inline std::string_view WithoutLast(std::string_view text, size_t n) {
   return text.substr(0, text.size() > n ? text.size() - n : 0);
 }
 
-// The last `n` characters of `text`, or the whole of it when shorter.
-inline std::string_view LastOf(std::string_view text, size_t n) {
-  return text.size() > n ? text.substr(text.size() - n) : text;
-}
-
 // Letters compared as Windows compares file names' ASCII letters; every
 // other byte (UTF-8, GBK) as it is.
-inline char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 inline bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

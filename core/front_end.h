@@ -1,36 +1,34 @@
-// What the batch driver tells its front end (the Windows dialog, or the
-// tessival command). The core calls; the front end shows. Nothing here calls
-// back into the core. With more than one job the calls come from the
-// batch's threads, but one at a time (the driver holds a lock around each),
-// so a front end needs no lock of its own.
+// What the batch driver tells every front end (the Windows dialog, and the
+// tessival command) of the entries as they go. The core calls; the front end
+// shows. Nothing here calls back into the core. With more than one job the
+// calls come from the batch's threads, but one at a time (the driver holds a
+// lock around each), so a front end needs no lock of its own. The dialog's
+// buttons and list rows are not here: only a front end that has them hands
+// them to the driver (core/dialog_controls.h).
 #ifndef TESSIVAL_CORE_FRONT_END_H_
 #define TESSIVAL_CORE_FRONT_END_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "core/conversion_reporter.h"
 #include "core/entry_outcome.h"
 
-// The state of the dialog's controls after a refresh.
-struct ControlState {
-  bool importEnabled = true;
-  bool exportEnabled = false;
-  std::vector<std::string> rows;  // one per input list entry, in list order
-};
-
 class IFrontEnd : public IConversionReporter {
  public:
-  // The buttons' enable flags and the list box rows, rebuilt.
-  virtual void RefreshControls(const ControlState& state) = 0;
-
   // An entry was removed on import because the entry after it has the same
   // base name (`kept`).
   virtual void EntryDropped(const std::string& dropped, const std::string& kept) {
     (void)dropped;
     (void)kept;
+  }
+
+  // The entry `entry` is of no input kind the batch converts: it is left as
+  // it was, unmarked, and `message` says so, naming the kinds there are. A
+  // front end that keeps such names out of the list is never told.
+  virtual void EntryNotAWaveformFile(const std::string& entry, const std::string& message) {
+    ReportProblem(entry, message);
   }
 
   // `ConvertAll` is about to convert the entry at `index` of `count`, whose

@@ -24,7 +24,6 @@ namespace fuzz {
 
 class QuietFrontEnd : public IFrontEnd {
  public:
-  void RefreshControls(const ControlState&) override {}
   void ShowSystemError(const std::string&, const std::string&) override {}
   void ReportProblem(const std::string&, const std::string&) override {}
 };

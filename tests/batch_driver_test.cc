@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/test_support.h"
 
 namespace {
@@ -20,7 +22,7 @@ std::vector<Buttons> ButtonsOf(const test::RecordingFrontEnd& frontEnd) {
 
 TEST(BatchDriver, ImportOffersExportOnlyForANonEmptyList) {
   test::RecordingFrontEnd frontEnd;
-  CBatchDriver driver(frontEnd);
+  CBatchDriver driver(frontEnd, frontEnd);
   driver.ImportPaths({});
   driver.ImportPaths({"w/only.pl1"});
   EXPECT_EQ(ButtonsOf(frontEnd), (std::vector<Buttons>{{true, false}, {true, true}}));
@@ -40,7 +42,7 @@ TEST(BatchDriver, BatchDisablesButtonsAndEndsWithImportOnly) {
   test::TempDir dir;
   test::WriteFile(dir / "a.pl1", "");
   test::RecordingFrontEnd frontEnd;
-  CBatchDriver driver(frontEnd);
+  CBatchDriver driver(frontEnd, frontEnd);
   driver.ImportPaths({dir / "missing.pl1", dir / "a.pl1"});
   driver.ConvertAll();
   // import; batch start; after a.pl1's mark; batch end (the missing file
@@ -63,7 +65,7 @@ TEST(BatchDriver, StopRequestedAfterAnEntryEndsTheBatchThere) {
   test::WriteFile(dir / "a.pl1", "");
   test::WriteFile(dir / "b.pl1", "");
   StoppingFrontEnd frontEnd;
-  CBatchDriver driver(frontEnd);
+  CBatchDriver driver(frontEnd, frontEnd);
   driver.ImportPaths({dir / "b.pl1", dir / "a.pl1"});
   driver.ConvertAll();
   const InputList expected{"成功转换：" + (dir / "a.pl1"), dir / "b.pl1"};
@@ -101,21 +103,21 @@ TEST(EntryOutcome, MarkTexts) {
 
 TEST(BatchDriver, EmptyListBatchOnlyRefreshes) {
   test::RecordingFrontEnd frontEnd;
-  CBatchDriver driver(frontEnd);
+  CBatchDriver driver(frontEnd, frontEnd);
   driver.ConvertAll();
   EXPECT_EQ(ButtonsOf(frontEnd), (std::vector<Buttons>{{false, false}, {true, false}}));
 }
 
 // Which converter took a missing file shows in how it answered: the DBT
 // converter marks it, the cabinet branch says it was not extracted, the PL1
-// converter shows the system error box.
-TEST(BatchDriver, DispatchesByTheLastThreeCharactersInAnyCase) {
+// converter shows the system error box. Each gives only its kind's marks.
+TEST(BatchDriver, DispatchesByTheExtensionInAnyCase) {
   struct Case {
     const char* name;
     const char* kind;
   } cases[] = {
-      {"a.dbt", "dbt"}, {"a.Dbt", "dbt"}, {"a.dBT", "dbt"}, {"a.cab", "cab"}, {"a.CaB", "cab"},
-      {"a.pl1", "pl1"}, {"a.PL1", "pl1"}, {"a.txt", "pl1"}, {"ab", "pl1"},
+      {"a.dbt", "dbt"}, {"a.Dbt", "dbt"}, {"a.dBT", "dbt"}, {"a.cab", "cab"},
+      {"a.CaB", "cab"}, {"a.pl1", "pl1"}, {"a.PL1", "pl1"}, {"a.txt.pl1", "pl1"},
   };
   test::TempDir dir;
   for (const Case& c : cases) {
@@ -130,6 +132,48 @@ TEST(BatchDriver, DispatchesByTheLastThreeCharactersInAnyCase) {
     EXPECT_EQ(frontEnd.systemErrors.size(), kind == "pl1" ? 1u : 0u);
     EXPECT_EQ(!frontEnd.problems.empty() && frontEnd.problems[0].find("not extracted") != std::string::npos,
               kind == "cab");
+    const InputKind* of = KindOf(path);
+    ASSERT_NE(of, nullptr);
+    EXPECT_EQ(KindName(*of), kind);
+    const EntryOutcome outcome = frontEnd.outcomes.at(0);
+    EXPECT_TRUE(outcome == EntryOutcome::kUnmarked ||
+                std::find(of->marks.begin(), of->marks.end(), outcome) != of->marks.end());
+  }
+}
+
+// A name of no kind that reaches the driver (the dialog's file dialog takes
+// a typed name whatever the filter) is refused, whether or not it holds a
+// pulse record file's bytes, on one thread and on several; the rest of the
+// batch goes on.
+TEST(BatchDriver, RefusesAnEntryOfNoKind) {
+  const std::string records = test::Pl1Sentence("1,x,a,b,c,5,6,7,8");
+  const char* const refused[] = {"a.pl1x", "apl1", "notes.txt"};
+  for (unsigned jobs : {1u, 2u}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    test::TempDir dir;
+    std::vector<std::string> paths{dir / "b.pl1"};
+    test::WriteFile(dir / "b.pl1", records);
+    for (const char* name : refused) {
+      test::WriteFile(dir / name, records);
+      paths.push_back(dir / name);
+    }
+    test::RecordingFrontEnd frontEnd;
+    ConversionOptions options;
+    options.jobs = jobs;
+    CBatchDriver driver(frontEnd, frontEnd, options);
+    driver.ImportPaths(paths);
+    driver.ConvertAll();
+    const std::string why = ": not a waveform file (.pl1, .cab or .dbt)";
+    EXPECT_EQ(frontEnd.problems, (std::vector<std::string>{dir / "a.pl1x" + why, dir / "apl1" + why,
+                                                           dir / "notes.txt" + why}));
+    const InputList rows{dir / "a.pl1x", dir / "apl1", "成功转换：" + (dir / "b.pl1"), dir / "notes.txt"};
+    EXPECT_EQ(frontEnd.finished, rows);
+    EXPECT_EQ(frontEnd.refreshes.back().rows, rows);
+    EXPECT_EQ(frontEnd.outcomes, (std::vector<EntryOutcome>{EntryOutcome::kUnmarked, EntryOutcome::kUnmarked,
+                                                            EntryOutcome::kConverted, EntryOutcome::kUnmarked}));
+    EXPECT_TRUE(frontEnd.systemErrors.empty());
+    EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.pl1x", "apl1", "b.org", "b.pl1", "notes.txt"}));
+    for (const char* name : refused) EXPECT_EQ(test::ReadFile(dir / name), records) << name;
   }
 }
 

@@ -21,7 +21,6 @@
 #include "cabinet/convert_cab_entry.h"
 #include "platform/interrupt_cleanup.h"
 #include "platform/read_only_file.h"
-#include "platform/text_file.h"
 #include "tests/cabinet_builder.h"
 #include "tests/test_support.h"
 
@@ -70,7 +69,7 @@ TEST_P(ConvertCabEntryTest, ExtractsConvertsAndDeletes) {
   test::RecordingFrontEnd frontEnd;
   ConversionOptions options;
   options.force = c.force;
-  CBatchDriver driver(frontEnd, options);
+  CBatchDriver driver(frontEnd, frontEnd, options);
   std::string entry = cabPath;
   driver.ConvertEntry(entry);
 
@@ -174,7 +173,7 @@ TEST(ConvertCabEntry, FileErrorPassesAndKeepsTheExtractedFile) {
     std::string entry = dir / "a.cab";
     try {
       driver.ConvertEntry(entry);
-    } catch (const platform::CFileException& e) {
+    } catch (const CBatchFileError& e) {
       return std::string(e.what());
     }
     return std::string("no file error");

@@ -11,7 +11,6 @@
 #include "batch/batch_driver.h"
 #include "pl1/sentence_line.h"
 #include "pl1/sentence_tokens.h"
-#include "platform/text_file.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -30,7 +29,7 @@ const std::string kMark = "成功转换：";
 
 // Converts `path` alone in a batch; returns the entry's text afterwards.
 std::string ConvertOne(test::RecordingFrontEnd& frontEnd, const std::string& path) {
-  CBatchDriver driver(frontEnd);
+  CBatchDriver driver(frontEnd, frontEnd);
   driver.ImportPaths({path});
   driver.ConvertAll();
   return driver.Entries().at(0);
@@ -162,6 +161,8 @@ TEST(ConvertPl1File, RecordKinds) {
             "2,,y,,,,,6,7," + std::string(490, 'q') + ",,,,,,,,,,,3.000*0.000*0.000#0,5,,,,,,,,,,,,,,\r\n");
 }
 
+// The converter's own rule, whatever the name: the batch hands it only
+// pulse record files' names, but a cabinet's member may be named otherwise.
 TEST(ConvertPl1File, NamesTheOrgFileByReplacingTheLastThreeCharacters) {
   test::TempDir dir;
   struct Case {
@@ -171,7 +172,7 @@ TEST(ConvertPl1File, NamesTheOrgFileByReplacingTheLastThreeCharacters) {
   for (const Case& c : cases) {
     test::WriteFile(dir / c.input, "");
     test::RecordingFrontEnd frontEnd;
-    EXPECT_EQ(ConvertOne(frontEnd, dir / c.input), kMark + (dir / c.input));
+    EXPECT_EQ(ConvertPl1File(frontEnd, dir / c.input, {}), EntryOutcome::kConverted) << c.input;
     EXPECT_EQ(test::ReadFile(dir / c.org), "") << c.input;  // no records: empty, and a success
   }
 }
@@ -214,8 +215,9 @@ TEST(ConvertPl1File, RefusesToOverwriteItsOwnInput) {
       leftOut += std::string(" ") + c.name;
       continue;
     }
+    // The converter's own refusal: the batch would not hand it x.org.
     test::RecordingFrontEnd frontEnd;
-    EXPECT_EQ(ConvertOne(frontEnd, input), input);
+    EXPECT_EQ(ConvertPl1File(frontEnd, input, {}), EntryOutcome::kUnmarked);
     EXPECT_EQ(test::ReadFile(input), records);
     ASSERT_EQ(frontEnd.problems.size(), 1u);
     EXPECT_NE(frontEnd.problems[0].find("would be the input file itself"), std::string::npos);
@@ -345,12 +347,12 @@ TEST(ConvertAll, FileErrorEndsTheBatchAtThatEntry) {
   const std::string result = test::InChildProcess([&] {
     if (!test::LimitFileSize(kFileSizeLimit)) return std::string("no limit");
     test::RecordingFrontEnd frontEnd;
-    CBatchDriver driver(frontEnd);
+    CBatchDriver driver(frontEnd, frontEnd);
     driver.ImportPaths({dir / "b.pl1", dir / "a.pl1"});
     std::string raised = "no file error";
     try {
       driver.ConvertAll();
-    } catch (const platform::CFileException& e) {
+    } catch (const CBatchFileError& e) {
       raised = e.Path() + " | " + e.what();
     }
     std::string entries;

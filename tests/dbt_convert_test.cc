@@ -166,7 +166,7 @@ TEST_P(DbtPlacement, Lines) {
   const std::string path = dir / "a.dbt";
   test::WriteFile(path, c.file);
   test::RecordingFrontEnd frontEnd;
-  CBatchDriver driver(frontEnd);
+  CBatchDriver driver(frontEnd, frontEnd);
   const Outcome o = Convert(driver, path);
   EXPECT_EQ(o.entry, kMark + path);
   EXPECT_EQ(o.h, c.h);
@@ -176,7 +176,7 @@ TEST_P(DbtPlacement, Lines) {
   EXPECT_FALSE(frontEnd.refreshes[0].importEnabled);
   EXPECT_FALSE(frontEnd.refreshes[0].exportEnabled);
   EXPECT_TRUE(frontEnd.problems.empty());
-  EXPECT_FALSE(driver.m_dbt.m_dbtReader.HasView());  // closed again
+  EXPECT_FALSE(driver.m_carried.dbt.m_dbtReader.HasView());  // closed again
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, DbtPlacement, ::testing::ValuesIn(PlacementCases()),
@@ -196,7 +196,7 @@ TEST(DbtConvert, SamplesCarryOverToTheNextFile) {
   EXPECT_EQ(test::ReadFile(dir / "a_H.org"), Line(1, "0.010", "1.50"));
   EXPECT_EQ(test::ReadFile(dir / "b_H.org"), Line(2, "0.030*0.050*0.070", "2.50"));
   EXPECT_EQ(test::ReadFile(dir / "b_L.org"), Line(2, "0.040*0.060*0.080", "-2.00"));
-  EXPECT_EQ(driver.m_dbt.m_hSamples, (std::vector<uint32_t>{9}));
+  EXPECT_EQ(driver.m_carried.dbt.m_hSamples, (std::vector<uint32_t>{9}));
 }
 
 TEST(DbtConvert, InputsWithoutData) {
@@ -212,7 +212,7 @@ TEST(DbtConvert, InputsWithoutData) {
     const std::string path = dir / "a.dbt";
     if (c.create) test::WriteFile(path, c.bytes);
     test::RecordingFrontEnd frontEnd;
-    CBatchDriver driver(frontEnd);
+    CBatchDriver driver(frontEnd, frontEnd);
     const Outcome o = Convert(driver, path);
     EXPECT_EQ(o.entry, kCannotOpen + path);
     EXPECT_FALSE(o.hExists || o.lExists);
@@ -265,8 +265,8 @@ TEST(DbtConvert, FailuresKeepTheCarriedSamples) {
     const std::string outcome = test::InChildProcess([&] {
       test::RecordingFrontEnd frontEnd;
       CBatchDriver driver(frontEnd);
-      driver.m_dbt.m_hSamples = {42, 7};
-      driver.m_dbt.m_lSamples = {43, 8};
+      driver.m_carried.dbt.m_hSamples = {42, 7};
+      driver.m_carried.dbt.m_lSamples = {43, 8};
       std::string entry = path;
 #ifndef _WIN32
       struct rlimit unlimited;
@@ -277,7 +277,7 @@ TEST(DbtConvert, FailuresKeepTheCarriedSamples) {
 #ifndef _WIN32
       ::setrlimit(RLIMIT_AS, &unlimited);
 #endif
-      return entry + "\n" + Joined(driver.m_dbt.m_hSamples) + "| " + Joined(driver.m_dbt.m_lSamples) + "\n" +
+      return entry + "\n" + Joined(driver.m_carried.dbt.m_hSamples) + "| " + Joined(driver.m_carried.dbt.m_lSamples) + "\n" +
              (frontEnd.problems.empty() ? "" : frontEnd.problems[0]);
     });
     const std::string expected = c.mark + path + "\n42 7 | 43 8 \n";
@@ -324,8 +324,8 @@ TEST(DbtConvert, FileThatBecameShorterFailsAndKeepsTheCarriedSamples) {
       }
     });
     CBatchDriver driver(frontEnd);
-    driver.m_dbt.m_hSamples = {42, 7};
-    driver.m_dbt.m_lSamples = {43, 8};
+    driver.m_carried.dbt.m_hSamples = {42, 7};
+    driver.m_carried.dbt.m_lSamples = {43, 8};
     driver.ImportPaths({dir / "a.dbt", dir / "b.dbt"});
     driver.ConvertAll();
     if (refused) GTEST_SKIP() << test::kNoShortening;
@@ -365,7 +365,7 @@ TEST(DbtConvert, FileThatGrewIsConvertedAsItWasOpened) {
   EXPECT_EQ(o.entry, kMark + path);
   EXPECT_EQ(o.h, Line(1, "0.010", "1.50"));
   EXPECT_EQ(o.l, Line(1, "0.020", "-1.00"));
-  EXPECT_TRUE(driver.m_dbt.m_hSamples.empty());
+  EXPECT_TRUE(driver.m_carried.dbt.m_hSamples.empty());
   EXPECT_EQ(test::ReadFile(path), file + SampleFrame(7, 7) + HeaderFrame(2));
 }
 
@@ -390,8 +390,8 @@ TEST(DbtConvert, SamplesThatDoNotFitFailTheEntryAndTheBatchGoesOn) {
   const std::string outcome = test::InChildProcess([&] {
     test::RecordingFrontEnd frontEnd;
     CBatchDriver driver(frontEnd);
-    driver.m_dbt.m_hSamples = {42, 7};
-    driver.m_dbt.m_lSamples = {43, 8};
+    driver.m_carried.dbt.m_hSamples = {42, 7};
+    driver.m_carried.dbt.m_lSamples = {43, 8};
     driver.ImportPaths({dir / "a.dbt", dir / "b.dbt"});
     if (!test::LimitAddressSpace(kRoomForLists)) return std::string("no limit");
     driver.ConvertAll();
@@ -458,7 +458,7 @@ TEST(DbtConvert, OutputsThatCannotBeMade) {
     const std::string before = test::IdentityOf(setUp);
     ASSERT_NE(before, "");
     test::RecordingFrontEnd frontEnd;
-    CBatchDriver driver(frontEnd);
+    CBatchDriver driver(frontEnd, frontEnd);
     std::string entry = path;
     driver.ConvertEntry(entry);
     EXPECT_EQ(entry, path);  // no mark
@@ -470,7 +470,7 @@ TEST(DbtConvert, OutputsThatCannotBeMade) {
     EXPECT_EQ(test::ReadFile(dir / "elsewhere"), earlier);
     EXPECT_EQ(test::IdentityOf(setUp), before);
     EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.dbt", "a_H.org", "a_L.org", "elsewhere"}));
-    EXPECT_FALSE(driver.m_dbt.m_dbtReader.HasView());
+    EXPECT_FALSE(driver.m_carried.dbt.m_dbtReader.HasView());
   }
   if (!leftOut.empty()) GTEST_SKIP() << "left out, as no symbolic links can be made here (Wine makes none):" << leftOut;
 }
@@ -513,10 +513,10 @@ TEST(DbtConvert, WriteFailurePassesOn) {
     std::string raised = "no file error";
     try {
       driver.ConvertEntry(entry);
-    } catch (const platform::CFileException& e) {
+    } catch (const CBatchFileError& e) {
       raised = e.what();
     }
-    const CDbtReader& reader = driver.m_dbt.m_dbtReader;
+    const CDbtReader& reader = driver.m_carried.dbt.m_dbtReader;
     return raised + "\n" + entry + "\n" + (reader.HasView() ? "view " : "no view ") + std::to_string(reader.Size());
   });
   EXPECT_EQ(result, dir / "a_L.org: cannot write: File too large\n" + (dir / "a.dbt") + "\nno view 0");
@@ -538,7 +538,7 @@ TEST(DbtConvert, FailedSecondRenameNamesTheReplacedFirst) {
   try {
     driver.ConvertEntry(entry);
     ADD_FAILURE() << "no file error";
-  } catch (const platform::CFileException& e) {
+  } catch (const CBatchFileError& e) {
     EXPECT_EQ(e.Path(), dir / "a_L.org");
     EXPECT_STREQ(e.what(), (dir / "a_L.org: cannot rename into place: " + test::SystemText(test::Cause::kIsAFolder) + "; " + (dir / "a_H.org") +
                             " was already replaced")
@@ -547,7 +547,7 @@ TEST(DbtConvert, FailedSecondRenameNamesTheReplacedFirst) {
   EXPECT_EQ(entry, dir / "a.dbt");
   EXPECT_EQ(test::ReadFile(dir / "a_H.org"), Line(1, "0.010", "1.50"));
   EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.dbt", "a_H.org", "a_L.org"}));
-  EXPECT_FALSE(driver.m_dbt.m_dbtReader.HasView());
+  EXPECT_FALSE(driver.m_carried.dbt.m_dbtReader.HasView());
 }
 
 class ProgressFrontEnd : public test::RecordingFrontEnd {
@@ -739,15 +739,15 @@ TEST(DbtConvert, SameFramesAsChunkedReading) {
 
     test::RecordingFrontEnd frontEnd;
     CBatchDriver driver(frontEnd);
-    driver.m_dbt.m_hSamples = {42};
-    driver.m_dbt.m_lSamples = {43};
+    driver.m_carried.dbt.m_hSamples = {42};
+    driver.m_carried.dbt.m_lSamples = {43};
     const Outcome o = Convert(driver, path);
     EXPECT_EQ(o.entry, kMark + path);
     EXPECT_FALSE(h.empty());
     EXPECT_TRUE(o.h == h);
     EXPECT_TRUE(o.l == l);
-    EXPECT_EQ(driver.m_dbt.m_hSamples, hs);
-    EXPECT_EQ(driver.m_dbt.m_lSamples, ls);
+    EXPECT_EQ(driver.m_carried.dbt.m_hSamples, hs);
+    EXPECT_EQ(driver.m_carried.dbt.m_lSamples, ls);
   }
 }
 
@@ -785,5 +785,5 @@ TEST(DbtConvert, LongListsSameAsChunkedReading) {
   EXPECT_EQ(o.entry, kMark + path);
   EXPECT_TRUE(o.h == h);
   EXPECT_TRUE(o.l == l);
-  EXPECT_TRUE(driver.m_dbt.m_hSamples.empty());
+  EXPECT_TRUE(driver.m_carried.dbt.m_hSamples.empty());
 }

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/dialog_controls.h"
 #include "core/front_end.h"
 
 namespace test {
@@ -149,8 +150,9 @@ std::string Pl1ManySentences(int sentences);
 extern const std::string kTwoSentenceOrgLine1;
 extern const std::string kTwoSentenceOrgLine2;
 
-// Records every call the core makes.
-class RecordingFrontEnd : public IFrontEnd {
+// Records every call the core makes; also the dialog's controls, for a
+// driver given them.
+class RecordingFrontEnd : public IFrontEnd, public IDialogControls {
  public:
   void RefreshControls(const ControlState& state) override { refreshes.push_back(state); }
   void ShowSystemError(const std::string& path, const std::string& text) override {

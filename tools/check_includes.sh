@@ -6,9 +6,9 @@
 #   front ends -> plot -> org -> core, platform
 # A folder may include its own headers and those listed for it below; tests
 # and fuzz targets may include any product header (tests also the fuzz
-# targets' layout); tools none. Inside a folder the includes run one way
-# too: no circle, a header and the sources that give it (X.h, X.cc and
-# halves such as X_posix.cc) counting as one.
+# targets' layout and the dialog's texts); tools none. Inside a folder the
+# includes run one way too: no circle, a header and the sources that give it
+# (X.h, X.cc and halves such as X_posix.cc) counting as one.
 # Usage: tools/check_includes.sh [ROOT]   (exit status 1 names each offence)
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
@@ -25,9 +25,17 @@ declare -A allowed=(
   [org]="core platform"
   [core]=""
   [platform]=""
-  [tests]="batch cabinet dbt pl1 plot org core platform fuzz"
+  [tests]="app batch cabinet dbt pl1 plot org core platform fuzz"
   [fuzz]="batch cabinet dbt pl1 org core platform"
   [tools]=""
+)
+
+# Headers of an allowed folder that a folder still leaves to the one between:
+# the front ends write no output text file and open no code page themselves,
+# but through the batch (its file error, its report file, its options).
+declare -A withheld=(
+  [cli]="platform/text_file.h platform/code_page.h"
+  [app]="platform/text_file.h platform/code_page.h"
 )
 
 status=0
@@ -37,8 +45,14 @@ for folder in "${!allowed[@]}"; do
     file=${hit%%:*}
     rest=${hit#*:}
     line=${rest%%:*}
-    target=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]+"([^/"]+)\/.*/\1/' <<<"${rest#*:}")
+    header=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]+"([^"]+)".*/\1/' <<<"${rest#*:}")
+    target=${header%%/*}
     [[ $target == "$folder" ]] && continue
+    if [[ " ${withheld[$folder]:-} " == *" $header "* ]]; then
+      echo "$file:$line: $folder/ may not include $header (it goes through batch/)"
+      status=1
+      continue
+    fi
     if [[ " ${allowed[$folder]} " != *" $target "* ]]; then
       echo "$file:$line: $folder/ may not include $target/ (allowed: ${allowed[$folder]:-nothing else})"
       status=1

@@ -7,9 +7,11 @@
 # selection of a .pl1, a .dbt and a cabinet with a Chinese name is shown
 # sorted; that a cancelled second file dialog changes nothing; that export
 # marks every row and ends disabled; that the ORG files are byte for byte
-# those of the Linux command for the same inputs; and that the resources
-# of the built executable are those of the dialog's design. Leaves a
-# screenshot of the dialog after the batch in the Wine test folder.
+# those of the Linux command for the same inputs; that a typed name of no
+# input kind is refused with a message box naming it, its row left
+# unmarked, while the batch goes on; and that the resources of the built
+# executable are those of the dialog's design. Leaves a screenshot of the
+# dialog after the batch in the Wine test folder.
 #
 # Usage: tools/dialog_test.sh [WINDOWS_BUILD [LINUX_COMMAND [WINE_SETUP]]]
 #   WINDOWS_BUILD  the cross build folder, with app/Tessival.exe and
@@ -119,9 +121,11 @@ cabinet_member=波形_丙.pl1
 cabinet=波形_丙.cab
 cp "$root/examples/survey_b.pl1" "$run/made/$cabinet_member"
 (cd "$run/made" && gcab -c -z "../made.cab" "$cabinet_member") || fail "gcab could not make $cabinet"
+# notes.txt is typed into the file dialog later; the command is not given it.
 for side in linux wine; do
   cp "$root/examples/survey_a.pl1" "$root/examples/survey_line.dbt" "$run/$side/"
   cp "$run/made.cab" "$run/$side/$cabinet"
+  printf 'survey notes\r\n' >"$run/$side/notes.txt"
 done
 linux_rows=$(cd "$run/linux" && "$linux_command" "$run/linux/$cabinet" "$run/linux/survey_line.dbt" \
   "$run/linux/survey_a.pl1" 2>"$run/linux.err") || {
@@ -156,6 +160,27 @@ open_file_dialog() {
   click "$title" "$import_button"
   driver wait "$file_dialog" 20000 || fail "the file dialog did not open"
 }
+import_typed() {  # NAMES: typed into the file dialog as they stand, and opened
+  open_file_dialog
+  driver set-text "$file_dialog" "$file_name_box" "$1" || fail "the names could not be typed into the file dialog"
+  click "$file_dialog" "$open_button"
+  driver wait-gone "$file_dialog" 20000 || fail "the file dialog did not close on open"
+}
+# The batch holds the dialog's thread: it answers again when it is done.
+# A message box (a refusal, an error) would hold it: none is expected.
+wait_for_batch_end() {
+  local i state
+  for ((i = 0; i < 600; ++i)); do
+    state=$(driver state "$title" 2>/dev/null) && [[ $state == *"export disabled"* && $state == "import enabled"* ]] &&
+      break
+    driver wait "$title" 0 || fail "the dialog closed during the export"
+    if driver wait Error 0 2>/dev/null; then
+      driver controls Error >&2 || true
+      fail "the batch showed a message box"
+    fi
+    sleep 0.1
+  done
+}
 
 (cd "$wine_inputs" && exec "$WINE_ENV_WINE" "$app") &
 app_pid=$!
@@ -166,11 +191,7 @@ exit enabled'
 echo "dialog_test: opened with import enabled, export disabled, no rows"
 
 # Typed out of order; the list shows them sorted.
-open_file_dialog
-driver set-text "$file_dialog" "$file_name_box" "\"$cabinet\" \"survey_line.dbt\" \"survey_a.pl1\"" ||
-  fail "the names could not be typed into the file dialog"
-click "$file_dialog" "$open_button"
-driver wait-gone "$file_dialog" 20000 || fail "the file dialog did not close on open"
+import_typed "\"$cabinet\" \"survey_line.dbt\" \"survey_a.pl1\""
 imported="import enabled
 export enabled
 exit enabled
@@ -187,18 +208,7 @@ expect_state "after a cancelled file dialog" "$imported"
 echo "dialog_test: a cancelled file dialog changed nothing"
 
 click "$title" "$export_button"
-# The batch holds the dialog's thread: it answers again when it is done.
-# A message box (a refusal, an error) would hold it: none is expected.
-for ((i = 0; i < 600; ++i)); do
-  state=$(driver state "$title" 2>/dev/null) && [[ $state == *"export disabled"* && $state == "import enabled"* ]] &&
-    break
-  driver wait "$title" 0 || fail "the dialog closed during the export"
-  if driver wait Error 0 2>/dev/null; then
-    driver controls Error >&2 || true
-    fail "the batch showed a message box"
-  fi
-  sleep 0.1
-done
+wait_for_batch_end
 converted="import enabled
 export disabled
 exit enabled"
@@ -218,6 +228,33 @@ for org in "$run/linux"/*.org; do
 done
 ((orgs == 4)) || fail "$orgs ORG files, not 4"
 echo "dialog_test: the $orgs ORG files are those of the Linux command"
+
+# The file dialog takes a typed name whatever its filter: the batch refuses
+# one of no input kind with a box that names it (the batch waits on it),
+# leaves its row unmarked, and goes on with the next entry.
+import_typed '"notes.txt" "survey_a.pl1"'
+expect_state "after importing a name of no kind" "import enabled
+export enabled
+exit enabled
+row $folder\\notes.txt
+row $folder\\survey_a.pl1"
+click "$title" "$export_button"
+driver wait Error 20000 || fail "no message box for notes.txt"
+box=$(driver controls Error) || fail "the message box cannot be read"
+[[ $box == *"$folder\\notes.txt"* && $box == *"not a waveform file (.pl1, .cab or .dbt)"* ]] ||
+  fail "the message box does not name notes.txt as not a waveform file: $box"
+click Error 1
+driver wait-gone Error 20000 || fail "the message box did not close on OK"
+wait_for_batch_end
+expect_state "after the export of a name of no kind" "import enabled
+export disabled
+exit enabled
+row $folder\\notes.txt
+row 成功转换：$folder\\survey_a.pl1"
+[[ ! -e $run/wine/notes.org ]] || fail "notes.txt was converted"
+cmp "$run/linux/survey_a.org" "$run/wine/survey_a.org" >&2 || fail "survey_a.org differs from the Linux command's"
+[[ $(cat "$run/wine/notes.txt") == $'survey notes\r' ]] || fail "notes.txt changed"
+echo "dialog_test: a typed notes.txt was refused with a message box naming it, its row unmarked; the batch went on"
 
 xdotool key Escape
 for ((i = 0; i < 100; ++i)); do

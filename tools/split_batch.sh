@@ -6,12 +6,14 @@
 # (NUL-separated) for `tessival -0 --files-from=...`, run as separate
 # processes or on separate machines, so that together they do what one run
 # on the whole batch does. Names that meet in one run stay in one task:
-#   - every .dbt file (one chain, in sorted order: samples carry over);
+#   - every name of a kind that is one chain (.dbt: in sorted order, samples
+#     carry over);
 #   - names that the duplicate rule compares: in the byte-wise sorted list,
 #     a name and the next one when the next begins with the name less its
 #     last three characters;
-#   - a cabinet and every name in its folder or below it (it extracts
-#     there, and with -f replaces what it finds).
+#   - a name of a kind that writes into its folder (a cabinet, which
+#     extracts there, and with -f replaces what it finds) and every name in
+#     that folder or below it.
 # Folders are compared as the names spell them: give every name in one
 # spelling (as one `find` prints them). Names that are not waveform files
 # go to the first task (sorted; one run names them in the order given).
@@ -26,10 +28,17 @@ fi
 tasks=$1
 outdir=$2
 list=${3:--}
+# The input kinds, as the command's table has them (batch/input_kinds.cc;
+# tests/input_kinds_test.cc holds the two alike): each extension, letters in
+# any case, with how its names meet the others: alone (by its kind, none),
+# chain or folder, as above. Every extension is a dot and three more.
+kinds='.pl1 alone .cab folder .dbt chain'
+
 mkdir -p "$outdir"
 # The tool's own order is byte-wise (LC_ALL=C).
 export LC_ALL=C
-sort -z "$list" | awk -v RS='\0' -v ORS='\0' -v tasks="$tasks" -v outdir="$outdir" '
+sort -z "$list" | awk -v RS='\0' -v ORS='\0' -v tasks="$tasks" -v outdir="$outdir" -v kinds="$kinds" '
+  BEGIN { words = split(kinds, word, " "); for (w = 1; w < words; w += 2) rule[word[w]] = word[w + 1] }
   function find(i) { while (parent[i] != i) i = parent[i] = parent[parent[i]]; return i }
   function join(a, b) { a = find(a); b = find(b); if (a != b) parent[a > b ? a : b] = a < b ? a : b }
   function folder(path,   n) {
@@ -39,8 +48,7 @@ sort -z "$list" | awk -v RS='\0' -v ORS='\0' -v tasks="$tasks" -v outdir="$outdi
   function kind(path) { return tolower(substr(path, length(path) - 3)) }
   $0 == "" { next }
   {
-    k = kind($0)
-    if (k != ".pl1" && k != ".cab" && k != ".dbt") { other[++others] = $0; next }
+    if (!(kind($0) in rule)) { other[++others] = $0; next }
     name[++n] = $0
     parent[n] = n
   }
@@ -50,15 +58,16 @@ sort -z "$list" | awk -v RS='\0' -v ORS='\0' -v tasks="$tasks" -v outdir="$outdi
         base = substr(name[i], 1, length(name[i]) - 3)
         if (substr(name[i + 1], 1, length(base)) == base) join(i, i + 1)
       }
-      if (kind(name[i]) == ".dbt") { if (firstDbt) join(firstDbt, i); else firstDbt = i }
-      if (kind(name[i]) == ".cab") {
+      k = kind(name[i])
+      if (rule[k] == "chain") { if (k in chain) join(chain[k], i); else chain[k] = i }
+      if (rule[k] == "folder") {
         f = folder(name[i])
-        if (f in cabinet) join(cabinet[f], i); else cabinet[f] = i
+        if (f in writer) join(writer[f], i); else writer[f] = i
       }
     }
     for (i = 1; i <= n; i++) {
       for (f = folder(name[i]); ; f = folder(f)) {
-        if (f in cabinet) join(cabinet[f], i)
+        if (f in writer) join(writer[f], i)
         if (f == "." || f == "/") break
       }
     }

@@ -1,0 +1,28 @@
+// The one error that ends a batch: a file it writes (an ORG file, or a file
+// a front end writes beside the outputs, batch/report_file.h) that cannot
+// be written, closed or put in place. Every other failure stays with its
+// entry; this one is raised, so that it passes through the converters and
+// reaches the front end, which says so and ends the batch there (see
+// CBatchDriver::ConvertAll).
+#ifndef TESSIVAL_BATCH_BATCH_ERROR_H_
+#define TESSIVAL_BATCH_BATCH_ERROR_H_
+
+#include <exception>
+#include <string>
+#include <utility>
+
+class CBatchFileError : public std::exception {
+ public:
+  CBatchFileError(std::string path, std::string text) : m_path(std::move(path)), m_text(std::move(text)) {}
+
+  // The file that could not be written.
+  const std::string& Path() const { return m_path; }
+  // "PATH: what failed: reason"
+  const char* what() const noexcept override { return m_text.c_str(); }
+
+ private:
+  std::string m_path;
+  std::string m_text;
+};
+
+#endif  // TESSIVAL_BATCH_BATCH_ERROR_H_
