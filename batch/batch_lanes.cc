@@ -1,12 +1,15 @@
 #include "batch/batch_lanes.h"
 
 #include <filesystem>
+#include <map>
 #include <numeric>
 #include <system_error>
 #include <unordered_map>
+#include <utility>
 
 #include "batch/input_kinds.h"
 #include "core/path_parts.h"
+#include "platform/file_system.h"
 
 namespace {
 
@@ -56,8 +59,15 @@ std::vector<size_t> BatchLanes(const InputList& entries, const ConversionOptions
   std::vector<std::vector<std::string>> folders(entries.size());
   std::unordered_map<std::string, size_t> extractedInto;  // folder -> an entry writing files there
   std::unordered_map<const InputKind*, size_t> chains;     // kind -> its chain's first entry
+  // One file named twice (a link, a hard link, "./"): the second would find
+  // it locked by the first, where one thread converts both.
+  std::map<std::pair<uint64_t, uint64_t>, size_t> inputs;  // file -> its first entry
   for (size_t i = 0; i < entries.size(); ++i) {
     folders[i] = {CanonicalFolderOf(entries[i]), CanonicalFolderOf(options.Placed(entries[i]))};
+    if (const platform::FileIdentity input = platform::IdentityOfNamedFile(entries[i]); input.known) {
+      auto [at, added] = inputs.emplace(std::make_pair(input.device, input.file), i);
+      if (!added) Join(parent, at->second, i);
+    }
     const InputKind* kind = KindOf(entries[i]);
     if (kind == nullptr) continue;
     switch (kind->lanes) {

@@ -5,8 +5,10 @@
 // order); a cabinet writes its files into a folder (and folders below it)
 // where another entry may read its input, write its ORG file, or extract a
 // cabinet of its own; and with -f an extraction replaces what it finds
-// there. Entries that meet share a lane and run one after another in list
-// order, so that each meets the others exactly as with one thread. The
+// there. Entries whose inputs are one file (named through a link, say) meet
+// too: each holds its input locked while it reads. Entries that meet share
+// a lane and run one after another in list order, so that each meets the
+// others exactly as with one thread. The
 // cabinets' member names are not read beforehand: the folder stands for all
 // of them, which costs concurrency only where cabinets and other entries
 // share folders (with -d, every entry and every cabinet).

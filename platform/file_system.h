@@ -35,6 +35,9 @@ bool IsFolder(const std::string& path);
 // up.
 bool SizeOfNamedFile(const std::string& path, uint64_t& size);
 
+// Who the file `path` names is; unknown when it cannot be looked up.
+FileIdentity IdentityOfNamedFile(const std::string& path);
+
 // What names one file, whatever the spelling of the way to it: the folder
 // the name is in (its identity, links followed) and the last part of the
 // name as the system compares names (POSIX: its bytes; Windows: with the

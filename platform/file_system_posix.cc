@@ -40,6 +40,12 @@ bool IsFolder(const std::string& path) {
   return false;
 }
 
+FileIdentity IdentityOfNamedFile(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return posix::IdentityOf(st);
+}
+
 bool SizeOfNamedFile(const std::string& path, uint64_t& size) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return false;

@@ -133,6 +133,15 @@ bool IsFolder(const std::string& path) {
   return false;
 }
 
+FileIdentity IdentityOfNamedFile(const std::string& path) {
+  const HANDLE handle = ::CreateFileW(WidePath(path).c_str(), FILE_READ_ATTRIBUTES, win32::kShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return {};
+  const FileIdentity identity = win32::IdentityOf(handle);
+  ::CloseHandle(handle);
+  return identity;
+}
+
 bool SizeOfNamedFile(const std::string& path, uint64_t& size) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!AttributesOf(path, data)) return false;

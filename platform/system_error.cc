@@ -20,7 +20,7 @@ struct OwnText {
 // What each says; a diagnostic line puts it after the path.
 constexpr OwnText kOwnTexts[] = {
     {Own::kFileShrank, "the file became shorter while it was being read"},
-    {Own::kFileInUse, "in use by another program (it is locked); try again once that has finished"},
+    {Own::kFileInUse, "in use (locked by another program or another run of tessival); try again once that has finished"},
     {Own::kNotRegularFile, "not a regular file (a pipe, device or socket)"},
 };
 

@@ -110,6 +110,10 @@ void CabinetsMeetingOtherInputs(const test::TempDir& dir) {
   test::WriteFile(dir / "sub/m.cab", Cabinet({{"m.pl1", Sentences(4)}}));
 }
 
+// The file named through links: large enough that converting it takes
+// longer than starting the entries beside it.
+constexpr uint64_t kLinkedInputBytes = 32u << 20;
+
 const std::vector<Batch> kBatches = {
     {"failures and duplicates",
      [](const test::TempDir& dir) {
@@ -172,6 +176,19 @@ const std::vector<Batch> kBatches = {
      },
      {"-d", "out", "p/s.pl1", "q/s.pl1", "p/t.cab", "q/u.pl1", "p/v.dbt", "q/w.dbt", "q/r0.pl1", "q/r1.pl1",
       "q/r2.pl1", "q/r3.pl1", "q/r4.pl1", "q/r5.pl1"}},
+    // One file under several names: each entry holds its input locked
+    // while it reads, and one thread converts them one after the other. A
+    // large file keeps the first busy while the others would start.
+    {"one file named through links",
+     [](const test::TempDir& dir) {
+       MakeFolder(dir / "x");
+       test::WriteLargePl1(dir / "x/big.pl1", kLinkedInputBytes);
+       test::MakeHardLink(dir / "x/big.pl1", dir / "x/hard.pl1");
+       // Where no link can be made, another copy, converted alone.
+       if (!test::MakeSymlink("big.pl1", dir / "x/soft.pl1")) test::WriteFile(dir / "x/soft.pl1", Sentences(3));
+       for (int i = 0; i < 4; ++i) test::WriteFile(dir / ("x/r" + std::to_string(i) + ".pl1"), Sentences(i + 1));
+     },
+     {"x/big.pl1", "x/hard.pl1", "x/soft.pl1", "x/r0.pl1", "x/r1.pl1", "x/r2.pl1", "x/r3.pl1"}},
 };
 
 // The list files of the batches that read one.

@@ -714,7 +714,8 @@ TEST(CliMessages, LockedAndNonRegularInputs) {
   EXPECT_EQ(r.out, "转换失败_getFileAtrribute：fifo.dbt\nheld.pl1\npipe.pl1\n");
   EXPECT_EQ(r.err,
             "tessival: fifo.dbt: not converted: cannot read: not a regular file (a pipe, device or socket)\n"
-            "tessival: held.pl1: in use by another program (it is locked); try again once that has finished\n"
+            "tessival: held.pl1: in use (locked by another program or another run of tessival); try again once that "
+            "has finished\n"
             "tessival: pipe.pl1: not a regular file (a pipe, device or socket)\n");
   EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"fifo.dbt", "held.pl1", "pipe.pl1"}));
 #endif

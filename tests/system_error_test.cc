@@ -21,7 +21,7 @@ struct OwnCase {
 const OwnCase kOwnCases[] = {
     {"shrank", platform::FileShrankErrorCode, "the file became shorter while it was being read"},
     {"in_use", platform::FileInUseErrorCode,
-     "in use by another program (it is locked); try again once that has finished"},
+     "in use (locked by another program or another run of tessival); try again once that has finished"},
     {"not_regular", platform::NotRegularFileErrorCode, "not a regular file (a pipe, device or socket)"},
 };
 
