@@ -6,10 +6,12 @@
 
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <new>
 #include <string_view>
+#include <thread>
 
 #include "platform/file_system.h"
 #include "platform/interrupt_cleanup_primitives.h"
@@ -23,6 +25,9 @@ namespace {
 // temporaries, a cabinet member's temporary, the extracted pulse record
 // file), and a batch runs at most 1024 threads; the rest is room to spare.
 constexpr int kMaxArmed = 4096;
+// How long a process that is ending sleeps at a time while the watch, which
+// has an interrupt, ends it: any span will do, the watch wakes nobody.
+constexpr auto kAwaitingTheWatch = std::chrono::seconds(1);
 
 // Each slot holds a path of its own, or null. Slots change only under the
 // lock, which the clean-up keeps to the end.
@@ -38,7 +43,11 @@ std::recursive_mutex& Lock() {
   return *s_lock;
 }
 
+// Set as soon as the watch has an interrupt, before it waits for the lock.
+std::atomic<bool> s_interruptTaken{false};
+
 void OnInterrupt(int code) {
+  s_interruptTaken.store(true);
   // Taken and never let go: no thread arms, makes or renames a file from
   // here on, and the process ends holding it.
   Lock().lock();
@@ -122,8 +131,19 @@ void RemoveOnInterrupt::Disarm() {
   delete path;
 }
 
+// At the process's normal end: an interrupt taken while a step held the
+// lock (the run's last rename, say) still ends the process as interrupted,
+// rather than being lost to an end that came first. The watch ends it.
+void AwaitTakenInterrupt() {
+  if (!s_interruptTaken.load()) return;
+  for (;;) std::this_thread::sleep_for(kAwaitingTheWatch);
+}
+
 bool InstallInterruptCleanup() {
-  static const bool s_started = interrupt_watch::Start(OnInterrupt);
+  static const bool s_started = [] {
+    std::atexit(AwaitTakenInterrupt);
+    return interrupt_watch::Start(OnInterrupt);
+  }();
   return s_started;
 }
 

@@ -60,9 +60,11 @@ class InterruptsHeld {
 // blocked, as the caller does from now). An interrupt the caller's own
 // starter turned off (a signal ignored, as under nohup; Ctrl-C disabled)
 // stays so. On POSIX it also ignores SIGXFSZ (a file-size limit becomes a
-// failed write) and SIGPIPE (a closed pipe becomes a failed write). For
-// front ends, once, before any thread is started; a second call does
-// nothing more. False when the system refused.
+// failed write) and SIGPIPE (a closed pipe becomes a failed write). An
+// interrupt the clean-up has taken ends the process as interrupted even
+// when the run comes to its end meanwhile (the end waits for it). For front
+// ends, once, before any thread is started; a second call does nothing
+// more. False when the system refused.
 bool InstallInterruptCleanup();
 
 // For the tests of the clean-up: a file is made and is about to be armed.
