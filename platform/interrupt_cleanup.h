@@ -73,6 +73,17 @@ bool InstallInterruptCleanup();
 // temporary and arming it.
 void PauseAtTemporaryForTests();
 
+// A second pause for the tests, taken by RemoveOnInterrupt::Arm and
+// InterruptsHeld, holds a run where it has the temporaries a test waits
+// for, so that the test need not watch its folder. With
+// TESSIVAL_TEST_PAUSE_AFTER_ARMING set to "W,R,NAME/NAME..." (two open
+// descriptors, then output names), once a temporary (TemporaryNameFor) of
+// each NAME is armed at the same time, the thread that armed the last of
+// them, as soon as it lets go of InterruptsHeld, writes one byte to W and
+// waits for one byte on R; once per process. It holds no lock while it
+// waits: an interrupt meanwhile removes every armed file and ends the
+// process as it would have anyway.
+
 }  // namespace platform
 
 #endif  // TESSIVAL_PLATFORM_INTERRUPT_CLEANUP_H_

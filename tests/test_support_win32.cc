@@ -328,13 +328,18 @@ void InterruptThisProcess(int) { std::abort(); }
 
 // Windows sends no signals: nothing to hold a run for.
 TemporaryPause::TemporaryPause() {}
+TemporaryPause::TemporaryPause(const std::vector<std::string>& outputNames) : m_outputNames(outputNames) {}
 TemporaryPause::~TemporaryPause() {}
+void TemporaryPause::Open(const char*, const std::string&) {}
 bool TemporaryPause::Reached() { return false; }
 void TemporaryPause::Release() {}
 bool WaitUntilSignalSettles(StartedProgram&, int) { return false; }
 
-::testing::AssertionResult InterruptAtTemporaries(StartedProgram&, const std::string&, const std::vector<std::string>&,
-                                                  int) {
+::testing::AssertionResult WaitForTemporaries(StartedProgram&, TemporaryPause&, const std::string&) {
+  return ::testing::AssertionFailure() << "WaitForTemporaries: Windows has no signals, and so no pause";
+}
+
+::testing::AssertionResult InterruptAtTemporaries(StartedProgram&, TemporaryPause&, const std::string&, int) {
   return ::testing::AssertionFailure() << "InterruptAtTemporaries: Windows has no signals to send";
 }
 
