@@ -33,10 +33,11 @@ namespace {
 struct Expected {
   const char* fixture;
   EntryOutcome outcome;
-  // A cabinet's: the files it leaves beside itself (name -> bytes), and what
-  // it tells the front end (the folder written DIR).
+  // A cabinet's: the files it leaves beside itself (name -> bytes), and how
+  // the one problem it tells the front end begins (the folder written DIR),
+  // up to the cabinet library's own words, which differ between systems.
   std::map<std::string, std::string> left = {};
-  std::vector<std::string> problems = {};
+  std::string problem = "";
 };
 
 const Expected kExpected[] = {
@@ -45,7 +46,7 @@ const Expected kExpected[] = {
     {"cab_file_cut_short.cab",
      EntryOutcome::kUnmarked,
      {{"a.txt", "first\r\n"}},
-     {"DIR/cab_file_cut_short.cab: not extracted: cannot extract \"b.pl1\": not a cabinet, or a cabinet cut short"}},
+     "DIR/cab_file_cut_short.cab: not extracted: cannot extract \"b.pl1\": "},
     {"dbt_header_after_cut_frame_at_window_end.dbt", EntryOutcome::kConverted},
     {"dbt_lf_past_window_end.dbt", EntryOutcome::kConverted},
     {"dbt_longest_frame_across_window_end.dbt", EntryOutcome::kConverted},
@@ -189,7 +190,10 @@ TEST_P(FixtureReplay, ComesToItsOutcomeAndLeavesTheInputAlone) {
     EXPECT_TRUE(test::ReadFile(path) == input) << name << ": the input was changed";
   } else {
     EXPECT_EQ(run.made, expected->left);
-    EXPECT_EQ(run.problems, expected->problems);
+    ASSERT_EQ(run.problems.size(), expected->problem.empty() ? 0u : 1u);
+    if (!expected->problem.empty()) {
+      EXPECT_EQ(run.problems[0].rfind(expected->problem, 0), 0u) << run.problems[0];
+    }
   }
 }
 
