@@ -237,6 +237,16 @@ std::string InChildProcess(const std::function<std::string()>& work);
 // thread of its own, so the caller must not go on meanwhile. POSIX only.
 [[noreturn]] void InterruptThisProcess(int signal);
 
+// For a child that sends itself a console control event (Windows): the
+// interrupt clean-up's handler ends the process, on the thread the system
+// starts for the event, while the child waits. CatchConsoleEventsPassedOn,
+// called before the clean-up is installed, registers a handler of the
+// test's own, which the system calls after the clean-up's, and so only for
+// an event the clean-up passed on; WaitForConsoleEventPassedOn returns once
+// it was called. Windows only.
+bool CatchConsoleEventsPassedOn();
+void WaitForConsoleEventPassedOn();
+
 // Lowers the size a file may be written to, for a child process: a write
 // past it fails with EFBIG (the signal it would raise is ignored). False on
 // Windows, which has no such limit.

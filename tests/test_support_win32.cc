@@ -326,6 +326,26 @@ std::string StartedProgram::Err() const { return LinesOf(ReadFile(m_capture / "s
 
 void InterruptThisProcess(int) { std::abort(); }
 
+namespace {
+
+// Set by the handler registered before the clean-up's: the system calls the
+// handlers last registered first.
+HANDLE s_eventPassedOn = nullptr;
+
+BOOL WINAPI OnEventPassedOn(DWORD) {
+  ::SetEvent(s_eventPassedOn);
+  return TRUE;
+}
+
+}  // namespace
+
+bool CatchConsoleEventsPassedOn() {
+  s_eventPassedOn = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  return s_eventPassedOn != nullptr && ::SetConsoleCtrlHandler(OnEventPassedOn, TRUE) != 0;
+}
+
+void WaitForConsoleEventPassedOn() { ::WaitForSingleObject(s_eventPassedOn, INFINITE); }
+
 // Windows sends no signals: nothing to hold a run for.
 TemporaryPause::TemporaryPause() {}
 TemporaryPause::TemporaryPause(const std::vector<std::string>& outputNames) : m_outputNames(outputNames) {}
