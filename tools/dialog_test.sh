@@ -157,7 +157,10 @@ open_file_dialog() {
   driver wait "$file_dialog" 20000 || fail "the file dialog did not open"
 }
 
-(cd "$wine_inputs" && exec "$WINE_ENV_WINE" "$app") &
+# Set by the dialog at the end of each export (tessival_dlg.cc), named for
+# this run: the export's end is waited for on it.
+batch_end=tessival-dialog-test-batch-end-$$
+(cd "$wine_inputs" && TESSIVAL_TEST_BATCH_END_EVENT=$batch_end exec "$WINE_ENV_WINE" "$app") &
 app_pid=$!
 driver wait "$title" 30000 || fail "the dialog did not open"
 expect_state "on opening" 'import enabled
@@ -187,18 +190,16 @@ expect_state "after a cancelled file dialog" "$imported"
 echo "dialog_test: a cancelled file dialog changed nothing"
 
 click "$title" "$export_button"
-# The batch holds the dialog's thread: it answers again when it is done.
-# A message box (a refusal, an error) would hold it: none is expected.
-for ((i = 0; i < 600; ++i)); do
-  state=$(driver state "$title" 2>/dev/null) && [[ $state == *"export disabled"* && $state == "import enabled"* ]] &&
-    break
+# A message box (a refusal, an error) would hold the batch, and the event
+# with it: none is expected. The minute bounds only a batch held so.
+if ! driver wait-event "$batch_end" 60000; then
   driver wait "$title" 0 || fail "the dialog closed during the export"
   if driver wait Error 0 2>/dev/null; then
     driver controls Error >&2 || true
     fail "the batch showed a message box"
   fi
-  sleep 0.1
-done
+  fail "the export did not end"
+fi
 converted="import enabled
 export disabled
 exit enabled"
@@ -220,14 +221,19 @@ done
 echo "dialog_test: the $orgs ORG files are those of the Linux command"
 
 xdotool key Escape
-for ((i = 0; i < 100; ++i)); do
-  kill -0 "$app_pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$app_pid" 2>/dev/null && fail "Escape did not end the program"
+# The program's end is waited for, or a minute's timer's, which only a
+# program that Escape left running reaches. The timer is ended by SIGKILL:
+# until it has become sleep it would run this script's traps for another
+# signal.
+sleep 60 </dev/null >/dev/null 2>&1 &
+timer=$!
 status=0
-wait "$app_pid" || status=$?
+ended=
+wait -n -p ended "$app_pid" "$timer" || status=$?
+[[ $ended == "$timer" ]] && fail "Escape did not end the program"
 app_pid=
+kill -KILL "$timer" 2>/dev/null || true
+wait "$timer" 2>/dev/null || true
 ((status == 0)) || fail "the program ended with status $status"
 echo "dialog_test: Escape ended the program"
 
