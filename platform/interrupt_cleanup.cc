@@ -42,7 +42,14 @@ std::recursive_mutex& Lock() {
   return *s_lock;
 }
 
+// While the pause before arming holds a thread, the descriptor it wrote to:
+// an interrupt that reaches the clean-up meanwhile writes one more byte
+// there, so that its test knows the interrupt waits for the lock.
+std::atomic<int> s_pausedBeforeArming{-1};
+
 void OnInterrupt(int code) {
+  const int paused = s_pausedBeforeArming.load();
+  if (paused >= 0) interrupt_watch::WriteByte(paused);
   // Taken and never let go: no thread arms, makes or renames a file from
   // here on, and the process ends holding it.
   Lock().lock();
@@ -212,7 +219,9 @@ void PauseAtTemporaryForTests() {
   int write = -1;
   int read = -1;
   if (pipes == nullptr || !ParsePausePipes(pipes, write, read) || s_paused.exchange(true)) return;
+  s_pausedBeforeArming.store(write);
   Pause(write, read);
+  s_pausedBeforeArming.store(-1);
 }
 
 }  // namespace platform

@@ -70,7 +70,8 @@ bool InstallInterruptCleanup();
 // descriptors), the first call in the process writes one byte to W, then
 // waits for one byte on R; every other call, and every call without it,
 // returns at once. Called holding InterruptsHeld, between making a
-// temporary and arming it.
+// temporary and arming it. An interrupt that reaches the clean-up while it
+// waits writes one more byte to W before it waits for the lock.
 void PauseAtTemporaryForTests();
 
 // A second pause for the tests, taken by RemoveOnInterrupt::Arm and

@@ -159,8 +159,8 @@ TEST(CliInterrupt, SignalRemovesEveryTemporaryAndLeavesEarlierFiles) {
 // An interrupt that comes while a thread of the batch has made a temporary
 // and not yet armed it waits for that thread: the temporary is removed with
 // the others. The run is held there (the pause), sent SIGTERM, and let go
-// once a thread has taken the signal, or none can take it before it is let
-// go.
+// once the signal has reached the clean-up, which then waits for the lock
+// the held thread keeps.
 TEST(CliInterrupt, SignalWhileATemporaryIsBeingArmedRemovesItToo) {
   if (test::kOnWindows) GTEST_SKIP() << test::kNoSignals;
 #ifndef _WIN32
@@ -182,7 +182,7 @@ TEST(CliInterrupt, SignalWhileATemporaryIsBeingArmedRemovesItToo) {
     test::StartedProgram run(TESSIVAL_BINARY, args, dir.Path());
     ASSERT_TRUE(pause.Reached()) << run.Err();
     run.Signal(SIGTERM);
-    ASSERT_TRUE(test::WaitUntilSignalSettles(run, SIGTERM));
+    ASSERT_TRUE(pause.InterruptReached()) << run.Err();
     pause.Release();
     const int status = run.Wait();
     ASSERT_TRUE(WIFSIGNALED(status)) << status << " " << run.Err();

@@ -350,6 +350,10 @@ class TemporaryPause {
 
   // Waits until the program holds there. False when it ended first.
   bool Reached();
+  // Made with no names: waits, once the program holds there, until an
+  // interrupt sent to it has reached the clean-up (which then waits for
+  // the lock the held thread keeps). False when it ended first.
+  bool InterruptReached();
   // Lets it go on.
   void Release();
   // The outputs whose temporaries it waits for.
@@ -376,12 +380,6 @@ class TemporaryPause {
 // POSIX only.
 ::testing::AssertionResult InterruptAtTemporaries(StartedProgram& program, TemporaryPause& pause,
                                                   const std::string& folder, int signal);
-
-// Waits until the `signal` sent to `program` has been taken by one of its
-// threads, or no thread can take it (each blocks it), or the program has
-// ended: until whatever the signal does has begun, or must wait for the
-// program. False after a minute without either. Linux only.
-bool WaitUntilSignalSettles(StartedProgram& program, int signal);
 
 // Runs `program` with `args` in the folder `cwd` to its end.
 CommandResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd);

@@ -9,13 +9,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <stdexcept>
-#include <thread>
 
 #include "tests/test_support.h"
 
@@ -262,6 +259,15 @@ bool TemporaryPause::Reached() {
   }
 }
 
+bool TemporaryPause::InterruptReached() {
+  char byte;
+  for (;;) {
+    const ssize_t got = ::read(m_reached[0], &byte, 1);
+    if (got < 0 && errno == EINTR) continue;
+    return got == 1;
+  }
+}
+
 void TemporaryPause::Release() {
   const char byte = 0;
   while (::write(m_release[1], &byte, 1) < 0 && errno == EINTR) {
@@ -296,46 +302,6 @@ void TemporaryPause::Release() {
     return ::testing::AssertionFailure() << "the run ended by signal " << WTERMSIG(status) << ", not " << signal;
   }
   return ::testing::AssertionSuccess();
-}
-
-namespace {
-
-// The value of the hexadecimal signal set on the line `field` of a status
-// file of /proc; false when there is none.
-bool SignalSetIn(const std::string& statusFile, const std::string& field, uint64_t& set) {
-  std::ifstream in(statusFile);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind(field, 0) == 0) {
-      set = std::stoull(line.substr(field.size()), nullptr, 16);
-      return true;
-    }
-  }
-  return false;
-}
-
-}  // namespace
-
-bool WaitUntilSignalSettles(StartedProgram& program, int signal) {
-  constexpr auto kPoll = std::chrono::milliseconds(1);
-  constexpr auto kPatience = std::chrono::minutes(1);
-  const uint64_t bit = uint64_t{1} << (signal - 1);
-  const std::filesystem::path process = "/proc/" + std::to_string(program.Pid());
-  const auto giveUp = std::chrono::steady_clock::now() + kPatience;
-  while (!program.HasEnded() && std::chrono::steady_clock::now() < giveUp) {
-    uint64_t pending = 0;
-    // The signals sent to the process as a whole and not yet taken.
-    if (!SignalSetIn(process / "status", "ShdPnd:", pending) || (pending & bit) == 0) return true;
-    bool takable = false;
-    std::error_code error;
-    for (const auto& thread : std::filesystem::directory_iterator(process / "task", error)) {
-      uint64_t blocked = 0;
-      if (SignalSetIn(thread.path() / "status", "SigBlk:", blocked) && (blocked & bit) == 0) takable = true;
-    }
-    if (!takable) return true;
-    std::this_thread::sleep_for(kPoll);
-  }
-  return program.HasEnded();
 }
 
 bool LimitAddressSpace(uint64_t room) {

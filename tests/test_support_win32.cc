@@ -352,8 +352,8 @@ TemporaryPause::TemporaryPause(const std::vector<std::string>& outputNames) : m_
 TemporaryPause::~TemporaryPause() {}
 void TemporaryPause::Open(const char*, const std::string&) {}
 bool TemporaryPause::Reached() { return false; }
+bool TemporaryPause::InterruptReached() { return false; }
 void TemporaryPause::Release() {}
-bool WaitUntilSignalSettles(StartedProgram&, int) { return false; }
 
 ::testing::AssertionResult WaitForTemporaries(StartedProgram&, TemporaryPause&, const std::string&) {
   return ::testing::AssertionFailure() << "WaitForTemporaries: Windows has no signals, and so no pause";
