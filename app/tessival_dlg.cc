@@ -1,11 +1,30 @@
 #include "app/tessival_dlg.h"
 
+#include <stdlib.h>
+
 #include <new>
 
 #include "app/dialog_texts.h"
 #include "app/open_file_dialog.h"
 #include "app/resource_ids.h"
 #include "platform/win32_text.h"
+
+namespace {
+
+// For the dialog's test (tools/dialog_test.sh): with
+// TESSIVAL_TEST_BATCH_END_EVENT naming an event, the end of each export
+// sets it, so that the test waits for that rather than asking the dialog
+// over and over whether it is done. It resets as a wait takes it, one wait
+// per export. The handle is kept for the life of the process, so that the
+// event is still there for a test that opens it late.
+void SignalBatchEndForTests() {
+  const wchar_t* name = _wgetenv(L"TESSIVAL_TEST_BATCH_END_EVENT");
+  if (name == nullptr || *name == L'\0') return;
+  static const HANDLE s_batchEnd = CreateEventW(nullptr, FALSE, FALSE, name);
+  if (s_batchEnd != nullptr) SetEvent(s_batchEnd);
+}
+
+}  // namespace
 
 CTessivalDlg::CTessivalDlg()
     : CDialogBase(IDD_TESSIVAL_DIALOG),
@@ -104,6 +123,7 @@ void CTessivalDlg::OnExport() {
     } catch (const std::bad_alloc&) {
     }
   }
+  SignalBatchEndForTests();
 }
 
 void CTessivalDlg::RefreshControls(const ControlState& state) {

@@ -20,6 +20,8 @@ namespace {
 // need not wait for the join, and memory stays bounded.
 constexpr int32_t kSlotsPerThread = 2;
 
+std::atomic<Pl1SlotWaitObserver> s_slotWaitObserver{nullptr};
+
 struct Slot {
   int32_t range = -1;  // the range whose result this is, once done
   RecordRangeResult result;
@@ -46,6 +48,7 @@ class RangeWork {
       const int32_t slots = static_cast<int32_t>(m_slots.size());
       if (!m_bStopping && r >= m_nJoined + slots) {
         ++m_nWaitingForSlots;
+        if (const Pl1SlotWaitObserver observer = s_slotWaitObserver.load(std::memory_order_relaxed)) observer(r);
         m_slotFreed[static_cast<size_t>(r % slots)].wait(lock, [&] { return m_bStopping || r < m_nJoined + slots; });
         --m_nWaitingForSlots;
       }
@@ -153,6 +156,8 @@ class Threads {
 };
 
 }  // namespace
+
+void SetPl1SlotWaitObserverForTests(Pl1SlotWaitObserver observer) { s_slotWaitObserver.store(observer); }
 
 Pl1RangesOutcome ConvertPl1InRanges(IConversionReporter& reporter, const std::string& path,
                                     const platform::ReadOnlyFile& file, int32_t count, int32_t recordsPerBlock,

@@ -41,4 +41,11 @@ Pl1RangesOutcome ConvertPl1InRanges(IConversionReporter& reporter, const std::st
                                     const platform::ReadOnlyFile& file, int32_t count, int32_t recordsPerBlock,
                                     uint64_t blockSize, unsigned threads, platform::CStdioFile& output);
 
+// For the tests of the threads' waits: with an observer set, a scanning
+// thread calls it with the range it took as it begins to wait for that
+// range's slot, holding the ranges' lock (so it must return at once). None
+// is set in the product; the setting holds for the whole process.
+using Pl1SlotWaitObserver = void (*)(int32_t range);
+void SetPl1SlotWaitObserverForTests(Pl1SlotWaitObserver observer);
+
 #endif  // TESSIVAL_PL1_CONVERT_PL1_IN_RANGES_H_

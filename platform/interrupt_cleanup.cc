@@ -4,18 +4,22 @@
 // interrupt to OnInterrupt and end the process.
 #include "platform/interrupt_cleanup.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "platform/interrupt_cleanup_primitives.h"
 #include "platform/system_error.h"
+#include "platform/temporary_name.h"
 
 namespace platform {
 
@@ -43,11 +47,18 @@ std::recursive_mutex& Lock() {
   return *s_lock;
 }
 
+// While a pause holding the lock holds a thread, the descriptor it wrote
+// to: an interrupt that reaches the clean-up meanwhile writes one more byte
+// there, so that its test knows the interrupt waits for the lock.
+std::atomic<int> s_pausedBeforeArming{-1};
+
 // Set as soon as the watch has an interrupt, before it waits for the lock.
 std::atomic<bool> s_interruptTaken{false};
 
 void OnInterrupt(int code) {
   s_interruptTaken.store(true);
+  const int paused = s_pausedBeforeArming.load();
+  if (paused >= 0) interrupt_watch::WriteByte(paused);
   // Taken and never let go: no thread arms, makes or renames a file from
   // here on, and the process ends holding it.
   Lock().lock();
@@ -58,6 +69,7 @@ void OnInterrupt(int code) {
 }
 
 constexpr const char* kPauseVariable = "TESSIVAL_TEST_PAUSE_AT_TEMPORARY";
+constexpr const char* kAfterArmingVariable = "TESSIVAL_TEST_PAUSE_AFTER_ARMING";
 constexpr const char* kBetweenRenamesVariable = "TESSIVAL_TEST_PAUSE_BETWEEN_RENAMES";
 
 // "W,R" as two descriptors; false for anything else.
@@ -70,17 +82,83 @@ bool ParsePausePipes(std::string_view text, int& write, int& read) {
          std::from_chars(r.data(), r.data() + r.size(), read).ptr == r.data() + r.size() && !r.empty();
 }
 
-// The first call for `variable` in the process, when it names two
-// descriptors: writes a byte to the first, waits for one on the second.
-void PauseOnceIfAsked(const char* variable, std::atomic<bool>& paused) {
-  if (paused.load(std::memory_order_relaxed)) return;
-  const char* pipes = std::getenv(variable);
-  int write = -1;
-  int read = -1;
-  if (pipes == nullptr || !ParsePausePipes(pipes, write, read) || paused.exchange(true)) return;
+// Writes a byte to `write`, then waits for one on `read`, leaving the
+// thread's last error as it was.
+void Pause(int write, int read) {
   const int saved = LastErrorCode();
   if (interrupt_watch::WriteByte(write)) interrupt_watch::ReadByte(read);
   SetLastErrorCode(saved);
+}
+
+// The pause after arming, as TESSIVAL_TEST_PAUSE_AFTER_ARMING asks for it.
+struct AfterArming {
+  bool wanted = false;
+  int write = -1;
+  int read = -1;
+  std::vector<std::string> outputs;  // the leaf names whose temporaries it waits for
+};
+
+const AfterArming& AfterArmingWanted() {
+  static const AfterArming s_wanted = [] {
+    AfterArming wanted;
+    const char* value = std::getenv(kAfterArmingVariable);
+    if (value == nullptr) return wanted;
+    const std::string_view text = value;
+    const size_t second = text.find(',', text.find(',') + 1);
+    if (second == std::string_view::npos || !ParsePausePipes(text.substr(0, second), wanted.write, wanted.read)) {
+      return wanted;
+    }
+    for (size_t at = second + 1; at <= text.size();) {
+      const size_t end = std::min(text.find('/', at), text.size());
+      if (end > at) wanted.outputs.emplace_back(text.substr(at, end - at));
+      at = end + 1;
+    }
+    wanted.wanted = !wanted.outputs.empty();
+    return wanted;
+  }();
+  return s_wanted;
+}
+
+// The random letters that end a temporary's name (TemporaryNameFor).
+constexpr size_t kTemporaryRandomLength = 6;
+
+// Whether `path` names a temporary of the output `leaf`.
+bool IsTemporaryOf(std::string_view path, std::string_view leaf) {
+  const size_t slash = path.find_last_of("/\\");
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const std::string shape = TemporaryNameFor(leaf);
+  const size_t fixed = shape.size() - kTemporaryRandomLength;
+  return name.size() == shape.size() && name.compare(0, fixed, shape, 0, fixed) == 0;
+}
+
+// Set, under the lock, once the last of the temporaries waited for is
+// armed; the pause is taken by the thread that armed it once it lets go.
+bool s_afterArmingDue = false;
+thread_local bool t_pauseOnLettingGo = false;
+// The thread's holds of the lock, which it may take again while holding it.
+thread_local int t_holds = 0;
+
+// Called under the lock as `path` is armed.
+void NoteArmedForTests(const std::string& path) {
+  const AfterArming& wanted = AfterArmingWanted();
+  if (!wanted.wanted || s_afterArmingDue) return;
+  const auto armed = [](const std::string& leaf) {
+    for (const std::string* slot : s_armed) {
+      if (slot != nullptr && IsTemporaryOf(*slot, leaf)) return true;
+    }
+    return false;
+  };
+  bool mine = false;
+  for (const std::string& leaf : wanted.outputs) {
+    if (IsTemporaryOf(path, leaf)) {
+      mine = true;
+    } else if (!armed(leaf)) {
+      return;
+    }
+  }
+  if (!mine) return;
+  s_afterArmingDue = true;
+  t_pauseOnLettingGo = true;
 }
 
 }  // namespace
@@ -88,13 +166,20 @@ void PauseOnceIfAsked(const char* variable, std::atomic<bool>& paused) {
 InterruptsHeld::InterruptsHeld() {
   const int saved = LastErrorCode();
   Lock().lock();
+  ++t_holds;
   SetLastErrorCode(saved);
 }
 
 InterruptsHeld::~InterruptsHeld() {
   const int saved = LastErrorCode();
+  --t_holds;
   Lock().unlock();
   SetLastErrorCode(saved);
+  if (t_holds == 0 && t_pauseOnLettingGo) {
+    t_pauseOnLettingGo = false;
+    const AfterArming& wanted = AfterArmingWanted();
+    Pause(wanted.write, wanted.read);
+  }
 }
 
 bool RemoveOnInterrupt::Arm(const std::string& path) {
@@ -112,6 +197,7 @@ bool RemoveOnInterrupt::Arm(const std::string& path) {
       s_armed[i] = copy;
       s_nextFree = (i + 1) % kMaxArmed;
       m_nSlot = i;
+      NoteArmedForTests(path);
       return true;
     }
   }
@@ -147,14 +233,32 @@ bool InstallInterruptCleanup() {
   return s_started;
 }
 
+namespace {
+
+// The first call for `variable` in the process, when it names two
+// descriptors: the pause, held with the lock (an interrupt meanwhile tells
+// the test so).
+void PauseHoldingTheLock(const char* variable, std::atomic<bool>& paused) {
+  if (paused.load(std::memory_order_relaxed)) return;
+  const char* pipes = std::getenv(variable);
+  int write = -1;
+  int read = -1;
+  if (pipes == nullptr || !ParsePausePipes(pipes, write, read) || paused.exchange(true)) return;
+  s_pausedBeforeArming.store(write);
+  Pause(write, read);
+  s_pausedBeforeArming.store(-1);
+}
+
+}  // namespace
+
 void PauseAtTemporaryForTests() {
   static std::atomic<bool> s_paused{false};
-  PauseOnceIfAsked(kPauseVariable, s_paused);
+  PauseHoldingTheLock(kPauseVariable, s_paused);
 }
 
 void PauseBetweenRenamesForTests() {
   static std::atomic<bool> s_paused{false};
-  PauseOnceIfAsked(kBetweenRenamesVariable, s_paused);
+  PauseHoldingTheLock(kBetweenRenamesVariable, s_paused);
 }
 
 }  // namespace platform

@@ -72,13 +72,26 @@ bool InstallInterruptCleanup();
 // descriptors), the first call in the process writes one byte to W, then
 // waits for one byte on R; every other call, and every call without it,
 // returns at once. Called holding InterruptsHeld, between making a
-// temporary and arming it.
+// temporary and arming it. An interrupt that reaches the clean-up while it
+// waits writes one more byte to W before it waits for the lock.
 void PauseAtTemporaryForTests();
 
 // For the tests of a commit of two files: the first is in place, the second
-// not yet. With TESSIVAL_TEST_PAUSE_BETWEEN_RENAMES set to "W,R", as above,
-// the first call in the process pauses; called holding InterruptsHeld.
+// not yet. With TESSIVAL_TEST_PAUSE_BETWEEN_RENAMES set to "W,R", the first
+// call in the process pauses as PauseAtTemporaryForTests does (an interrupt
+// meanwhile tells W too); called holding InterruptsHeld.
 void PauseBetweenRenamesForTests();
+
+// A second pause for the tests, taken by RemoveOnInterrupt::Arm and
+// InterruptsHeld, holds a run where it has the temporaries a test waits
+// for, so that the test need not watch its folder. With
+// TESSIVAL_TEST_PAUSE_AFTER_ARMING set to "W,R,NAME/NAME..." (two open
+// descriptors, then output names), once a temporary (TemporaryNameFor) of
+// each NAME is armed at the same time, the thread that armed the last of
+// them, as soon as it lets go of InterruptsHeld, writes one byte to W and
+// waits for one byte on R; once per process. It holds no lock while it
+// waits: an interrupt meanwhile removes every armed file and ends the
+// process as it would have anyway.
 
 }  // namespace platform
 

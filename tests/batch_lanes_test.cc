@@ -3,53 +3,71 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <ostream>
+#include <string>
+#include <vector>
+
 #include "tests/test_support.h"
 
 namespace {
 
 // Which entries share a lane, as the lanes' first entries, for batches in
-// a folder holding p/, p/sub/, q/ and a link l -> p.
-TEST(BatchLanes, EntriesMeetThroughDbtChainsAndCabinetFolders) {
+// a folder holding p/, p/sub/, q/ and a link l -> p. Paths are written
+// relative to that folder.
+struct LanesCase {
+  const char* name;
+  std::vector<std::string> entries;
+  std::string outputFolder;  // "" for none
+  std::vector<size_t> lanes;
+  bool throughLink = false;
+};
+
+void PrintTo(const LanesCase& c, std::ostream* os) { *os << c.name; }
+
+const LanesCase kLanesCases[] = {
+    {"pulse record files alone", {"p/a.pl1", "p/b.pl1", "q/c.pl1"}, "", {0, 1, 2}},
+    {"DBT files in any folder and case", {"p/a.dbt", "p/b.pl1", "q/c.DBT"}, "", {0, 1, 0}},
+    {"a cabinet with what lies in its folder and below",
+     {"p/a.cab", "p/b.pl1", "p/sub/c.pl1", "q/d.pl1", "p/sub/e.cab"},
+     "",
+     {0, 0, 0, 3, 0}},
+    {"a cabinet below does not reach up", {"p/a.pl1", "p/sub/b.cab", "p/sub/c.pl1"}, "", {0, 1, 1}},
+    {"one folder named in other ways", {"l/a.pl1", "p/b.cab", "q/../p/c.dbt", "p/./d.pl1"}, "", {0, 0, 0, 0}, true},
+    {"cabinets in other folders", {"p/a.cab", "q/b.cab"}, "", {0, 1}},
+    // With an output folder every entry writes into it.
+    {"an output folder with a cabinet", {"p/a.pl1", "q/b.cab", "q/c.pl1"}, "q/", {0, 0, 0}},
+    {"an output folder without one", {"p/a.pl1", "q/b.pl1"}, "q/", {0, 1}},
+};
+
+class BatchLanesMeet : public ::testing::TestWithParam<LanesCase> {};
+
+TEST_P(BatchLanesMeet, ThroughDbtChainsAndCabinetFolders) {
+  const LanesCase& c = GetParam();
   test::TempDir dir;
   test::MakeFolder(dir / "p");
   test::MakeFolder(dir / "p/sub");
   test::MakeFolder(dir / "q");
-  const bool links = test::MakeSymlink("p", dir / "l");
-  const std::string d = dir.Path() + "/";
-  struct Case {
-    const char* name;
-    InputList entries;
-    std::string outputFolder;
-    std::vector<size_t> lanes;
-    bool throughLink = false;
-  };
-  const Case cases[] = {
-      {"pulse record files alone", {d + "p/a.pl1", d + "p/b.pl1", d + "q/c.pl1"}, "", {0, 1, 2}},
-      {"DBT files in any folder and case", {d + "p/a.dbt", d + "p/b.pl1", d + "q/c.DBT"}, "", {0, 1, 0}},
-      {"a cabinet with what lies in its folder and below",
-       {d + "p/a.cab", d + "p/b.pl1", d + "p/sub/c.pl1", d + "q/d.pl1", d + "p/sub/e.cab"},
-       "",
-       {0, 0, 0, 3, 0}},
-      {"a cabinet below does not reach up", {d + "p/a.pl1", d + "p/sub/b.cab", d + "p/sub/c.pl1"}, "", {0, 1, 1}},
-      {"one folder named in other ways",
-       {d + "l/a.pl1", d + "p/b.cab", d + "q/../p/c.dbt", d + "p/./d.pl1"},
-       "",
-       {0, 0, 0, 0},
-       true},
-      {"cabinets in other folders", {d + "p/a.cab", d + "q/b.cab"}, "", {0, 1}},
-      // With an output folder every entry writes into it.
-      {"an output folder with a cabinet", {d + "p/a.pl1", d + "q/b.cab", d + "q/c.pl1"}, d + "q/", {0, 0, 0}},
-      {"an output folder without one", {d + "p/a.pl1", d + "q/b.pl1"}, d + "q/", {0, 1}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    if (c.throughLink && !links) continue;
-    ConversionOptions options;
-    options.outputFolder = c.outputFolder;
-    EXPECT_EQ(BatchLanes(c.entries, options), c.lanes);
+  // Only the case named through the link needs it; Wine makes none.
+  if (c.throughLink && !test::MakeSymlink("p", dir / "l")) {
+    GTEST_SKIP() << "no symbolic links here (Wine makes none)";
   }
-  if (!links) GTEST_SKIP() << "the case through a symbolic link was left out: no symbolic links here (Wine makes none)";
+  const std::string d = dir.Path() + "/";
+  InputList entries;
+  for (const std::string& entry : c.entries) entries.push_back(d + entry);
+  ConversionOptions options;
+  if (!c.outputFolder.empty()) options.outputFolder = d + c.outputFolder;
+  EXPECT_EQ(BatchLanes(entries, options), c.lanes);
 }
+
+std::string LanesCaseName(const ::testing::TestParamInfo<LanesCase>& info) {
+  std::string name = info.param.name;
+  std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BatchLanesMeet, ::testing::ValuesIn(kLanesCases), LanesCaseName);
 
 TEST(BatchLanes, RelativeEntriesMeetAbsoluteOnes) {
   test::TempDir dir;

@@ -446,9 +446,6 @@ TEST(ConvertCabEntry, InterruptWhileConvertingRemovesOnlyTheExtractedFile) {
 // named in the environment the child inherits (one variable per case, as
 // the child passes the cases before its own too).
 std::string FolderVariable(size_t index) { return "TESSIVAL_CAB_INTERRUPT_FOLDER_" + std::to_string(index); }
-// Far longer than the handler needs: a child still running after it was
-// not ended by the event.
-constexpr DWORD kHandlerWaitMs = 10000;
 constexpr int kInterruptedStatus = static_cast<int>(STATUS_CONTROL_C_EXIT);
 // The child's status when the system would not send the event.
 constexpr int kNotSent = 103;
@@ -459,7 +456,9 @@ class CtrlCPresser : public test::RecordingFrontEnd {
  public:
   void Progress(const std::string&, uint64_t, uint64_t) override {
     if (!::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) std::exit(kNotSent);
-    ::Sleep(kHandlerWaitMs);
+    // The clean-up ends the process meanwhile; an event it passed on ends
+    // the wait.
+    test::WaitForConsoleEventPassedOn();
     std::exit(102);
   }
 };
@@ -490,7 +489,9 @@ TEST(ConvertCabEntry, CtrlCWhileConvertingRemovesOnlyTheExtractedFile) {
         {
           // A console of its own, so that the event reaches nobody else.
           ::FreeConsole();
-          if (!::AllocConsole() || !platform::InstallInterruptCleanup()) std::exit(100);
+          if (!::AllocConsole() || !test::CatchConsoleEventsPassedOn() || !platform::InstallInterruptCleanup()) {
+            std::exit(100);
+          }
           CtrlCPresser frontEnd;
           ConversionOptions options;
           options.force = c.force;

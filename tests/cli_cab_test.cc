@@ -322,13 +322,12 @@ TEST(CliCab, SameCabinetRunsAgain) {
   EXPECT_TRUE(test::ReadFile(dir / "a.cab") == cab);
 }
 
-// --- Runs overlapping, on a cabinet large enough that a run is caught in
-// the middle of it (interrupted runs: cli_interrupt_test.cc).
+// --- Runs overlapping, on a large cabinet, a run held in the middle of it
+// where its temporary is armed (interrupted runs: cli_interrupt_test.cc).
 
-// The pulse record file in the large cabinet: large enough, and with
-// sentences dense enough, that extracting and converting it each take far
-// longer (most of a second) than the test needs to react to the temporary
-// that shows where the run is.
+// The pulse record file in the large cabinet: large, and with sentences
+// dense, so that the run held has most of its extraction or conversion
+// still to do.
 constexpr uint64_t kLargePl1Bytes = 256u << 20;
 
 const std::string kEarlierOrg = "the ORG file of an earlier run\r\n";
@@ -365,7 +364,7 @@ class CliCabLarge : public ::testing::Test {
 // refused and leaves the ORG file of an earlier run alone, and the first run
 // completes as if it had been alone.
 TEST_F(CliCabLarge, SecondRunOnTheSameCabinetIsRefused) {
-  if (test::kOnWindows) GTEST_SKIP() << "needs SIGSTOP and SIGCONT to hold a run, which Windows lacks";
+  if (test::kOnWindows) GTEST_SKIP() << "holds a run through the pause of the interrupt clean-up's tests, which is POSIX's";
 #ifndef _WIN32
   const std::string referenceOrg = ReferenceOrg();
   struct Case {
@@ -375,13 +374,14 @@ TEST_F(CliCabLarge, SecondRunOnTheSameCabinetIsRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     test::WriteFile(m_dir / "D/a.org", kEarlierOrg);
+    // The first run is held where it has the temporary, for as long as the
+    // second takes.
+    test::TemporaryPause pause({c.reached});
     test::StartedProgram first(TESSIVAL_BINARY, {"D/a.cab"}, m_dir.Path());
-    ASSERT_TRUE(test::WaitForTemporaries(first, m_dir / "D", {c.reached}))
-        << "the run ended before its temporary was seen: " << first.Err();
-    first.Signal(SIGSTOP);
+    ASSERT_TRUE(test::WaitForTemporaries(first, pause, m_dir / "D"));
     const test::CommandResult second = RunTessival({"D/a.cab"}, m_dir.Path());
     EXPECT_EQ(test::ReadFile(m_dir / "D/a.org"), kEarlierOrg);
-    first.Signal(SIGCONT);
+    pause.Release();
     EXPECT_EQ(second.status, 1);
     EXPECT_EQ(second.out, "D/a.cab\n");
     EXPECT_EQ(second.err, "tessival: D/a.cab: not extracted: the cabinet is in use by another run (it is locked); "

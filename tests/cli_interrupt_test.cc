@@ -24,12 +24,12 @@ namespace {
 using test::Pl1Sentence;
 
 constexpr size_t kMiB = 1 << 20;
-// Inputs long enough a conversion to be caught in it, at any number of
-// threads.
+// Inputs of many ranges and windows, so that at any number of threads the
+// run is interrupted with most of its work still to do. It is held where
+// its temporaries are armed (test::TemporaryPause) until the signal ends it.
 constexpr size_t kInputMiB = 128;
-// The pulse record file in the cabinet: large enough that extracting and
-// converting it each take far longer than the test needs to react to the
-// temporary that shows where the run is.
+// The pulse record file in the cabinet: large, so that the run is held with
+// most of its extraction or conversion still to do.
 constexpr uint64_t kCabinetPl1Bytes = 256u << 20;
 
 const std::string kEarlierOrg = "the ORG file of an earlier run\r\n";
@@ -132,8 +132,9 @@ TEST(CliInterrupt, SignalRemovesEveryTemporaryAndLeavesEarlierFiles) {
 
         std::vector<std::string> args = c.options;
         args.insert(args.end(), {jobs, c.input});
+        test::TemporaryPause pause(c.awaited);
         test::StartedProgram run(TESSIVAL_BINARY, args, dir.Path());
-        ASSERT_TRUE(test::InterruptAtTemporaries(run, folder, c.awaited, signal));
+        ASSERT_TRUE(test::InterruptAtTemporaries(run, pause, folder, signal));
         EXPECT_EQ(run.Out(), "");
         EXPECT_EQ(test::NamesIn(folder), Sorted(names));
         for (const std::string& output : c.outputs) EXPECT_EQ(test::ReadFile(folder + "/" + output), kEarlierOrg);
@@ -158,8 +159,8 @@ TEST(CliInterrupt, SignalRemovesEveryTemporaryAndLeavesEarlierFiles) {
 // An interrupt that comes while a thread of the batch has made a temporary
 // and not yet armed it waits for that thread: the temporary is removed with
 // the others. The run is held there (the pause), sent SIGTERM, and let go
-// once a thread has taken the signal, or none can take it before it is let
-// go.
+// once the signal has reached the clean-up, which then waits for the lock
+// the held thread keeps.
 TEST(CliInterrupt, SignalWhileATemporaryIsBeingArmedRemovesItToo) {
   if (test::kOnWindows) GTEST_SKIP() << test::kNoSignals;
 #ifndef _WIN32
@@ -181,7 +182,7 @@ TEST(CliInterrupt, SignalWhileATemporaryIsBeingArmedRemovesItToo) {
     test::StartedProgram run(TESSIVAL_BINARY, args, dir.Path());
     ASSERT_TRUE(pause.Reached()) << run.Err();
     run.Signal(SIGTERM);
-    ASSERT_TRUE(test::WaitUntilSignalSettles(run, SIGTERM));
+    ASSERT_TRUE(pause.InterruptReached()) << run.Err();
     pause.Release();
     const int status = run.Wait();
     ASSERT_TRUE(WIFSIGNALED(status)) << status << " " << run.Err();
@@ -209,11 +210,11 @@ TEST(CliInterrupt, SignalBetweenTheDbtRenamesLetsThePairFinish) {
     test::WriteFile(dir / "a.dbt", dbt);
     test::WriteFile(dir / "a_H.org", kEarlierOrg);
     test::WriteFile(dir / "a_L.org", kEarlierOrg);
-    test::TemporaryPause pause("TESSIVAL_TEST_PAUSE_BETWEEN_RENAMES");
+    test::TemporaryPause pause{test::TemporaryPause::BetweenRenames{}};
     test::StartedProgram run(TESSIVAL_BINARY, {jobs, "a.dbt"}, dir.Path());
     ASSERT_TRUE(pause.Reached()) << run.Err();
     run.Signal(SIGINT);
-    ASSERT_TRUE(test::WaitUntilSignalSettles(run, SIGINT));
+    ASSERT_TRUE(pause.InterruptReached()) << run.Err();
     pause.Release();
     const int status = run.Wait();
     ASSERT_TRUE(WIFSIGNALED(status)) << status << " " << run.Err();

@@ -196,9 +196,6 @@ TEST(InterruptCleanup, InterruptWhileATemporaryIsMadeRemovesIt) {
 // environment the child inherits (the child runs the test again from its
 // start, and would make a folder of its own).
 constexpr const char kFolderVariable[] = "TESSIVAL_INTERRUPT_TEST_FOLDER";
-// Far longer than the handler needs: a child still running after it was
-// not ended by the event.
-constexpr DWORD kHandlerWaitMs = 10000;
 constexpr int kInterruptedStatus = static_cast<int>(STATUS_CONTROL_C_EXIT);
 // The child's status when the system would not send the event.
 constexpr int kNotSent = 103;
@@ -223,7 +220,9 @@ void ExpectConsoleEventCleansUp(DWORD event) {
   EXPECT_EXIT(
       {
         ::FreeConsole();
-        if (!::AllocConsole() || !platform::InstallInterruptCleanup()) std::exit(100);
+        if (!::AllocConsole() || !test::CatchConsoleEventsPassedOn() || !platform::InstallInterruptCleanup()) {
+          std::exit(100);
+        }
         platform::RemoveOnInterrupt armed(folder + "/armed");
         platform::RemoveOnInterrupt readOnly(folder + "/read-only");
         platform::RemoveOnInterrupt disarmed(folder + "/disarmed");
@@ -233,7 +232,9 @@ void ExpectConsoleEventCleansUp(DWORD event) {
         output.WriteString("partial");
         output.Flush();
         if (!::GenerateConsoleCtrlEvent(event, 0)) std::exit(kNotSent);
-        ::Sleep(kHandlerWaitMs);
+        // The clean-up ends the process meanwhile; an event it passed on
+        // ends the wait.
+        test::WaitForConsoleEventPassedOn();
         std::exit(102);
       },
       [&status](int exitStatus) {

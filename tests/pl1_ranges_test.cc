@@ -6,18 +6,23 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/conversion_options.h"
 #include "core/spare_threads.h"
 #include "pl1/convert_pl1_file.h"
+#include "pl1/convert_pl1_in_ranges.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -181,12 +186,49 @@ TEST(Pl1Ranges, SameOrgBytesAsOneThread) {
   }
 }
 
-// A join slower than the scans (the front end takes its time with each
-// progress report): the threads run ahead until every slot is taken, wait,
-// and are woken one by one as the join frees their slots. A thread never
-// woken would hold up the join for ever; the conversion is given a minute.
+// The ranges whose threads began to wait for their slots, as the
+// conversion's observer tells them (on the scanning threads, under the
+// ranges' lock: it only records).
+class SlotWaits {
+ public:
+  SlotWaits() { SetPl1SlotWaitObserverForTests(&Observe); }
+  ~SlotWaits() { SetPl1SlotWaitObserverForTests(nullptr); }
+  SlotWaits(const SlotWaits&) = delete;
+  SlotWaits& operator=(const SlotWaits&) = delete;
+
+  // Waits until a thread waits for the slot of `range`. False when none
+  // began to within the patience, which only a thread that never waits
+  // runs out.
+  static bool WaitFor(int32_t range) {
+    constexpr auto kPatience = std::chrono::minutes(1);
+    std::unique_lock<std::mutex> lock(s_mutex);
+    return s_waited.wait_for(lock, kPatience, [range] { return s_ranges.count(range) != 0; });
+  }
+
+ private:
+  static void Observe(int32_t range) {
+    const std::lock_guard<std::mutex> lock(s_mutex);
+    s_ranges.insert(range);
+    s_waited.notify_all();
+  }
+
+  static inline std::mutex s_mutex;
+  static inline std::condition_variable s_waited;
+  static inline std::set<int32_t> s_ranges;
+};
+
+// The join held back (the front end holds each of its progress reports):
+// the threads run ahead until every slot is taken, wait, and are woken one
+// by one as the join frees their slots. Each report, made as the join has
+// taken range r, is held until a thread waits for the first range past
+// the slots, r + 1 + 4, so that every such range is seen to wait; a thread
+// never woken would hold up the join for ever: the conversion is given a
+// minute.
 TEST(Pl1Ranges, ThreadsWaitingForSlotsAreWokenAsTheJoinGoesOn) {
   constexpr int kRanges = 12;  // more than the 2 threads' 4 slots
+  constexpr int kThreads = 2;
+  constexpr int kSlots = 2 * kThreads;
+  constexpr uint64_t kRangeBytes = uint64_t{kRange} * 512;
   const test::TempDir dir;
   const std::string path = dir / "big.pl1";
   std::map<int, std::string> special;
@@ -195,27 +237,41 @@ TEST(Pl1Ranges, ThreadsWaitingForSlotsAreWokenAsTheJoinGoesOn) {
   const Result one = Convert(path, 1);
   ASSERT_TRUE(one.converted);
 
-  class SlowFrontEnd : public Recorder {
+  class HeldFrontEnd : public Recorder {
    public:
-    void Progress(const std::string&, uint64_t, uint64_t) override {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    void Progress(const std::string&, uint64_t done, uint64_t) override {
+      // The first report comes before any thread runs.
+      if (done == 0) return;
+      const int32_t waiting = static_cast<int32_t>(done / kRangeBytes) + 1 + kSlots;
+      if (waiting >= kRanges) return;
+      // Once a wait was missed the rest are only listed: the patience is
+      // not spent again for each.
+      if (!m_notWaited.empty() || !SlotWaits::WaitFor(waiting)) m_notWaited.push_back(waiting);
     }
+    // Ranges that no thread was seen to wait for, though the join waited.
+    std::vector<int32_t> m_notWaited;
   };
-  auto done = std::make_shared<std::promise<std::string>>();
-  std::future<std::string> org = done->get_future();
+  const SlotWaits waits;
+  auto done = std::make_shared<std::promise<std::pair<std::string, std::vector<int32_t>>>>();
+  auto org = done->get_future();
   std::thread([path, done] {
-    SlowFrontEnd frontEnd;
+    HeldFrontEnd frontEnd;
     ConversionOptions options;
-    options.jobs = 2;
+    options.jobs = kThreads;
     const bool converted = ConvertPl1File(frontEnd, path, options) == EntryOutcome::kConverted;
-    done->set_value(converted ? test::ReadFile(path.substr(0, path.size() - 3) + "org") : "not converted");
+    done->set_value({converted ? test::ReadFile(path.substr(0, path.size() - 3) + "org") : "not converted",
+                     frontEnd.m_notWaited});
   }).detach();
-  if (org.wait_for(std::chrono::minutes(1)) != std::future_status::ready) {
+  // Past the holds' own patience, which a conversion whose threads never
+  // wait uses up.
+  if (org.wait_for(std::chrono::minutes(3)) != std::future_status::ready) {
     // The threads cannot be ended: the program is.
-    std::fprintf(stderr, "the conversion did not end within a minute: a thread waiting for a slot was never woken\n");
+    std::fprintf(stderr, "the conversion did not end within three minutes: a thread waiting for a slot was never woken\n");
     std::_Exit(1);
   }
-  EXPECT_TRUE(org.get() == one.org);
+  const auto [bytes, notWaited] = org.get();
+  EXPECT_EQ(notWaited, std::vector<int32_t>{});
+  EXPECT_TRUE(bytes == one.org);
 }
 
 TEST(SpareThreads, LendsNoMoreThanAreIdle) {

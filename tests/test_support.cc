@@ -5,13 +5,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
-#include <thread>
 
 namespace test {
 
@@ -251,22 +249,6 @@ std::vector<std::string> TemporariesIn(const std::string& path) {
   std::vector<std::string> temporaries = NamesIn(path);
   std::erase_if(temporaries, [](const std::string& name) { return name.find(".tessival-") == std::string::npos; });
   return temporaries;
-}
-
-bool WaitForTemporaries(StartedProgram& program, const std::string& folder,
-                        const std::vector<std::string>& outputNames) {
-  constexpr auto kPoll = std::chrono::milliseconds(1);
-  constexpr auto kPatience = std::chrono::minutes(1);
-  const auto giveUp = std::chrono::steady_clock::now() + kPatience;
-  while (!program.HasEnded() && std::chrono::steady_clock::now() < giveUp) {
-    const std::vector<std::string> names = NamesIn(folder);
-    const bool all = std::all_of(outputNames.begin(), outputNames.end(), [&](const std::string& output) {
-      return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return IsTemporaryOf(n, output); });
-    });
-    if (all) return true;
-    std::this_thread::sleep_for(kPoll);
-  }
-  return false;
 }
 
 CommandResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd) {

@@ -239,6 +239,16 @@ std::string InChildProcess(const std::function<std::string()>& work);
 // thread of its own, so the caller must not go on meanwhile. POSIX only.
 [[noreturn]] void InterruptThisProcess(int signal);
 
+// For a child that sends itself a console control event (Windows): the
+// interrupt clean-up's handler ends the process, on the thread the system
+// starts for the event, while the child waits. CatchConsoleEventsPassedOn,
+// called before the clean-up is installed, registers a handler of the
+// test's own, which the system calls after the clean-up's, and so only for
+// an event the clean-up passed on; WaitForConsoleEventPassedOn returns once
+// it was called. Windows only.
+bool CatchConsoleEventsPassedOn();
+void WaitForConsoleEventPassedOn();
+
 // Lowers the size a file may be written to, for a child process: a write
 // past it fails with EFBIG (the signal it would raise is ignored). False on
 // Windows, which has no such limit.
@@ -323,27 +333,23 @@ bool IsTemporaryOf(const std::string& name, const std::string& outputName);
 // temporaries of any output, and whatever else merely looks like one.
 std::vector<std::string> TemporariesIn(const std::string& path);
 
-// Waits until a temporary of each of `outputNames` is in the folder
-// `folder` while `program` runs. False when the program ended (or a minute
-// went by) first.
-bool WaitForTemporaries(StartedProgram& program, const std::string& folder,
-                        const std::vector<std::string>& outputNames);
-
-// Sends `signal` to `program` once a temporary of each of `outputNames` is
-// in the folder `folder`, and waits for the program's end. Fails, saying
-// why, when the program ended before that, or did not end by that signal.
+// Holds a program started while this lives (through two pipes it
+// inherits). Made with no names, at the first temporary the program
+// makes, between making it and arming it for the interrupt clean-up, with
+// the clean-up's lock held (TESSIVAL_TEST_PAUSE_AT_TEMPORARY). Made with
+// output names, once a temporary of each of them is armed, on the thread
+// that armed the last, which then holds no lock: an interrupt meanwhile
+// removes them and ends the program (TESSIVAL_TEST_PAUSE_AFTER_ARMING).
 // POSIX only.
-::testing::AssertionResult InterruptAtTemporaries(StartedProgram& program, const std::string& folder,
-                                                  const std::vector<std::string>& outputNames, int signal);
-
-// Holds the first temporary that a program started while this lives makes,
-// between making it and arming it for the interrupt clean-up, with the
-// clean-up's lock held (TESSIVAL_TEST_PAUSE_AT_TEMPORARY, through two pipes
-// the program inherits). POSIX only.
 class TemporaryPause {
  public:
-  // `variable`: which pause of the program (TESSIVAL_TEST_PAUSE_...).
-  explicit TemporaryPause(const char* variable = "TESSIVAL_TEST_PAUSE_AT_TEMPORARY");
+  TemporaryPause();
+  explicit TemporaryPause(const std::vector<std::string>& outputNames);
+  // Between the two renames of a DBT file's ORG files, with the clean-up's
+  // lock held (TESSIVAL_TEST_PAUSE_BETWEEN_RENAMES); InterruptReached as
+  // for a pause made with no names.
+  struct BetweenRenames {};
+  explicit TemporaryPause(BetweenRenames);
   // Lets a program still held go on, and closes the pipes.
   ~TemporaryPause();
   TemporaryPause(const TemporaryPause&) = delete;
@@ -351,20 +357,36 @@ class TemporaryPause {
 
   // Waits until the program holds there. False when it ended first.
   bool Reached();
+  // Made with no names: waits, once the program holds there, until an
+  // interrupt sent to it has reached the clean-up (which then waits for
+  // the lock the held thread keeps). False when it ended first.
+  bool InterruptReached();
   // Lets it go on.
   void Release();
+  // The outputs whose temporaries it waits for.
+  const std::vector<std::string>& OutputNames() const { return m_outputNames; }
 
  private:
-  const char* m_variable;
+  void Open(const char* variable, const std::string& names);
+
+  std::vector<std::string> m_outputNames;
+  const char* m_variable = nullptr;
   int m_reached[2] = {-1, -1};  // the program writes, the test reads
   int m_release[2] = {-1, -1};  // the test writes, the program reads
 };
 
-// Waits until the `signal` sent to `program` has been taken by one of its
-// threads, or no thread can take it (each blocks it), or the program has
-// ended: until whatever the signal does has begun, or must wait for the
-// program. False after a minute without either. Linux only.
-bool WaitUntilSignalSettles(StartedProgram& program, int signal);
+// Waits until `program`, started while `pause` (made with output names)
+// lives, holds there, and checks that a temporary of each of those outputs
+// is in the folder `folder` then. Fails, saying why, when the program ended
+// first or a temporary is elsewhere. POSIX only.
+::testing::AssertionResult WaitForTemporaries(StartedProgram& program, TemporaryPause& pause,
+                                              const std::string& folder);
+
+// WaitForTemporaries, then sends `signal` to the program, held there, and
+// waits for its end. Fails, saying why, when it did not end by that signal.
+// POSIX only.
+::testing::AssertionResult InterruptAtTemporaries(StartedProgram& program, TemporaryPause& pause,
+                                                  const std::string& folder, int signal);
 
 // The signals each thread of the running `program` blocks (its mask, bit
 // N-1 for signal N), thread by thread, with the thread's name. A thread

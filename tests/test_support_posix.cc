@@ -7,14 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
-#include <thread>
 
 #include "tests/test_support.h"
 
@@ -210,62 +209,11 @@ std::string StartedProgram::Out() const { return m_bOutCaptured ? ReadFile(m_cap
 
 std::string StartedProgram::Err() const { return ReadFile(m_capture / "stderr"); }
 
-::testing::AssertionResult InterruptAtTemporaries(StartedProgram& program, const std::string& folder,
-                                                  const std::vector<std::string>& outputNames, int signal) {
-  if (!WaitForTemporaries(program, folder, outputNames)) {
-    return ::testing::AssertionFailure() << "the run ended before its temporaries were seen: " << program.Err();
-  }
-  program.Signal(signal);
-  const int status = program.Wait();
-  if (!WIFSIGNALED(status)) {
-    return ::testing::AssertionFailure() << "the run ended before it was interrupted: " << status << " "
-                                         << program.Err();
-  }
-  if (WTERMSIG(status) != signal) {
-    return ::testing::AssertionFailure() << "the run ended by signal " << WTERMSIG(status) << ", not " << signal;
-  }
-  return ::testing::AssertionSuccess();
-}
-
-TemporaryPause::TemporaryPause(const char* variable) : m_variable(variable) {
-  // The program's ends are inherited; the test's own are not.
-  if (::pipe(m_reached) != 0 || ::pipe(m_release) != 0) throw std::runtime_error("cannot make the pause's pipes");
-  ::fcntl(m_reached[0], F_SETFD, FD_CLOEXEC);
-  ::fcntl(m_release[1], F_SETFD, FD_CLOEXEC);
-  // A program that ended makes the release a write to a closed pipe: a
-  // failed write here, not the end of the test.
-  ::signal(SIGPIPE, SIG_IGN);
-  const std::string ends = std::to_string(m_reached[1]) + "," + std::to_string(m_release[0]);
-  ::setenv(m_variable, ends.c_str(), 1);
-}
-
-TemporaryPause::~TemporaryPause() {
-  ::unsetenv(m_variable);
-  for (int fd : {m_reached[0], m_reached[1], m_release[0], m_release[1]}) {
-    if (fd >= 0) ::close(fd);
-  }
-}
-
-bool TemporaryPause::Reached() {
-  // Only the program holds a writing end now: its end closes the pipe.
-  if (m_reached[1] >= 0) ::close(m_reached[1]);
-  if (m_release[0] >= 0) ::close(m_release[0]);
-  m_reached[1] = m_release[0] = -1;
-  char byte;
-  for (;;) {
-    const ssize_t got = ::read(m_reached[0], &byte, 1);
-    if (got < 0 && errno == EINTR) continue;
-    return got == 1;
-  }
-}
-
-void TemporaryPause::Release() {
-  const char byte = 0;
-  while (::write(m_release[1], &byte, 1) < 0 && errno == EINTR) {
-  }
-}
-
 namespace {
+
+constexpr const char* kPauseVariable = "TESSIVAL_TEST_PAUSE_AT_TEMPORARY";
+constexpr const char* kAfterArmingVariable = "TESSIVAL_TEST_PAUSE_AFTER_ARMING";
+constexpr const char* kBetweenRenamesVariable = "TESSIVAL_TEST_PAUSE_BETWEEN_RENAMES";
 
 // The value of the hexadecimal signal set on the line `field` of a status
 // file of /proc; false when there is none.
@@ -297,26 +245,95 @@ std::vector<ThreadMask> BlockedSignalsOfEachThread(StartedProgram& program) {
   return masks;
 }
 
-bool WaitUntilSignalSettles(StartedProgram& program, int signal) {
-  constexpr auto kPoll = std::chrono::milliseconds(1);
-  constexpr auto kPatience = std::chrono::minutes(1);
-  const uint64_t bit = uint64_t{1} << (signal - 1);
-  const std::filesystem::path process = "/proc/" + std::to_string(program.Pid());
-  const auto giveUp = std::chrono::steady_clock::now() + kPatience;
-  while (!program.HasEnded() && std::chrono::steady_clock::now() < giveUp) {
-    uint64_t pending = 0;
-    // The signals sent to the process as a whole and not yet taken.
-    if (!SignalSetIn(process / "status", "ShdPnd:", pending) || (pending & bit) == 0) return true;
-    bool takable = false;
-    std::error_code error;
-    for (const auto& thread : std::filesystem::directory_iterator(process / "task", error)) {
-      uint64_t blocked = 0;
-      if (SignalSetIn(thread.path() / "status", "SigBlk:", blocked) && (blocked & bit) == 0) takable = true;
-    }
-    if (!takable) return true;
-    std::this_thread::sleep_for(kPoll);
+TemporaryPause::TemporaryPause() { Open(kPauseVariable, ""); }
+
+TemporaryPause::TemporaryPause(BetweenRenames) { Open(kBetweenRenamesVariable, ""); }
+
+TemporaryPause::TemporaryPause(const std::vector<std::string>& outputNames) : m_outputNames(outputNames) {
+  std::string names;
+  for (const std::string& name : outputNames) names += (names.empty() ? "" : "/") + name;
+  Open(kAfterArmingVariable, names);
+}
+
+void TemporaryPause::Open(const char* variable, const std::string& names) {
+  // The program's ends are inherited; the test's own are not.
+  if (::pipe(m_reached) != 0 || ::pipe(m_release) != 0) throw std::runtime_error("cannot make the pause's pipes");
+  ::fcntl(m_reached[0], F_SETFD, FD_CLOEXEC);
+  ::fcntl(m_release[1], F_SETFD, FD_CLOEXEC);
+  // A program that ended makes the release a write to a closed pipe: a
+  // failed write here, not the end of the test.
+  ::signal(SIGPIPE, SIG_IGN);
+  std::string value = std::to_string(m_reached[1]) + "," + std::to_string(m_release[0]);
+  if (!names.empty()) value += "," + names;
+  m_variable = variable;
+  ::setenv(variable, value.c_str(), 1);
+}
+
+TemporaryPause::~TemporaryPause() {
+  ::unsetenv(m_variable);
+  for (int fd : {m_reached[0], m_reached[1], m_release[0], m_release[1]}) {
+    if (fd >= 0) ::close(fd);
   }
-  return program.HasEnded();
+}
+
+bool TemporaryPause::Reached() {
+  // Only the program holds a writing end now: its end closes the pipe. A
+  // program started later is not handed the closed descriptors' numbers.
+  ::unsetenv(m_variable);
+  if (m_reached[1] >= 0) ::close(m_reached[1]);
+  if (m_release[0] >= 0) ::close(m_release[0]);
+  m_reached[1] = m_release[0] = -1;
+  char byte;
+  for (;;) {
+    const ssize_t got = ::read(m_reached[0], &byte, 1);
+    if (got < 0 && errno == EINTR) continue;
+    return got == 1;
+  }
+}
+
+bool TemporaryPause::InterruptReached() {
+  char byte;
+  for (;;) {
+    const ssize_t got = ::read(m_reached[0], &byte, 1);
+    if (got < 0 && errno == EINTR) continue;
+    return got == 1;
+  }
+}
+
+void TemporaryPause::Release() {
+  const char byte = 0;
+  while (::write(m_release[1], &byte, 1) < 0 && errno == EINTR) {
+  }
+}
+
+::testing::AssertionResult WaitForTemporaries(StartedProgram& program, TemporaryPause& pause,
+                                              const std::string& folder) {
+  if (!pause.Reached()) {
+    return ::testing::AssertionFailure() << "the run ended before its temporaries were armed: " << program.Err();
+  }
+  const std::vector<std::string> names = NamesIn(folder);
+  for (const std::string& output : pause.OutputNames()) {
+    if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return IsTemporaryOf(n, output); })) {
+      return ::testing::AssertionFailure() << "no temporary of " << output << " in " << folder;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult InterruptAtTemporaries(StartedProgram& program, TemporaryPause& pause,
+                                                  const std::string& folder, int signal) {
+  const ::testing::AssertionResult reached = WaitForTemporaries(program, pause, folder);
+  if (!reached) return reached;
+  program.Signal(signal);
+  const int status = program.Wait();
+  if (!WIFSIGNALED(status)) {
+    return ::testing::AssertionFailure() << "the run ended before it was interrupted: " << status << " "
+                                         << program.Err();
+  }
+  if (WTERMSIG(status) != signal) {
+    return ::testing::AssertionFailure() << "the run ended by signal " << WTERMSIG(status) << ", not " << signal;
+  }
+  return ::testing::AssertionSuccess();
 }
 
 bool LimitAddressSpace(uint64_t room) {

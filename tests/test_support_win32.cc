@@ -326,16 +326,42 @@ std::string StartedProgram::Err() const { return LinesOf(ReadFile(m_capture / "s
 
 void InterruptThisProcess(int) { std::abort(); }
 
-// Windows sends no signals: nothing to hold a run for.
-TemporaryPause::TemporaryPause(const char* variable) : m_variable(variable) {}
-TemporaryPause::~TemporaryPause() {}
-bool TemporaryPause::Reached() { return false; }
-void TemporaryPause::Release() {}
-bool WaitUntilSignalSettles(StartedProgram&, int) { return false; }
-std::vector<ThreadMask> BlockedSignalsOfEachThread(StartedProgram&) { return {}; }
+namespace {
 
-::testing::AssertionResult InterruptAtTemporaries(StartedProgram&, const std::string&, const std::vector<std::string>&,
-                                                  int) {
+// Set by the handler registered before the clean-up's: the system calls the
+// handlers last registered first.
+HANDLE s_eventPassedOn = nullptr;
+
+BOOL WINAPI OnEventPassedOn(DWORD) {
+  ::SetEvent(s_eventPassedOn);
+  return TRUE;
+}
+
+}  // namespace
+
+bool CatchConsoleEventsPassedOn() {
+  s_eventPassedOn = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  return s_eventPassedOn != nullptr && ::SetConsoleCtrlHandler(OnEventPassedOn, TRUE) != 0;
+}
+
+void WaitForConsoleEventPassedOn() { ::WaitForSingleObject(s_eventPassedOn, INFINITE); }
+
+// Windows sends no signals: nothing to hold a run for.
+TemporaryPause::TemporaryPause() {}
+TemporaryPause::TemporaryPause(BetweenRenames) {}
+std::vector<ThreadMask> BlockedSignalsOfEachThread(StartedProgram&) { return {}; }
+TemporaryPause::TemporaryPause(const std::vector<std::string>& outputNames) : m_outputNames(outputNames) {}
+TemporaryPause::~TemporaryPause() {}
+void TemporaryPause::Open(const char*, const std::string&) {}
+bool TemporaryPause::Reached() { return false; }
+bool TemporaryPause::InterruptReached() { return false; }
+void TemporaryPause::Release() {}
+
+::testing::AssertionResult WaitForTemporaries(StartedProgram&, TemporaryPause&, const std::string&) {
+  return ::testing::AssertionFailure() << "WaitForTemporaries: Windows has no signals, and so no pause";
+}
+
+::testing::AssertionResult InterruptAtTemporaries(StartedProgram&, TemporaryPause&, const std::string&, int) {
   return ::testing::AssertionFailure() << "InterruptAtTemporaries: Windows has no signals to send";
 }
 

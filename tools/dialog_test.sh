@@ -166,23 +166,24 @@ import_typed() {  # NAMES: typed into the file dialog as they stand, and opened
   click "$file_dialog" "$open_button"
   driver wait-gone "$file_dialog" 20000 || fail "the file dialog did not close on open"
 }
-# The batch holds the dialog's thread: it answers again when it is done.
-# A message box (a refusal, an error) would hold it: none is expected.
+# The end of an export, told by the dialog's event (below). A message box
+# (a refusal, an error) would hold the batch, and the event with it: none is
+# expected then. The minute bounds only a batch held so.
 wait_for_batch_end() {
-  local i state
-  for ((i = 0; i < 600; ++i)); do
-    state=$(driver state "$title" 2>/dev/null) && [[ $state == *"export disabled"* && $state == "import enabled"* ]] &&
-      break
+  if ! driver wait-event "$batch_end" 60000; then
     driver wait "$title" 0 || fail "the dialog closed during the export"
     if driver wait Error 0 2>/dev/null; then
       driver controls Error >&2 || true
       fail "the batch showed a message box"
     fi
-    sleep 0.1
-  done
+    fail "the export did not end"
+  fi
 }
 
-(cd "$wine_inputs" && exec "$WINE_ENV_WINE" "$app") &
+# Set by the dialog at the end of each export (tessival_dlg.cc), named for
+# this run: the export's end is waited for on it.
+batch_end=tessival-dialog-test-batch-end-$$
+(cd "$wine_inputs" && TESSIVAL_TEST_BATCH_END_EVENT=$batch_end exec "$WINE_ENV_WINE" "$app") &
 app_pid=$!
 driver wait "$title" 30000 || fail "the dialog did not open"
 expect_state "on opening" 'import enabled
@@ -257,14 +258,19 @@ cmp "$run/linux/survey_a.org" "$run/wine/survey_a.org" >&2 || fail "survey_a.org
 echo "dialog_test: a typed notes.txt was refused with a message box naming it, its row unmarked; the batch went on"
 
 xdotool key Escape
-for ((i = 0; i < 100; ++i)); do
-  kill -0 "$app_pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$app_pid" 2>/dev/null && fail "Escape did not end the program"
+# The program's end is waited for, or a minute's timer's, which only a
+# program that Escape left running reaches. The timer is ended by SIGKILL:
+# until it has become sleep it would run this script's traps for another
+# signal.
+sleep 60 </dev/null >/dev/null 2>&1 &
+timer=$!
 status=0
-wait "$app_pid" || status=$?
+ended=
+wait -n -p ended "$app_pid" "$timer" || status=$?
+[[ $ended == "$timer" ]] && fail "Escape did not end the program"
 app_pid=
+kill -KILL "$timer" 2>/dev/null || true
+wait "$timer" 2>/dev/null || true
 ((status == 0)) || fail "the program ended with status $status"
 echo "dialog_test: Escape ended the program"
 

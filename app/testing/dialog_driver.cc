@@ -4,6 +4,9 @@
 //
 //   wait TITLE MS            a visible window titled TITLE appears (exit 1: not within MS)
 //   wait-gone TITLE MS       no window titled TITLE is left
+//   wait-event NAME MS       the named event is set (exit 1: not within MS);
+//                            Tessival.exe sets TESSIVAL_TEST_BATCH_END_EVENT's
+//                            at the end of each export
 //   state TITLE              the dialog's buttons and rows: "import enabled",
 //                            "export disabled", then "row TEXT" per row
 //   center TITLE ID          screen position of the middle of control ID: "X Y"
@@ -86,6 +89,18 @@ int Wait(const std::wstring& title, DWORD ms, bool gone) {
     if (GetTickCount() - start > ms) return kExitTimedOut;
     Sleep(kPollMs);
   }
+}
+
+// Made here if the program has not made it yet: whichever comes first
+// makes it, and a set event stays set.
+int WaitForEvent(const std::wstring& name, DWORD ms) {
+  // Resetting as this wait takes it (whichever side made it first), so that
+  // each wait is for the next export's end.
+  HANDLE event = CreateEventW(nullptr, FALSE, FALSE, name.c_str());
+  if (event == nullptr) return kExitNoWindow;
+  const DWORD waited = WaitForSingleObject(event, ms);
+  CloseHandle(event);
+  return waited == WAIT_OBJECT_0 ? 0 : kExitTimedOut;
 }
 
 int State(HWND dialog) {
@@ -389,7 +404,7 @@ LONG WINAPI Crashed(EXCEPTION_POINTERS*) {
 }
 
 int Usage() {
-  std::fputs("usage: dialog_driver wait|wait-gone|state|center|geometry|set-text|controls|resources ...\n", stderr);
+  std::fputs("usage: dialog_driver wait|wait-gone|wait-event|state|center|geometry|set-text|controls|resources ...\n", stderr);
   return kExitNoWindow;
 }
 
@@ -406,6 +421,10 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"wait" || command == L"wait-gone") {
     if (argc < 4) return Usage();
     return Wait(title, static_cast<DWORD>(_wtoi(argv[3])), command == L"wait-gone");
+  }
+  if (command == L"wait-event") {
+    if (argc < 4) return Usage();
+    return WaitForEvent(title, static_cast<DWORD>(_wtoi(argv[3])));
   }
   HWND window = FindTitled(title);
   if (window == nullptr) {
