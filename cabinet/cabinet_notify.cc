@@ -41,11 +41,14 @@ std::string NotRegularRefusal(const std::string& path) {
   return path + " is not a regular file; it was left untouched";
 }
 
-// The file this extraction wrote (created or replaced) that is `identity`;
-// null when none is.
+// The file this extraction put in place (created or replaced) or found in
+// place with the stored bytes, that is `identity`; null when none is. A
+// file found in place is the stored file all the same: a later stored file
+// of other bytes at its name is the name stored twice, not the user's file
+// in the way (and -f must not replace it).
 const ExtractedFile* WrittenFile(const CabinetExtraction& extraction, const platform::FileIdentity& identity) {
   for (const ExtractedFile& file : extraction.files) {
-    if (file.how != ExtractedFile::How::kIdentical && file.identity.SameAs(identity)) return &file;
+    if (file.identity.SameAs(identity)) return &file;
   }
   return nullptr;
 }

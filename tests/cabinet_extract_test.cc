@@ -292,6 +292,14 @@ INSTANTIATE_TEST_SUITE_P(
                     nullptr, false, "two files named a.txt", Absent("in/a.txt"), true},
         ExtractCase{"NameStoredTwiceWithTheSameBytes", Holding({{"a.txt", "one"}, {"a.txt", "one"}}), nullptr, true,
                     "", Holds("in/a.txt", "one")},
+        // The first of the two found the user's file of its bytes in place:
+        // it counts as this extraction's all the same, and stays.
+        ExtractCase{"NameStoredTwiceAfterAFileFoundInPlace", Holding({{"a.txt", "one"}, {"a.txt", "two"}}),
+                    Writes("in/a.txt", "one"), false, "two files named a.txt of different bytes; ",
+                    Holds("in/a.txt", "one")},
+        ExtractCase{"NameStoredTwiceAfterAFileFoundInPlaceEvenWithForce", Holding({{"a.txt", "one"}, {"a.txt", "two"}}),
+                    Writes("in/a.txt", "one"), false, "two files named a.txt of different bytes; ",
+                    Holds("in/a.txt", "one"), true},
         ExtractCase{"FilesBeforeAFailureStay", Holding({{"first.txt", "1"}, {"nosub\\x", "2"}, {"last.txt", "3"}}),
                     nullptr, false, "nosub/x", Both(Holds("in/first.txt", "1"), Absent("in/last.txt"))},
         ExtractCase{"ContinuesInANextCabinet",
