@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/file_system.h"
+#include "platform/run_outputs.h"
 #include "platform/text_file.h"
 
 std::vector<std::string> CBatchDriver::MeetingOutputs() const {
@@ -48,6 +49,8 @@ void CBatchDriver::ImportPaths(const std::vector<std::string>& paths) {
 }
 
 void CBatchDriver::ConvertAll() {
+  // What the batch puts in place is never replaced by a later output of it.
+  const platform::RunOutputs run;
   RefreshControls(true, false);
   // Refused before anything is written.
   const std::vector<std::string> refusals = MeetingOutputs();

@@ -165,6 +165,10 @@ intptr_t CloseFileInfo(CabinetContext& context, const CabinetNotification& n) {
     case ExtractionTarget::CommitResult::kNotRegular:
       context.m_notifyFailure = NotRegularRefusal(path);
       return kNotifyNothing;
+    case ExtractionTarget::CommitResult::kWrittenThisRun:
+      context.m_notifyFailure = path + " was written by this run already, for another input, and holds other bytes "
+                                       "than the stored file of that name; it was left as it is";
+      return kNotifyNothing;
     case ExtractionTarget::CommitResult::kCannotCompare:
       context.m_notifyFailure = "cannot compare " + path + " with the stored file of that name: " +
                                 platform::LastErrorText() + "; it was left untouched";

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/run_outputs.h"
+
 namespace {
 
 using platform::Found;
@@ -102,6 +104,7 @@ ExtractionTarget::CommitResult ExtractionTarget::PutInPlace(bool replaceDifferin
       if (placed == File::PlaceResult::kNameTaken) continue;  // taken meanwhile: look at what took it
       if (placed == File::PlaceResult::kFailed) return CommitResult::kFailed;
       m_placed = m_file.WrittenIdentity();
+      platform::NoteOutputOfThisRun(m_placed);
       return CommitResult::kCreated;
     }
 
@@ -130,8 +133,10 @@ ExtractionTarget::CommitResult ExtractionTarget::PutInPlace(bool replaceDifferin
       return CommitResult::kIdentical;
     }
     if (!replaceDiffering) return CommitResult::kDiffers;
+    if (platform::IsOutputOfThisRun(opened.identity)) return CommitResult::kWrittenThisRun;
     if (!m_file.Replace(opened)) return CommitResult::kFailed;
     m_placed = m_file.WrittenIdentity();
+    platform::NoteOutputOfThisRun(m_placed);
     return CommitResult::kReplaced;
   }
   return CommitResult::kFailed;

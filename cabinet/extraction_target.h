@@ -40,6 +40,9 @@ class ExtractionTarget {
     kIsProtected,
     kNotRegular,
     kCannotCompare,  // the existing file could not be read
+    // A file this run put in place bears the name (platform/run_outputs.h):
+    // not replaced, whatever is asked; left untouched.
+    kWrittenThisRun,
     kFailed,         // closing or renaming failed
   };
 

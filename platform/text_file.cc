@@ -10,6 +10,7 @@
 #include "platform/text_file.h"
 #include "platform/file_system.h"
 #include "platform/output_file_primitives.h"
+#include "platform/run_outputs.h"
 #include "platform/system_error.h"
 
 namespace platform {
@@ -38,6 +39,7 @@ CStdioFile::OpenResult Refusal(const fs::Seen& seen, const std::string& folderPa
     return Result::kFailed;
   }
   if (seen.found != Found::kRegular) return Result::kNotRegular;
+  if (IsOutputOfThisRun(seen.identity)) return Result::kWrittenThisRun;
   // The superuser may write such a file anyway, and a replacing rename could
   // be made to take it: a file that nobody may write is kept as the
   // read-only file it is meant to be.
@@ -69,6 +71,8 @@ CStdioFile::OpenResult CStdioFile::Open(const std::string& path, const FileIdent
   if (refusal != OpenResult::kOpened) return refusal;
 
   if (!m_temporary.Create(kNoHandle, folderPath, leaf, TemporaryFile::Use::kWrite)) return OpenResult::kFailed;
+  // Who the file will be once it has its name, for the run's record.
+  m_identity = fs::IdentityOf(m_temporary.Handle());
   if (seen.found == Found::kRegular) {
     // The owner and group are kept where the system lets the caller keep
     // them; the permission bits always.
@@ -186,6 +190,7 @@ void CStdioFile::MoveIntoPlace() {
     RemoveTemporary();
     throw CFileException(m_path, "cannot rename into place", reason);
   }
+  NoteOutputOfThisRun(m_identity);
 }
 
 void CStdioFile::Close() {
@@ -217,6 +222,8 @@ std::string OpenRefusalText(CStdioFile::OpenResult result) {
       return "is read-only; it was left untouched";
     case Result::kNotRegular:
       return "is not a regular file; it was left untouched";
+    case Result::kWrittenThisRun:
+      return "was written by this run already, for another input; it was left as it is";
     case Result::kOpened:
     case Result::kFailed:
       break;

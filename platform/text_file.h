@@ -62,6 +62,8 @@ class CStdioFile {
     kIsLink,      // a symbolic link at the name, and links are refused
     kReadOnly,    // an existing file that nobody may write
     kNotRegular,  // an existing device, pipe or socket at the name
+    // A file this run put in place (platform/run_outputs.h); untouched.
+    kWrittenThisRun,
   };
   // What to do with a symbolic link at the final name: refuse it, or replace
   // the link itself (never what it leads to).
@@ -154,6 +156,8 @@ class CStdioFile {
 
   std::string m_path;
   TemporaryFile m_temporary;
+  // Who the temporary is, and the file once it has its name.
+  FileIdentity m_identity;
   std::unique_ptr<char[]> m_buffer;
   bool m_bWritingBehind = false;
   // Written behind: the buffer the thread writes from, and the thread.

@@ -210,6 +210,51 @@ TEST(CliCab, EncodingThatDoesNotKeepAsciiIsRefused) {
   }
 }
 
+// A cabinet's member of an ORG file's name meets that ORG file in a way the
+// batch cannot see before the cabinet is read: whichever of the two this
+// run put in place first stays, and the other is refused, also with -f,
+// with one thread or many.
+TEST(CliCab, MemberAndOrgFileOfOneNameNeverReplaceEachOther) {
+  const std::string member = "a member of the cabinet\r\n";
+  const struct {
+    const char* label;
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+    bool orgIsMember;  // b.org holds the member, else b.pl1's ORG lines
+  } cases[] = {
+      {"the member first", {"a.cab", "b.pl1"}, 1, kMark + "a.pl1\nb.pl1\n",
+       "tessival: a.cab: warning: its other files stay in ./: b.org\n"
+       "tessival: b.pl1: not converted: the ORG file b.org was written by this run already, for another input; it "
+       "was left as it is\n",
+       true},
+      {"the ORG file first, with -f", {"-f", "c.cab", "b.pl1"}, 1, kMark + "b.pl1\nc.cab\n",
+       "tessival: c.cab: not extracted: b.org was written by this run already, for another input, and holds other "
+       "bytes than the stored file of that name; it was left as it is\n",
+       false},
+  };
+  for (const char* jobs : {"-j1", "-j8"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(jobs) + ", " + c.label);
+      test::TempDir dir;
+      test::WriteFile(dir / "a.cab", Cabinet({{"a.pl1", TwoSentences()}, {"b.org", member}}));
+      test::WriteFile(dir / "c.cab", Cabinet({{"c.pl1", TwoSentences()}, {"b.org", member}}));
+      test::WriteFile(dir / "b.pl1", TwoSentences());
+      const std::string a = test::ReadFile(dir / "a.cab");
+      std::vector<std::string> args = c.args;
+      args.insert(args.begin(), jobs);
+      const test::CommandResult r = RunTessival(args, dir.Path());
+      EXPECT_EQ(r.status, c.status);
+      EXPECT_EQ(r.out, c.out);
+      EXPECT_EQ(r.err, c.err);
+      EXPECT_EQ(test::ReadFile(dir / "b.org"), c.orgIsMember ? member : kLine1 + kLine2);
+      EXPECT_EQ(test::ReadFile(dir / "b.pl1"), TwoSentences());
+      EXPECT_TRUE(test::ReadFile(dir / "a.cab") == a);
+    }
+  }
+}
+
 // An ORG name hard-linked to the cabinet itself is detached: the cabinet
 // keeps its bytes, and the ORG file is written under that name anew.
 // Windows cannot do that while the cabinet is held: no name of a file that
