@@ -41,6 +41,7 @@ bool CCabinet::Extract(const platform::ReadOnlyFile& cabinet, const std::string&
   }
   context.m_cabinetIdentity = cabinet.Identity();
   context.m_bReplaceDiffering = options.force;
+  context.m_reservedNames = options.reservedNames;
   context.m_pExtraction = &extraction;
   const bool ok = DecodeCabinet(cabinet, path, context, reason);
   if (!ok && why != nullptr) *why = reason;

@@ -93,8 +93,15 @@ intptr_t CopyFile(CabinetContext& context, const CabinetNotification& n) {
       !TargetNameFor(name, relative, context.m_notifyFailure)) {
     return kNotifyRefused;
   }
-  auto target = std::make_unique<Target>();
   const std::string path = context.m_destFolder + relative;
+  for (const std::string& reserved : context.m_reservedNames) {
+    if (platform::NameKeyOf(path) == platform::NameKeyOf(reserved)) {
+      context.m_notifyFailure = "the stored file " + relative + " would take the name of " + reserved +
+                                ", which this run's report takes at its end; it was not extracted";
+      return kNotifyRefused;
+    }
+  }
+  auto target = std::make_unique<Target>();
   switch (target->file.Open(context.m_destFolder, relative, context.m_cabinetIdentity)) {
     case ExtractionTarget::OpenResult::kOpened:
       if (const ExtractedFile* written = WrittenFile(*context.m_pExtraction, target->file.ExistingIdentity())) {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "cabinet/cabinet_extraction.h"
 #include "cabinet/name_encoding.h"
@@ -37,6 +38,8 @@ struct CabinetContext {
   StoredNameDecoder m_names;
   // Replace a file of other bytes at a stored file's name.
   bool m_bReplaceDiffering = false;
+  // Names no stored file may take (ConversionOptions::reservedNames).
+  std::vector<std::string> m_reservedNames;
   // What the caller asked to keep armed, and where the files put in place
   // are told; never null during an extraction.
   CabinetExtraction* m_pExtraction = nullptr;

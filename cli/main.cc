@@ -13,6 +13,7 @@
 #include "cli/cli_front_end.h"
 #include "cli/name_list.h"
 #include "cli/option_parser.h"
+#include "cli/report_name.h"
 #include "cli/plot_command.h"
 #include "cli/text_output.h"
 #include "cli/waveform_name.h"
@@ -256,6 +257,10 @@ int main(int argc, char** argv) {
     if (IsOrgFileName(*reportPath)) {
       return CannotStart(*reportPath + ": cannot use as the report: it is an ORG file's name");
     }
+    const std::string meets = WhyNotTheReport(*reportPath, lists, paths, options, plotAfter);
+    if (!meets.empty()) return CannotStart(*reportPath + ": cannot use as the report: " + meets);
+    // No file a cabinet holds may land there meanwhile.
+    options.reservedNames.push_back(*reportPath);
     // Opened now, so that a report that cannot be made stops the batch
     // before it starts; it takes its name once it is complete.
     if (!reportFile.Open(*reportPath, options.force, why)) {

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/path_parts.h"
 #include "core/spare_threads.h"
@@ -30,6 +31,10 @@ struct ConversionOptions {
   // code page's name, kNameEncodingBytes to keep them as stored, or empty for the
   // system's default code page.
   std::string nameEncoding;
+  // Names that another output of the run takes only at its end (the
+  // report): no file a cabinet holds may be extracted under one, where the
+  // report would then replace it.
+  std::vector<std::string> reservedNames;
 
   // Where a file named like `path` (a path or a bare name) is written: the
   // same path without an output folder, else its last part in that folder.

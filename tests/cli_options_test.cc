@@ -494,6 +494,56 @@ TEST(CliReport, TellsEveryEntryInTheDocumentedShape) {
 // --report=-: the report is the standard output, and holds what the rows
 // would have said; a DBT file's two outputs and a cabinet's warning are in
 // it, and the report file of an earlier run is replaced only when complete.
+// The report takes its name once the batch is done, replacing what bears
+// it: a name the run reads (a list of files) or writes (a picture) is
+// refused before the batch, and a file a cabinet holds is not extracted at
+// the report's name, where the report would replace it.
+TEST(CliReport, NeverTakesTheNameOfWhatTheRunReadsOrWrites) {
+  const struct {
+    const char* label;
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+    std::vector<std::string> namesAfter;
+    bool needsPictures = false;
+  } cases[] = {
+      {"the list of files", {"--files-from=list", "--report=list"}, 2, "",
+       "tessival: list: cannot use as the report: it is the list of files list\n",
+       {"a.pl1", "c.cab", "list"}},
+      {"the list of files spelled another way", {"--files-from=list", "--report=./list"}, 2, "",
+       "tessival: ./list: cannot use as the report: it is the list of files list\n",
+       {"a.pl1", "c.cab", "list"}},
+      {"a picture of the run", {"--plot", "--report=a.png", "a.pl1"}, 2, "",
+       "tessival: a.png: cannot use as the report: it is the picture a.png of a.pl1\n",
+       {"a.pl1", "c.cab", "list"}, true},
+      {"a file a cabinet holds", {"--report=notes.txt", "c.cab"}, 1, "c.cab\n",
+       "tessival: c.cab: not extracted: the stored file notes.txt would take the name of notes.txt, which this "
+       "run's report takes at its end; it was not extracted\n",
+       {"a.pl1", "c.cab", "list", "notes.txt"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (c.needsPictures && test::kOnWindows) continue;
+    test::TempDir dir;
+    test::WriteFile(dir / "a.pl1", TwoSentences());
+    test::WriteFile(dir / "list", "a.pl1\n");
+    test::WriteFile(dir / "c.cab", Cabinet({{"notes.txt", "the cabinet's notes"}, {"c.pl1", TwoSentences()}}));
+    const std::string cab = test::ReadFile(dir / "c.cab");
+    const test::CommandResult r = RunTessival(c.args, dir.Path());
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(test::NamesIn(dir.Path()), c.namesAfter);
+    EXPECT_EQ(test::ReadFile(dir / "list"), "a.pl1\n");
+    EXPECT_EQ(test::ReadFile(dir / "a.pl1"), TwoSentences());
+    EXPECT_TRUE(test::ReadFile(dir / "c.cab") == cab);
+    if (test::FileExists(dir / "notes.txt")) {
+      EXPECT_EQ(test::ReadFile(dir / "notes.txt").substr(0, 1), "{");
+    }
+  }
+}
+
 TEST(CliReport, ToStandardOutputInsteadOfTheRows) {
   test::TempDir dir;
   test::WriteFile(dir / "c.cab", Cabinet({{"c.pl1", TwoSentences()}, {"readme.txt", "about"}}));

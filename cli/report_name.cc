@@ -1,0 +1,26 @@
+#include "cli/report_name.h"
+
+#include "batch/input_kinds.h"
+#include "platform/file_system.h"
+#include "plot/plot_settings.h"
+
+std::string WhyNotTheReport(const std::string& report, const std::vector<std::string>& lists,
+                            const std::vector<std::string>& inputs, const ConversionOptions& options, bool pictures) {
+  const platform::NameKey key = platform::NameKeyOf(report);
+  const auto is = [&key](const std::string& path) { return platform::NameKeyOf(path) == key; };
+  for (const std::string& list : lists) {
+    if (is(list)) return "it is the list of files " + list;
+  }
+  for (const std::string& input : inputs) {
+    if (is(input)) return "it is the input " + input;
+    const InputKind* kind = KindOf(input);
+    if (kind == nullptr) continue;
+    for (const std::string& org : kind->orgFiles(input, options)) {
+      if (is(org)) return "it is the ORG file " + org + " of " + input;
+      if (pictures && is(PictureNameFor(org, PlotSettings{}))) {
+        return "it is the picture " + PictureNameFor(org, PlotSettings{}) + " of " + input;
+      }
+    }
+  }
+  return {};
+}
