@@ -36,7 +36,7 @@ class CCabinet {
   // counts as extracted when its bytes are the stored file's, and is then
   // left as it is (its time and permissions included). One of other bytes
   // fails the extraction and is left untouched, unless `options.force`
-  // asks for it to be replaced (read-only or not).
+  // asks for it to be replaced; a read-only one is never replaced.
   //
   // Stored names are read into UTF-8 first (StoredNameDecoder, with
   // `options.nameEncoding`): a name that is not a text of its encoding, or

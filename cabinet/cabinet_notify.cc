@@ -17,7 +17,11 @@ constexpr intptr_t kNotifyDone = 1;
 constexpr intptr_t kNotifyNothing = 0;
 
 // How the user goes on after a file of other bytes stopped the extraction.
-constexpr const char kHowToGoOn[] = "move it away, or use -f to replace it";
+// Said of a file of other bytes that may be replaced: what -f would do to it.
+constexpr const char kHowToGoOn[] = "move it away, or use -f, which replaces your file with the cabinet's; yours is "
+                                    "lost";
+// Said of a read-only one, which -f keeps too.
+constexpr const char kHowToGoOnReadOnly[] = "move it away, or make it writable if the cabinet's is to replace it";
 
 // The open handle of one file being extracted: the target file and the name
 // it is told by.
@@ -161,7 +165,7 @@ intptr_t CloseFileInfo(CabinetContext& context, const CabinetNotification& n) {
       }
       context.m_notifyFailure = path + (file.ExistingIsReadOnly() ? " is read-only and" : "") +
                                 " holds other bytes than the stored file of that name; it was left untouched (" +
-                                kHowToGoOn + ")";
+                                (file.ExistingIsReadOnly() ? kHowToGoOnReadOnly : kHowToGoOn) + ")";
       return kNotifyNothing;
     case ExtractionTarget::CommitResult::kIsLink:
       context.m_notifyFailure = LinkRefusal(path);

@@ -132,7 +132,9 @@ ExtractionTarget::CommitResult ExtractionTarget::PutInPlace(bool replaceDifferin
       m_placed = opened.identity;
       return CommitResult::kIdentical;
     }
-    if (!replaceDiffering) return CommitResult::kDiffers;
+    // A read-only file is kept as the read-only file it is meant to be (a
+    // recording its owner protected), whatever is asked.
+    if (!replaceDiffering || opened.readOnly) return CommitResult::kDiffers;
     if (platform::IsOutputOfThisRun(opened.identity)) return CommitResult::kWrittenThisRun;
     if (!m_file.Replace(opened)) return CommitResult::kFailed;
     m_placed = m_file.WrittenIdentity();

@@ -61,8 +61,8 @@ class ExtractionTarget {
   bool ApplyAttributes(const platform::FileAttributes& attributes) { return m_file.ApplyAttributes(attributes); }
 
   // Closes the written file and settles the target: see CommitResult. With
-  // `replaceDiffering` a file of other bytes is replaced (read-only or not);
-  // a link never is. When the written file takes a name that no file bore
+  // `replaceDiffering` a file of other bytes is replaced unless it is
+  // read-only; a link never is. When the written file takes a name that no file bore
   // (kCreated) and `armTarget` is given, the target is armed on it for
   // removal on an interrupt from the moment it bears the name, with no gap;
   // the caller disarms it. In every case but kCreated and kReplaced the

@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"PreexistingDifferentPl1StopsTheExtraction", "a.cab", {{"a.pl1", kRecords}},
                   Writes("w/a.pl1", kOtherRecords), "w/a.cab", false, "-", kOtherRecords,
                   "w/a.pl1 holds other bytes than the stored file of that name; it was left untouched (move it away, "
-                  "or use -f to replace it)"},
+                  "or use -f, which replaces your file with the cabinet's; yours is lost)"},
         EntryCase{"PreexistingDifferentPl1IsReplacedWithForceButKept", "a.cab", {{"a.pl1", kRecords}},
                   Writes("w/a.pl1", kOtherRecords), "w/a.pl1", true, kOneLine, kRecords, "", true},
         EntryCase{"PreexistingPl1NotInTheCabinetIsKept", "a.cab", {{"b.txt", "b"}}, Writes("w/a.pl1", kOtherRecords),

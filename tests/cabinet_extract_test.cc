@@ -237,15 +237,18 @@ INSTANTIATE_TEST_SUITE_P(
         ExtractCase{"FileOfOtherBytesIsLeftUntouched", Holding({{"a.pl1", "new"}}),
                     WritesOld("in/a.pl1", std::string(100000, 'o'), 0640), false,
                     "in/a.pl1 holds other bytes than the stored file of that name; it was left untouched (move it "
-                    "away, or use -f to replace it)",
+                    "away, or use -f, which replaces your file with the cabinet's; yours is lost)",
                     HoldsWith("in/a.pl1", std::string(100000, 'o'), 0640, true)},
         ExtractCase{"FileOfOtherBytesButTheSameSize", Holding({{"a.pl1", "new"}}), Writes("in/a.pl1", "old"), false,
                     "holds other bytes", Holds("in/a.pl1", "old")},
         ExtractCase{"ForceReplacesALongerFileEntirelyKeepingItsPermissions", Holding({{"a.pl1", "new"}}),
                     WritesOld("in/a.pl1", std::string(100000, 'o'), 0640), true, "",
                     HoldsWith("in/a.pl1", "new", 0640, false), true},
-        ExtractCase{"ForceReplacesAReadOnlyFile", Holding({{"a.pl1", "new"}}), WritesOld("in/a.pl1", "old", 0444),
-                    true, "", HoldsWith("in/a.pl1", "new", 0444, false), true},
+        // A read-only file is its owner's protected recording: kept, with -f too.
+        ExtractCase{"ForceKeepsAReadOnlyFile", Holding({{"a.pl1", "new"}}), WritesOld("in/a.pl1", "old", 0444),
+                    false, "in/a.pl1 is read-only and holds other bytes than the stored file of that name; it was "
+                    "left untouched (move it away, or make it writable if the cabinet's is to replace it)",
+                    HoldsWith("in/a.pl1", "old", 0444, true), true},
         // A hard link at the name is replaced, never written through.
         ExtractCase{"ForceDetachesAHardLink", Holding({{"a.pl1", "new"}}),
                     [](const test::TempDir& d) {

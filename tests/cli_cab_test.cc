@@ -210,6 +210,33 @@ TEST(CliCab, EncodingThatDoesNotKeepAsciiIsRefused) {
   }
 }
 
+// A read-only file at a stored file's name is its owner's protected
+// recording: the cabinet is not converted, with -f too, and the file keeps
+// its bytes.
+TEST(CliCab, ReadOnlyFileAtAStoredNameIsKeptAlsoWithForce) {
+  const std::string cab = test::ReadFile(std::string(TESSIVAL_SOURCE_DIR) + "/examples/survey_c.cab");
+  const std::string mine = test::ReadFile(std::string(TESSIVAL_SOURCE_DIR) + "/examples/survey_b.pl1");
+  for (const char* force : {"", "-f"}) {
+    SCOPED_TRACE(force);
+    test::TempDir dir;
+    test::WriteFile(dir / "survey_c.cab", cab);
+    test::WriteFile(dir / "survey_c.pl1", mine);
+    test::SetMode(dir / "survey_c.pl1", 0444);
+    std::vector<std::string> args = {"survey_c.cab"};
+    if (*force != '\0') args.insert(args.begin(), force);
+    const test::CommandResult r = RunTessival(args, dir.Path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "survey_c.cab\n");
+    EXPECT_EQ(r.err, "tessival: survey_c.cab: not extracted: survey_c.pl1 is read-only and holds other bytes than "
+                     "the stored file of that name; it was left untouched (move it away, or make it writable if "
+                     "the cabinet's is to replace it)\n");
+    EXPECT_TRUE(test::ReadFile(dir / "survey_c.pl1") == mine);
+    EXPECT_TRUE(test::ReadFile(dir / "survey_c.cab") == cab);
+    EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"survey_c.cab", "survey_c.pl1"}));
+    test::SetMode(dir / "survey_c.pl1", 0644);
+  }
+}
+
 // A cabinet's member of an ORG file's name meets that ORG file in a way the
 // batch cannot see before the cabinet is read: whichever of the two this
 // run put in place first stays, and the other is refused, also with -f,

@@ -242,7 +242,7 @@ TEST(CliOutputDir, WhatStandsInTheOutputFolderIsKept) {
       {"cabinet_file_of_other_bytes_kept", "in/c.cab", Cabinet({{"readme.txt", "new"}, {"c.pl1", TwoSentences()}}), {},
        [](const test::TempDir& d, const std::string& o) { test::WriteFile(d / "out/readme.txt", o); }, 1, "in/c.cab\n",
        "tessival: in/c.cab: not extracted: out/readme.txt holds other bytes than the stored file of that name; it was "
-       "left untouched (move it away, or use -f to replace it)\n",
+       "left untouched (move it away, or use -f, which replaces your file with the cabinet's; yours is lost)\n",
        {{"readme.txt", other}}},
   };
   std::string leftOut;
