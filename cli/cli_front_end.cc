@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "batch/input_kinds.h"
+#include "cli/shown_text.h"
 #include "core/path_parts.h"
 #include "platform/file_system.h"
 #include "platform/system_error.h"
@@ -122,7 +123,11 @@ void CCliFrontEnd::EntryFinished(size_t index, const std::string& row, EntryOutc
              rate);
   }
   if (!m_bOutputFailed && m_settings.printRows && !m_settings.quiet) {
-    if (!m_out.Write(row + "\n")) StandardOutputFailed(platform::LastErrorCode());
+    // Byte for byte into a pipe or a file, for scripts; shown safely on a
+    // terminal.
+    if (!m_out.Write((m_settings.rowsToTerminal ? ShownText(row) : row) + "\n")) {
+      StandardOutputFailed(platform::LastErrorCode());
+    }
   }
   if (IsConverted(outcome) && m_convertedHook && !m_convertedHook(m_entryOutputs)) m_bAllConverted = false;
 }
@@ -146,7 +151,9 @@ void CCliFrontEnd::DiagnoseReason(const std::string& text) {
 
 void CCliFrontEnd::Diagnose(const std::string& text) {
   EraseProgress();
-  m_err.Write("tessival: " + text + "\n");
+  // A name's control characters would undo the line on a terminal; stderr
+  // is read by people wherever it goes.
+  m_err.Write("tessival: " + ShownText(text) + "\n");
 }
 
 void CCliFrontEnd::Progress(const std::string& path, uint64_t done, uint64_t total) {
@@ -177,7 +184,7 @@ void CCliFrontEnd::Progress(const std::string& path, uint64_t done, uint64_t tot
   std::snprintf(line, sizeof line, "%s%zu/%zu ", kRedrawLine, m_index + 1, m_count);
   char figures[kProgressLineSize];
   std::snprintf(figures, sizeof figures, " %3.0f%% %.1f MB/s %s left", percent, rate / kBytesPerMegabyte, left.c_str());
-  m_err.Write(line + BaseName(path) + figures);
+  m_err.Write(line + ShownText(BaseName(path)) + figures);
   m_progressShown = true;
   m_lastShown = now;
 }

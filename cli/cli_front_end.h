@@ -19,6 +19,7 @@
 
 struct CliSettings {
   bool showProgress = false;  // stderr is a terminal
+  bool rowsToTerminal = false;  // stdout is a terminal: rows are shown safely
   bool printRows = true;      // false: the report is the standard output
   bool quiet = false;         // no rows, warnings, progress or statistics
   bool verbose = false;       // each file's statistics

@@ -268,6 +268,7 @@ int main(int argc, char** argv) {
     }
   }
   settings.showProgress = platform::IsTerminal(platform::StandardStream::kError);
+  settings.rowsToTerminal = platform::IsTerminal(platform::StandardStream::kOutput);
   settings.printRows = !reportToStdout;
   CCliFrontEnd frontEnd(s_stdout, s_stderr, settings, reportPath ? &report : nullptr);
   if (plotter) frontEnd.SetConvertedHook(MakePlotHook(plotter, options.force, frontEnd));

@@ -143,7 +143,9 @@ TEST(CliCab, ReadsStoredNamesInTheChosenEncoding) {
        1,
        "w/线路.pl1\n",
        "tessival: w/线路.pl1: " + test::SystemText(test::Cause::kNoSuchFile) + "\n" +
-           "tessival: w/线路.pl1: the cabinet w/线路.cab holds no 线路.pl1; its files: " + gbkName + "\n",
+           // Bytes that are not UTF-8 are shown by their values (C2 B7
+           // happens to be: a middle dot).
+           "tessival: w/线路.pl1: the cabinet w/线路.cab holds no 线路.pl1; its files: \\xCF\\xDF\xC2\xB7.pl1\n",
        {gbkName, "线路.cab"},
        false},
       {"unknown encoding",

@@ -602,8 +602,8 @@ TEST(CliFilesFrom, TakesTheNamesOfAList) {
       test::kOnWindows ? std::vector<std::string>{"with space.pl1", "第一 记录.pl1"} : std::vector<std::string>{};
   const std::string windowsListErr =
       test::kOnWindows ? ""
-                       : "tessival: \xEF\xBB\xBFwith space.pl1\r: skipped: not a waveform file (.pl1, .cab or .dbt)\n"
-                         "tessival: 第一 记录.pl1\r: skipped: not a waveform file (.pl1, .cab or .dbt)\n";
+                       : "tessival: \xEF\xBB\xBFwith space.pl1\\x0D: skipped: not a waveform file (.pl1, .cab or .dbt)\n"
+                         "tessival: 第一 记录.pl1\\x0D: skipped: not a waveform file (.pl1, .cab or .dbt)\n";
   const int windowsListStatus = test::kOnWindows ? 0 : 1;
   struct Case {
     const char* label;
