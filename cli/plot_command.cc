@@ -96,6 +96,8 @@ bool ParseLines(const std::string& text, size_t& lines) {
 
 bool PlottingAvailable() { return true; }
 
+std::string PlotPictureNameFor(const std::string& orgPath) { return PictureNameFor(orgPath, PlotSettings{}); }
+
 const char* PlotOptionHelp() {
   return "      --plot            after each file is converted, draw a picture of each\n"
          "                        ORG file beside it (NAME.png; see '" TESSIVAL_COMMAND " plot --help')\n";

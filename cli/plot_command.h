@@ -19,6 +19,10 @@ bool PlottingAvailable();
 inline constexpr char kPlottingLeftOut[] =
     "this build draws no pictures of ORG files (it was made without the drawing libraries)";
 
+// The picture --plot draws of the ORG file `orgPath` (NAME.png beside
+// NAME.org); empty in a build that draws none.
+std::string PlotPictureNameFor(const std::string& orgPath);
+
 // The line of the conversion's --help that tells of --plot.
 const char* PlotOptionHelp();
 

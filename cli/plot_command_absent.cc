@@ -10,6 +10,8 @@ constexpr int kExitUsage = 2;
 
 bool PlottingAvailable() { return false; }
 
+std::string PlotPictureNameFor(const std::string&) { return {}; }
+
 const char* PlotOptionHelp() {
   return "      --plot            not in this build, which draws no pictures of ORG files\n"
          "                        (nor does '" TESSIVAL_COMMAND " plot'): it was made without\n"

@@ -1,8 +1,8 @@
 #include "cli/report_name.h"
 
 #include "batch/input_kinds.h"
+#include "cli/plot_command.h"
 #include "platform/file_system.h"
-#include "plot/plot_settings.h"
 
 std::string WhyNotTheReport(const std::string& report, const std::vector<std::string>& lists,
                             const std::vector<std::string>& inputs, const ConversionOptions& options, bool pictures) {
@@ -17,8 +17,8 @@ std::string WhyNotTheReport(const std::string& report, const std::vector<std::st
     if (kind == nullptr) continue;
     for (const std::string& org : kind->orgFiles(input, options)) {
       if (is(org)) return "it is the ORG file " + org + " of " + input;
-      if (pictures && is(PictureNameFor(org, PlotSettings{}))) {
-        return "it is the picture " + PictureNameFor(org, PlotSettings{}) + " of " + input;
+      if (pictures && is(PlotPictureNameFor(org))) {
+        return "it is the picture " + PlotPictureNameFor(org) + " of " + input;
       }
     }
   }
