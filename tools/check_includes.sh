@@ -16,7 +16,7 @@ cd "$root"
 
 declare -A allowed=(
   [cli]="batch plot core platform"
-  [app]="batch core platform"  # the Windows dialog, when it comes
+  [app]="batch core platform"  # the Windows dialog
   [batch]="pl1 dbt cabinet core platform"
   [cabinet]="pl1 core platform"
   [pl1]="org core platform"
