@@ -5,14 +5,14 @@
 # of inputs with a fixed seed (fuzz/run.sh -r), so that a result repeats,
 # and finally cross-builds the Windows programs and runs the suite under
 # Wine, comparing the Windows console command's ORG files with the Linux
-# command's (tools/windows_tests.sh).
+# command's (harness/windows_tests.sh).
 #
 # Each step prints one line; its own output (the build's, ctest's, the fuzz
 # targets') is kept in a log in its build folder and shown only when the step
 # fails. The status is then 1.
 set -euo pipefail
 cd "$(dirname "$0")"
-. tools/deps.sh
+. harness/deps.sh
 install_deps test
 
 # Inputs per fuzz target: the fuzz step takes about a minute on two cores.
@@ -59,4 +59,4 @@ for variant in plain sanitize; do
 done
 step "fuzz targets, $fuzz_runs inputs each" build-test-fuzz/test.log fuzz/run.sh -b build-test-fuzz -r "$fuzz_runs"
 step "Windows build and tests under Wine" build-test-windows/tests.log \
-  tools/windows_tests.sh -b build-test-windows -L build-test-plain
+  harness/windows_tests.sh -b build-test-windows -L build-test-plain

@@ -6,10 +6,10 @@
 #   front ends -> plot -> org -> core, platform
 # A folder may include its own headers and those listed for it below; tests
 # and fuzz targets may include any product header (tests also the fuzz
-# targets' layout and the dialog's texts); tools none. Inside a folder the
-# includes run one way too: no circle, a header and the sources that give it
-# (X.h, X.cc and halves such as X_posix.cc) counting as one.
-# Usage: tools/check_includes.sh [ROOT]   (exit status 1 names each offence)
+# targets' layout and the dialog's texts); generators none. Inside a folder
+# the includes run one way too: no circle, a header and the sources that
+# give it (X.h, X.cc and halves such as X_posix.cc) counting as one.
+# Usage: harness/check_includes.sh [ROOT]   (exit status 1 names each offence)
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$root"
@@ -27,7 +27,7 @@ declare -A allowed=(
   [platform]=""
   [tests]="app batch cabinet dbt pl1 plot org core platform fuzz"
   [fuzz]="batch cabinet dbt pl1 org core platform"
-  [tools]=""
+  [generators]=""
 )
 
 # Headers of an allowed folder that a folder still leaves to the one between:
