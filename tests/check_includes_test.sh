@@ -19,6 +19,8 @@ fail() {
 }
 
 # label | a/CMakeLists.txt (\n between lines) | a/x.cc's include | status | what the check prints
+# (${...} is CMake's, left to it.)
+# shellcheck disable=SC2016
 cases=(
   'UsesOverLines | tessival_module(a\n  SOURCES x.cc\n  USES c\n       b) | b/b.h | 0 | '
   'OwnHeader | tessival_module(a SOURCES x.cc) | a/x.h | 0 | '
