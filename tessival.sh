@@ -3,7 +3,7 @@
 # needed. Example: ./tessival.sh examples/*.pl1
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/tools/deps.sh"
+. "$here/harness/deps.sh"
 # Setting up prints one line a step; the package manager's and the build's
 # own output is shown only when the step fails (the status is then 2).
 install_deps build || exit 2

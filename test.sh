@@ -1,19 +1,37 @@
 #!/usr/bin/env bash
-# Runs every test: installs what the build needs, builds, runs the suite,
-# then builds and runs it again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then runs the fuzz targets for a fixed number
-# of inputs with a fixed seed (fuzz/run.sh -r), so that a result repeats,
-# and finally cross-builds the Windows programs and runs the suite under
-# Wine, comparing the Windows console command's ORG files with the Linux
-# command's (tools/windows_tests.sh).
+# Runs the tests, in steps:
+#   plain     builds and runs the suite
+#   sanitize  builds and runs it again under AddressSanitizer and
+#             UndefinedBehaviorSanitizer
+#   fuzz      runs the fuzz targets for a fixed number of inputs with a fixed
+#             seed (fuzz/run.sh -r), so that a result repeats
+#   windows   cross-builds the Windows programs and runs the suite under
+#             Wine, comparing the Windows console command's ORG files with
+#             the Linux command's (harness/windows_tests.sh)
+# Usage: ./test.sh [STEP...]   (no STEP: every step, in the order above, as
+# CI runs it)
 #
-# Each step prints one line; its own output (the build's, ctest's, the fuzz
-# targets') is kept in a log in its build folder and shown only when the step
-# fails. The status is then 1.
+# Each step installs the Debian packages it needs (harness/deps.sh: the Linux
+# steps no Wine and no cross compiler) and prints one line; its own output
+# (the build's, ctest's, the fuzz targets') is kept in a log in its build
+# folder and shown only when the step fails. The status is then 1.
 set -euo pipefail
 cd "$(dirname "$0")"
-. tools/deps.sh
-install_deps test
+. harness/deps.sh
+
+all_steps=(plain sanitize fuzz windows)
+usage() {
+  echo "usage: ./test.sh [STEP...]   (steps: ${all_steps[*]}; none: all of them)"
+}
+steps=("$@")
+((${#steps[@]} > 0)) || steps=("${all_steps[@]}")
+for s in "${steps[@]}"; do
+  case $s in
+    -h | --help) usage; exit 0 ;;
+    plain | sanitize | fuzz | windows) ;;
+    *) echo "test.sh: no step '$s'" >&2; usage >&2; exit 2 ;;
+  esac
+done
 
 # Inputs per fuzz target: the fuzz step takes about a minute on two cores.
 fuzz_runs=3000
@@ -50,13 +68,29 @@ run_tests() {  # DIR
     ctest --test-dir "$1" --output-on-failure --no-tests=error -j "$jobs"
 }
 
-for variant in plain sanitize; do
-  dir=build-test-$variant
-  flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSIVAL_TESTS=ON)
-  [[ $variant == sanitize ]] && flags+=(-DTESSIVAL_SANITIZE=ON)
-  step "$variant build" "$dir/build.log" build "$dir" "${flags[@]}"
-  step "$variant tests" "$dir/tests.log" run_tests "$dir"
+# The Windows step compares with the plain build when this run made it, and
+# otherwise builds a Linux command of its own: one left from an earlier run
+# may be of other sources.
+plain_built=
+for s in "${steps[@]}"; do
+  case $s in
+    plain | sanitize)
+      install_deps test
+      dir=build-test-$s
+      flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSIVAL_TESTS=ON)
+      [[ $s == sanitize ]] && flags+=(-DTESSIVAL_SANITIZE=ON)
+      step "$s build" "$dir/build.log" build "$dir" "${flags[@]}"
+      step "$s tests" "$dir/tests.log" run_tests "$dir"
+      [[ $s == plain ]] && plain_built=build-test-plain
+      ;;
+    fuzz)
+      install_deps fuzz
+      step "fuzz targets, $fuzz_runs inputs each" build-test-fuzz/test.log fuzz/run.sh -b build-test-fuzz -r "$fuzz_runs"
+      ;;
+    windows)
+      install_deps windows
+      step "Windows build and tests under Wine" build-test-windows/tests.log \
+        harness/windows_tests.sh -b build-test-windows ${plain_built:+-L "$plain_built"}
+      ;;
+  esac
 done
-step "fuzz targets, $fuzz_runs inputs each" build-test-fuzz/test.log fuzz/run.sh -b build-test-fuzz -r "$fuzz_runs"
-step "Windows build and tests under Wine" build-test-windows/tests.log \
-  tools/windows_tests.sh -b build-test-windows -L build-test-plain

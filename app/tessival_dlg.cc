@@ -11,7 +11,7 @@
 
 namespace {
 
-// For the dialog's test (tools/dialog_test.sh): with
+// For the dialog's test (harness/dialog_test.sh): with
 // TESSIVAL_TEST_BATCH_END_EVENT naming an event, the end of each export
 // sets it, so that the test waits for that rather than asking the dialog
 // over and over whether it is done. It resets as a wait takes it, one wait

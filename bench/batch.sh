@@ -35,16 +35,16 @@ if [[ $(cat "$src/stamp" 2>/dev/null) != "$stamp" ]]; then
   mkdir -p "$src/pl1" "$src/dbt" "$work/tmp"
   for ((i = 0; i < pl1_count; i++)); do
     # A sentence every 200 to 247 records: files that are not all alike.
-    "$BENCH_BUILD/tools/gen_pl1" "$src/pl1/p$i.pl1" "$size" $((200 + i))
+    "$BENCH_BUILD/generators/gen_pl1" "$src/pl1/p$i.pl1" "$size" $((200 + i))
   done
   for ((i = 0; i < cab_count; i++)); do
     mkdir -p "$src/cab$i"
-    "$BENCH_BUILD/tools/gen_pl1" "$work/tmp/c$i.pl1" "$cab_size" $((300 + i))
+    "$BENCH_BUILD/generators/gen_pl1" "$work/tmp/c$i.pl1" "$cab_size" $((300 + i))
     (cd "$work/tmp" && gcab -c -z "$src/cab$i/c$i.cab" "c$i.pl1")
     rm -f "$work/tmp/c$i.pl1"
   done
   for ((i = 0; i < dbt_count; i++)); do
-    "$BENCH_BUILD/tools/gen_dbt" "$src/dbt/d$i.dbt" "$size" $((1000 + 100 * i)) --entries=15
+    "$BENCH_BUILD/generators/gen_dbt" "$src/dbt/d$i.dbt" "$size" $((1000 + 100 * i)) --entries=15
   done
   echo "$stamp" >"$src/stamp"
 fi

@@ -12,7 +12,7 @@ mkdir -p "$work/src" "$work/ref" "$work/ours"
 pl1=$work/src/bench.pl1
 cab=$work/bench.cab
 if [[ ! -f $pl1 ]] || [[ $(stat -c %s "$pl1") != "$size" ]] || [[ ! -f $cab ]]; then
-  "$BENCH_BUILD/tools/gen_pl1" "$pl1" "$size" 200
+  "$BENCH_BUILD/generators/gen_pl1" "$pl1" "$size" 200
   rm -f "$cab"
   (cd "$work/src" && gcab -c -z "$cab" bench.pl1)
 fi

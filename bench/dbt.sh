@@ -32,7 +32,7 @@ entries=${DBT_BENCH_ENTRIES:-15}
 input=$BENCH_WORK/bench_dbt_e$entries.dbt
 if [[ ! -f $input || $(stat -c %s "$input") -gt $size || $(stat -c %s "$input") -lt $((size - 65536)) ]]; then
   echo "generating $input ($size bytes, up to $entries entries per list)"
-  "$BENCH_BUILD/tools/gen_dbt" "$input" "$size" 1000 --entries="$entries"
+  "$BENCH_BUILD/generators/gen_dbt" "$input" "$size" 1000 --entries="$entries"
 fi
 copy=$BENCH_WORK/bench_dbt.copy
 base=${input%.dbt}

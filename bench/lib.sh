@@ -10,7 +10,7 @@ BENCH_WORK=${BENCH_WORK:-$BENCH_ROOT/build-release/bench-work}
 
 # Builds the release binaries once (tests and benchmarks need no sanitizers).
 bench_build() {
-  . "$BENCH_ROOT/tools/deps.sh"
+  . "$BENCH_ROOT/harness/deps.sh"
   install_deps bench
   cmake -S "$BENCH_ROOT" -B "$BENCH_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSIVAL_TESTS=OFF >/dev/null
   cmake --build "$BENCH_BUILD" >/dev/null

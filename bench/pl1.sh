@@ -19,7 +19,7 @@ input=$BENCH_WORK/bench.pl1
 org=$BENCH_WORK/bench.org
 tessival=$BENCH_BUILD/cli/tessival
 if [[ ! -f $input ]] || [[ $(stat -c %s "$input") != "$size" ]]; then
-  "$BENCH_BUILD/tools/gen_pl1" "$input" "$size" 200
+  "$BENCH_BUILD/generators/gen_pl1" "$input" "$size" 200
 fi
 warm "$input"
 echo "input: $input ($size bytes); cores: $(nproc); load: $(cut -d ' ' -f 1-3 /proc/loadavg)"

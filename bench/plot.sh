@@ -5,8 +5,8 @@
 # warm page cache, best of REPEAT runs (default 5). The ratio is the figure:
 # plotting must keep up with converting (at most 1).
 #
-# The recording is a DBT file made by tools/gen_dbt: sample frames with up
-# to 15 entries per list, a header frame after every 1000, about 800 MB,
+# The recording is a DBT file made by generators/gen_dbt: sample frames with
+# up to 15 entries per list, a header frame after every 1000, about 800 MB,
 # which gives a channel-H ORG file of about 100 MB (PLOT_BENCH_BYTES sets
 # the DBT size). PLOT_BENCH_PL1=1 also times a pulse record file whose ORG
 # file is about 100 MB (6.3 GB of records, one sample each).
@@ -36,7 +36,7 @@ size=${PLOT_BENCH_BYTES:-800000000}
 dbt=$BENCH_WORK/plot_bench.dbt
 if [[ ! -f $dbt || $(stat -c %s "$dbt") -gt $size || $(stat -c %s "$dbt") -lt $((size - 65536)) ]]; then
   echo "generating $dbt ($size bytes)"
-  "$BENCH_BUILD/tools/gen_dbt" "$dbt" "$size" 1000 --entries=15
+  "$BENCH_BUILD/generators/gen_dbt" "$dbt" "$size" 1000 --entries=15
 fi
 base=${dbt%.dbt}
 compare DBT "$dbt" "${base}_H.org" "${base}_H.org" "${base}_L.org"
@@ -45,7 +45,7 @@ rm -f "${base}_H.org" "${base}_L.org" "${base}_H.png"
 if [[ -n ${PLOT_BENCH_PL1:-} ]]; then
   pl1=$BENCH_WORK/plot_bench.pl1
   pl1_size=6500000000
-  [[ -f $pl1 && $(stat -c %s "$pl1") -ge $((pl1_size - 512)) ]] || "$BENCH_BUILD/tools/gen_pl1" "$pl1" "$pl1_size" 200
+  [[ -f $pl1 && $(stat -c %s "$pl1") -ge $((pl1_size - 512)) ]] || "$BENCH_BUILD/generators/gen_pl1" "$pl1" "$pl1_size" 200
   compare PL1 "$pl1" "${pl1%.pl1}.org" "${pl1%.pl1}.org"
   rm -f "${pl1%.pl1}.org" "${pl1%.pl1}.png"
 fi

@@ -1,5 +1,8 @@
 // Extraction of a cabinet's files into the folder the cabinet lies in, or
 // into the options' output folder.
+// CCabinet keeps the C in front that newer classes go without (README, "For
+// developers"): named so since the first version, and callers and documents
+// know it by this name.
 #ifndef TESSIVAL_CABINET_CABINET_H_
 #define TESSIVAL_CABINET_CABINET_H_
 

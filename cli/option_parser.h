@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-struct OptionSpec {
+// One option a command takes.
+struct OptionDef {
   int id;
   const char* longName;  // without "--"
   char shortName;        // 0: none
@@ -33,9 +34,9 @@ struct ParsedArguments {
   std::vector<std::string> operands;
 };
 
-// Reads `args` (without the program's name) against `specs`. The error
+// Reads `args` (without the program's name) against `defs`. The error
 // texts are those of GNU getopt_long ("unrecognized option '--x'",
 // "invalid option -- 'x'", "option requires an argument -- 'd'", ...).
-ParsedArguments ParseArguments(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs);
+ParsedArguments ParseArguments(const std::vector<std::string>& args, const std::vector<OptionDef>& defs);
 
 #endif  // TESSIVAL_CLI_OPTION_PARSER_H_

@@ -47,7 +47,7 @@ constexpr const char kPlotHelp[] =
 
 enum OptionId { kOutputDir, kForce, kFormat, kLines, kQuiet, kHelpOption };
 
-const std::vector<OptionSpec> kOptions = {
+const std::vector<OptionDef> kOptions = {
     {kOutputDir, "output-dir", 'd', true}, {kForce, "force", 'f', false}, {kFormat, "format", 0, true},
     {kLines, "lines", 0, true},            {kQuiet, "quiet", 'q', false}, {kHelpOption, "help", 'h', false},
 };

@@ -27,11 +27,16 @@ struct DbtCarryOver {
 // The H and L files of the input `path`.
 std::pair<std::string, std::string> DbtOrgPaths(const std::string& path, const ConversionOptions& options);
 
-// Converts the file at `path` through the carried reader and sample lists. The file is read as 8192-byte chunks gathered in a 16384-byte
-// buffer and cut into frames; each header frame adds one line to each
-// channel's file. Frames still held when the data end are decoded too; an
-// incomplete frame at the very end is dropped. The sample lists carry what
-// follows the last header frame over to the next DBT file.
+// Converts the file at `path` through the carried reader and sample lists.
+// The reader hands the file out in 8192-byte chunks of its 512 KiB windows,
+// and the frames are scanned and decoded where they lie in the window's
+// view; only the bytes of a frame begun before a window's end are copied,
+// with the next window's first chunk, into a 16384-byte buffer, since the
+// view they lie in goes. The frames found are those of the chunks gathered
+// end to end. Each header frame adds one line to each channel's file.
+// Frames still held when the data end are decoded too; an incomplete frame
+// at the very end is dropped. The sample lists carry what follows the last
+// header frame over to the next DBT file.
 //
 // Returns kConverted, or the failure's outcome: a file that cannot be opened
 // or is empty kDbtCannotOpen, one that cannot be viewed kDbtCannotView, a

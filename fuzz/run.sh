@@ -29,7 +29,7 @@ done
 shift $((OPTIND - 1))
 seconds=${1:-60}
 
-. "$root/tools/deps.sh"
+. "$root/harness/deps.sh"
 install_deps fuzz
 CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSIVAL_SANITIZE=ON \
   -DTESSIVAL_FUZZ=ON -DTESSIVAL_TESTS=OFF >/dev/null

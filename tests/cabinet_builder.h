@@ -24,7 +24,8 @@ struct CabEntry {
   uint16_t folder = 0;  // 0xFFFD/0xFFFE/0xFFFF mark files continued across cabinets
 };
 
-struct CabSpec {
+// What a crafted cabinet holds: its files, and its place in a set.
+struct CabContents {
   std::vector<CabEntry> files;
   uint16_t flags = 0;  // 1: has a previous cabinet, 2: has a next one
   std::string prevName = "prev.cab";
@@ -36,21 +37,21 @@ inline constexpr size_t kCabFolderSize = 8;
 inline constexpr size_t kCabDataHeaderSize = 8;
 inline constexpr size_t kCabBlockMax = 32768;
 
-inline std::string BuildStoredCabinet(const CabSpec& spec) {
+inline std::string BuildStoredCabinet(const CabContents& contents) {
   std::string setNames;
-  if (spec.flags & 1) setNames += spec.prevName + '\0' + "disk" + '\0';
-  if (spec.flags & 2) setNames += spec.nextName + '\0' + "disk" + '\0';
+  if (contents.flags & 1) setNames += contents.prevName + '\0' + "disk" + '\0';
+  if (contents.flags & 2) setNames += contents.nextName + '\0' + "disk" + '\0';
   std::string files;
-  std::string content;
-  for (const CabEntry& f : spec.files) {
-    files += U32(static_cast<uint32_t>(f.data.size())) + U32(static_cast<uint32_t>(content.size())) + U16(f.folder) +
+  std::string data;
+  for (const CabEntry& f : contents.files) {
+    files += U32(static_cast<uint32_t>(f.data.size())) + U32(static_cast<uint32_t>(data.size())) + U16(f.folder) +
              U16(f.date) + U16(f.time) + U16(f.attribs) + f.name + '\0';
-    content += f.data;
+    data += f.data;
   }
   std::string blocks;
   uint32_t blockCount = 0;
-  for (size_t at = 0; at < content.size(); at += kCabBlockMax, ++blockCount) {
-    const std::string chunk = content.substr(at, kCabBlockMax);
+  for (size_t at = 0; at < data.size(); at += kCabBlockMax, ++blockCount) {
+    const std::string chunk = data.substr(at, kCabBlockMax);
     blocks += U32(0) + U16(static_cast<uint32_t>(chunk.size())) + U16(static_cast<uint32_t>(chunk.size())) + chunk;
   }
   const size_t filesAt = kCabHeaderSize + setNames.size() + kCabFolderSize;
@@ -58,7 +59,7 @@ inline std::string BuildStoredCabinet(const CabSpec& spec) {
   const size_t total = blocksAt + blocks.size();
   std::string cab = "MSCF" + U32(0) + U32(static_cast<uint32_t>(total)) + U32(0) +
                     U32(static_cast<uint32_t>(filesAt)) + U32(0) + std::string("\x03\x01", 2) + U16(1) +
-                    U16(static_cast<uint32_t>(spec.files.size())) + U16(spec.flags) + U16(0x1234) + U16(0);
+                    U16(static_cast<uint32_t>(contents.files.size())) + U16(contents.flags) + U16(0x1234) + U16(0);
   cab += setNames;
   cab += U32(static_cast<uint32_t>(blocksAt)) + U16(blockCount) + U16(0);
   cab += files + blocks;

@@ -59,10 +59,10 @@ TEST_P(ConvertCabEntryTest, ExtractsConvertsAndDeletes) {
   const EntryCase& c = GetParam();
   test::TempDir dir;
   test::MakeFolder(dir / "w");
-  test::CabSpec spec;
-  spec.files = c.files;
+  test::CabContents contents;
+  contents.files = c.files;
   const std::string cabPath = dir / ("w/" + c.cabinetName);
-  test::WriteFile(cabPath, test::BuildStoredCabinet(spec));
+  test::WriteFile(cabPath, test::BuildStoredCabinet(contents));
   if (c.setup) c.setup(dir);
   const std::string cabBytes = test::ReadFile(cabPath);
 
@@ -162,9 +162,9 @@ TEST(ConvertCabEntry, FileErrorPassesAndKeepsTheExtractedFile) {
   std::string records;
   for (int i = 0; i < kSentences; ++i) records += Pl1Sentence("1,x,,,," + t + "," + t + "," + t + "," + t);
   test::TempDir dir;
-  test::CabSpec spec;
-  spec.files = {{"a.pl1", records}};
-  test::WriteFile(dir / "a.cab", test::BuildStoredCabinet(spec));
+  test::CabContents contents;
+  contents.files = {{"a.pl1", records}};
+  test::WriteFile(dir / "a.cab", test::BuildStoredCabinet(contents));
   test::WriteFile(dir / "a.org", "an earlier ORG file\r\n");
   const std::string result = test::InChildProcess([&] {
     if (!test::LimitFileSize(kFileSizeLimit)) return std::string("no limit");
@@ -194,9 +194,9 @@ TEST(ConvertCabEntry, RefusedWriteWhileExtractingConvertsNothing) {
   std::string records;
   while (records.size() <= 2 * kFileSizeLimit) records += kRecords;
   test::TempDir dir;
-  test::CabSpec spec;
-  spec.files = {{"a.pl1", records}};
-  test::WriteFile(dir / "a.cab", test::BuildStoredCabinet(spec));
+  test::CabContents contents;
+  contents.files = {{"a.pl1", records}};
+  test::WriteFile(dir / "a.cab", test::BuildStoredCabinet(contents));
   const std::string entry = test::InChildProcess([&] {
     if (!test::LimitFileSize(kFileSizeLimit)) return std::string("no limit");
     test::RecordingFrontEnd frontEnd;
@@ -285,9 +285,9 @@ TEST(ConvertCabEntry, TakesTheStoredFileWhoseNameDiffersInCaseOnly) {
     }
     const Outcome& expected = asOne && c.asOne ? *c.asOne : c.apart;
     test::MakeFolder(dir / "w");
-    test::CabSpec spec;
-    spec.files = c.files;
-    test::WriteFile(dir / ("w/" + c.cabinet), test::BuildStoredCabinet(spec));
+    test::CabContents contents;
+    contents.files = c.files;
+    test::WriteFile(dir / ("w/" + c.cabinet), test::BuildStoredCabinet(contents));
     for (const auto& [name, bytes] : c.before) test::WriteFile(dir / ("w/" + name), bytes);
     test::RecordingFrontEnd frontEnd;
     CBatchDriver driver(frontEnd);
@@ -344,9 +344,9 @@ class CabinetProber : public test::RecordingFrontEnd {
 // run can hold it.
 TEST(ConvertCabEntry, HoldsTheCabinetForTheWholeEntry) {
   test::TempDir dir;
-  test::CabSpec spec;
-  spec.files = {{"a.pl1", kRecords}};
-  test::WriteFile(dir / "a.cab", test::BuildStoredCabinet(spec));
+  test::CabContents contents;
+  contents.files = {{"a.pl1", kRecords}};
+  test::WriteFile(dir / "a.cab", test::BuildStoredCabinet(contents));
 
   platform::ReadOnlyFile otherRun;
   ASSERT_TRUE(otherRun.Open(dir / "a.cab", platform::Sharing::kExclusive));
@@ -393,7 +393,7 @@ std::vector<InterruptCase> InterruptCases() {
 
 // The cabinet of `c`, and what a run before left, in `folder`.
 void PrepareInterruptCase(const InterruptCase& c, const std::string& folder) {
-  test::CabSpec holding;
+  test::CabContents holding;
   holding.files = {{c.stored, kRecords}, {c.other, "r"}};
   test::WriteFile(folder + "/a.cab", test::BuildStoredCabinet(holding));
   if (!c.before.empty()) test::WriteFile(folder + "/a.pl1", c.before);

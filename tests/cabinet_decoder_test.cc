@@ -26,10 +26,10 @@ TEST(CabinetDecoder, FileCutShortIsRemovedAndNamed) {
 TEST(CabinetDecoder, CabinetFilePast2GiB) {
   constexpr uint64_t kPast2GiB = (uint64_t{1} << 31) + 1;
   test::TempDir dir;
-  test::CabSpec spec;
-  spec.files = {{"a.txt", "a"}};
+  test::CabContents contents;
+  contents.files = {{"a.txt", "a"}};
   test::MakeSparseFile(dir / "c.cab", kPast2GiB);
-  test::WriteAt(dir / "c.cab", 0, test::BuildStoredCabinet(spec));
+  test::WriteAt(dir / "c.cab", 0, test::BuildStoredCabinet(contents));
   std::string why;
   if (test::kOnWindows) {
     EXPECT_FALSE(CCabinet().Extract(dir / "c.cab", &why));

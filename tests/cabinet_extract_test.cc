@@ -25,8 +25,8 @@
 namespace {
 
 using test::BuildStoredCabinet;
+using test::CabContents;
 using test::CabEntry;
-using test::CabSpec;
 
 // 2019-03-04 05:06:08, the builder's default stored time, read as UTC.
 constexpr time_t kStoredTimeUtc = 1551675968;
@@ -122,7 +122,7 @@ TEST(CabinetExtract, MatchesCabextractOnGcabCabinets) {
 // Crafted cabinets: what is written, and what refuses the extraction.
 struct ExtractCase {
   const char* label;
-  CabSpec spec;
+  CabContents contents;
   // Prepares the folder (`dir` holds the cabinet's folder "in" and a
   // neighbour "out").
   std::function<void(const test::TempDir&)> setup;
@@ -145,7 +145,7 @@ TEST_P(CabinetExtractCase, WritesOrRefuses) {
   test::MakeFolder(dir / "in");
   test::MakeFolder(dir / "out");
   const std::string cabPath = dir / "in/a.cab";
-  test::WriteFile(cabPath, BuildStoredCabinet(c.spec));
+  test::WriteFile(cabPath, BuildStoredCabinet(c.contents));
   try {
     if (c.setup) c.setup(dir);
   } catch (const test::NoSymlinks&) {
@@ -166,11 +166,11 @@ TEST_P(CabinetExtractCase, WritesOrRefuses) {
   if (c.check) c.check(dir);
 }
 
-CabSpec Holding(std::vector<CabEntry> files, uint16_t flags = 0) {
-  CabSpec spec;
-  spec.files = std::move(files);
-  spec.flags = flags;
-  return spec;
+CabContents Holding(std::vector<CabEntry> files, uint16_t flags = 0) {
+  CabContents contents;
+  contents.files = std::move(files);
+  contents.flags = flags;
+  return contents;
 }
 
 auto Absent(const std::string& name) {
@@ -257,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     true, "", Both(Holds("in/a.pl1", "new"), Holds("out/v", "kept")), true},
         // Failures of the extraction.
-        ExtractCase{"NotACabinet", CabSpec{}, Writes("in/a.cab", std::string(200, 'x')), false, "not a cabinet",
+        ExtractCase{"NotACabinet", CabContents{}, Writes("in/a.cab", std::string(200, 'x')), false, "not a cabinet",
                     nullptr},
         ExtractCase{"CabinetCutShort", Holding({{"a.pl1", std::string(5000, 'r')}}),
                     [](const test::TempDir& d) {

@@ -174,9 +174,9 @@ TEST(CabinetNameEncoding, ExtractsUnderTheDecodedNames) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     test::TempDir dir;
-    test::CabSpec spec;
-    spec.files = c.files;
-    test::WriteFile(dir / "c.cab", test::BuildStoredCabinet(spec));
+    test::CabContents contents;
+    contents.files = c.files;
+    test::WriteFile(dir / "c.cab", test::BuildStoredCabinet(contents));
     ConversionOptions options;
     options.nameEncoding = c.encoding;
     std::string why;
@@ -194,9 +194,9 @@ TEST(CabinetNameEncoding, BytesKeepTheStoredName) {
     GTEST_SKIP() << "file names on Windows are UTF-16 texts, which cannot hold stored bytes that are not a text";
   }
   test::TempDir dir;
-  test::CabSpec spec;
-  spec.files = {{kLineGbk + ".pl1", "p", kArchive}};
-  test::WriteFile(dir / "c.cab", test::BuildStoredCabinet(spec));
+  test::CabContents contents;
+  contents.files = {{kLineGbk + ".pl1", "p", kArchive}};
+  test::WriteFile(dir / "c.cab", test::BuildStoredCabinet(contents));
   ConversionOptions options;
   options.nameEncoding = "bytes";
   std::string why;

@@ -60,9 +60,9 @@ struct CliCase {
 void PrintTo(const CliCase& c, std::ostream* os) { *os << c.label; }
 
 std::string Cabinet(std::vector<test::CabEntry> files) {
-  test::CabSpec spec;
-  spec.files = std::move(files);
-  return test::BuildStoredCabinet(spec);
+  test::CabContents contents;
+  contents.files = std::move(files);
+  return test::BuildStoredCabinet(contents);
 }
 
 class CliCabTest : public ::testing::TestWithParam<CliCase> {};
@@ -107,11 +107,11 @@ INSTANTIATE_TEST_SUITE_P(
                 {"w/n.org"}},
         CliCase{"CabinetSet",
                 {{"w/s.cab", [] {
-                    test::CabSpec spec;
-                    spec.files = {{"s.pl1", TwoSentences(), 0x20, test::kDosDate20190304, test::kDosTime050608,
-                                   0xFFFE}};
-                    spec.flags = 2;
-                    return test::BuildStoredCabinet(spec);
+                    test::CabContents contents;
+                    contents.files = {{"s.pl1", TwoSentences(), 0x20, test::kDosDate20190304, test::kDosTime050608,
+                                       0xFFFE}};
+                    contents.flags = 2;
+                    return test::BuildStoredCabinet(contents);
                   }()}},
                 {"w/s.cab"},
                 1,

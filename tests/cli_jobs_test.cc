@@ -39,9 +39,9 @@ std::string Sentences(int sentences, int first = 0) {
 }
 
 std::string Cabinet(const std::vector<test::CabEntry>& files) {
-  test::CabSpec spec;
-  spec.files = files;
-  return test::BuildStoredCabinet(spec);
+  test::CabContents contents;
+  contents.files = files;
+  return test::BuildStoredCabinet(contents);
 }
 
 void MakeFolder(const std::string& path) { test::MakeFolder(path); }

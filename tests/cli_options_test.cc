@@ -31,9 +31,9 @@ std::string Org() { return test::kTwoSentenceOrgLine1 + test::kTwoSentenceOrgLin
 std::string TwoSentences() { return test::Pl1TwoSentenceFile(); }
 
 std::string Cabinet(const std::vector<test::CabEntry>& files) {
-  test::CabSpec spec;
-  spec.files = files;
-  return test::BuildStoredCabinet(spec);
+  test::CabContents contents;
+  contents.files = files;
+  return test::BuildStoredCabinet(contents);
 }
 
 std::string Example(const std::string& name) {

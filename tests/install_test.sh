@@ -3,11 +3,14 @@
 #
 #   install_test.sh install BUILD SOURCE   installs into a staging folder and
 #       checks the files, the installed command, the manual page (rendered by
-#       man without warnings, every option of --help in it) and the bash
-#       completion (it loads, and offers what the command takes)
+#       man without warnings, every option of --help in it), the bash
+#       completion (it loads, and offers what the command takes) and the
+#       tools tessival-split-batch and tessival-combine-reports (a batch cut
+#       into tasks and run by the installed command gives one report)
 #   install_test.sh package BUILD VERSION SOURCE  makes the .deb with CPack,
-#       checks its files and control fields with dpkg-deb, and runs the
-#       command it holds
+#       checks its files and control fields with dpkg-deb (it recommends jq,
+#       which tessival-combine-reports runs), and runs the command and the
+#       tools it holds
 #
 # Exits 77 (skipped) for the package in a sanitizer build, whose command
 # links the sanitizer runtimes that no package ships.
@@ -34,7 +37,8 @@ check_install() {
   local page=$stage/usr/share/man/man1/tessival.1.gz
   local completion=$stage/usr/share/bash-completion/completions/tessival
   local file
-  for file in "$bin" "$page" "$completion" "$stage/usr/share/doc/tessival/README.md"; do
+  for file in "$bin" "$page" "$completion" "$stage/usr/share/doc/tessival/README.md" \
+    "$stage/usr/bin/tessival-split-batch" "$stage/usr/bin/tessival-combine-reports"; do
     [[ -f $file ]] || fail "not installed: ${file#"$stage"/}"
   done
   [[ -x $bin ]] || fail "usr/bin/tessival is not executable"
@@ -50,6 +54,7 @@ check_install() {
   [[ $row == "成功转换：survey_a.pl1" && -s $stage/work/survey_a.org ]] ||
     fail "the installed tessival printed '$row' for survey_a.pl1"
   check_drawing "$bin" "$stage/usr" "$stage/work"
+  check_tools "$stage/usr/bin" "$stage/tools" "$source"
 
   # The page renders without a warning from man or groff, and carries the
   # command's version.
@@ -79,6 +84,53 @@ check_drawing() {  # COMMAND ROOT WORK
   (cd "$work" && "$bin" plot survey_a.org) || fail "$bin plot survey_a.org failed"
   [[ $(head -c 4 "$work/survey_a.png" | od -An -c | tr -d ' ') == "211PNG" ]] ||
     fail "$bin plot wrote no picture"
+}
+
+# The tools in BIN cut a batch (copies of the examples, two cabinets, a
+# name that is no waveform file) into two tasks, the command in BIN
+# converts each, and the tools join the tasks' reports into the report of
+# one run; in WORK. Each tool, wrongly called, names itself in its usage.
+check_tools() {  # BIN WORK SOURCE
+  local bin=$1 work=$2 source=$3 tool usage
+  for tool in tessival-split-batch tessival-combine-reports; do
+    [[ -x $bin/$tool ]] || {
+      fail "$tool is not installed as a program beside tessival"
+      return
+    }
+    usage=$("$bin/$tool" 2>&1) && fail "$tool without arguments succeeded"
+    [[ $usage == "usage: $tool "* ]] || fail "$tool without arguments says '$usage'"
+  done
+  command -v jq >/dev/null || {
+    fail "jq, which tessival-combine-reports runs, is not installed"
+    return
+  }
+  mkdir -p "$work/batch/p" "$work/batch/c" "$work/batch/d"
+  cp "$source/examples/survey_a.pl1" "$work/batch/p/a.pl1"
+  cp "$source/examples/survey_b.pl1" "$work/batch/p/b.pl1"
+  cp "$source/examples/survey_c.cab" "$work/batch/c/survey_c.cab"
+  cp "$source/examples/survey_line.dbt" "$source/examples/long_line.dbt" "$work/batch/d/"
+  printf 'notes\n' >"$work/batch/notes.txt"
+  (cd "$work/batch" && find . -type f -print0 | LC_ALL=C sort -z) >"$work/names"
+  "$bin/tessival-split-batch" 2 "$work/tasks" "$work/names" >"$work/task-files" || {
+    fail "tessival-split-batch failed"
+    return
+  }
+  [[ $(wc -l <"$work/task-files") == 2 ]] || fail "tessival-split-batch made these tasks: $(cat "$work/task-files")"
+  local task status=0
+  while read -r task; do
+    (cd "$work/batch" && "$bin/tessival" -q -0 --files-from="$task" --report="${task%.list}.json") \
+      2>>"$work/tasks.err" || status=1
+  done <"$work/task-files"
+  "$bin/tessival-combine-reports" "$work"/tasks/*.json >"$work/combined.json" || {
+    fail "tessival-combine-reports failed"
+    return
+  }
+  # All five waveform files converted, the notes named first, status 1 as
+  # one run gives it for the notes.
+  local got
+  got=$(jq -r '[.totals.entries, .totals.converted, .entries[0].outcome, .exit_status] | @tsv' "$work/combined.json")
+  [[ $got == $'6\t5\tnot_a_waveform_file\t1' && $status == 1 ]] ||
+    fail "the tools' combined report gives entries, converted, first outcome, status '$got' (tasks' status $status)"
 }
 
 # Runs the completion on WORDS (the last one is completed) in DIR and prints
@@ -151,7 +203,8 @@ check_package() {
     return
   }
   local field expected got
-  for field in "Package=tessival" "Version=$version" "Architecture=$arch"; do
+  for field in "Package=tessival" "Version=$version" "Architecture=$arch" \
+    "Recommends=jq, fonts-dejavu-core, fonts-wqy-microhei"; do
     expected=${field#*=}
     got=$(dpkg-deb -f "$deb" "${field%%=*}")
     [[ $got == "$expected" ]] || fail "${field%%=*} is '$got', not '$expected'"
@@ -168,8 +221,9 @@ check_package() {
   done
   local contents path
   contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
-  for path in ./usr/bin/tessival ./usr/share/man/man1/tessival.1.gz \
-    ./usr/share/bash-completion/completions/tessival ./usr/share/doc/tessival/README.md; do
+  for path in ./usr/bin/tessival ./usr/bin/tessival-split-batch ./usr/bin/tessival-combine-reports \
+    ./usr/share/man/man1/tessival.1.gz ./usr/share/bash-completion/completions/tessival \
+    ./usr/share/doc/tessival/README.md; do
     grep -qxF "$path" <<<"$contents" || fail "the package lacks $path"
   done
   # The packaged command, stripped, converts and draws with its module.
@@ -180,6 +234,7 @@ check_package() {
   (cd "$stage/package-work" && "$unpacked/usr/bin/tessival" -q survey_a.pl1) ||
     fail "the packaged tessival did not convert survey_a.pl1"
   check_drawing "$unpacked/usr/bin/tessival" "$unpacked/usr" "$stage/package-work"
+  check_tools "$unpacked/usr/bin" "$stage/package-tools" "$source"
   # Nothing outside /usr: a package that wrote elsewhere (a build path, /bin)
   # would clash with the system.
   grep -vE '^\./(usr(/.*)?)?$' <<<"$contents" | grep -q . && fail "the package installs outside /usr: $contents"

@@ -148,9 +148,9 @@ TEST(InterruptCleanup, InterruptWhileATemporaryIsMadeRemovesIt) {
     SCOPED_TRACE(c.name);
     const test::TempDir dir;
     test::WriteFile(dir / "a.org", kOld);
-    test::CabSpec spec;
-    spec.files = {{"a.pl1", kStored}};
-    test::WriteFile(dir / "a.cab", test::BuildStoredCabinet(spec));
+    test::CabContents contents;
+    contents.files = {{"a.pl1", kStored}};
+    test::WriteFile(dir / "a.cab", test::BuildStoredCabinet(contents));
     int paused[2];
     int resume[2];
     ASSERT_EQ(::pipe(paused), 0);

@@ -119,7 +119,7 @@ std::string IdentityOf(const std::string& path);
 // Where the variable TESSIVAL_GCAB_CABINETS names a folder, the cabinet is
 // kept there too, named by what went into it. Windows has no gcab: there
 // the cabinet is taken from that folder, where a Linux run of the same test
-// left it (tools/windows_tests.sh runs one first); false when it is not
+// left it (harness/windows_tests.sh runs one first); false when it is not
 // there.
 bool MakeGcabCabinet(const std::string& folder, const std::string& cabinet, const std::string& flags,
                      const std::vector<std::string>& names);

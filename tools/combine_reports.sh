@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# combine_reports.sh REPORT...
+# tessival-combine-reports REPORT...   (tools/combine_reports.sh in the tree)
 #
-# Prints one report for the batch that the tasks of tools/split_batch.sh
+# Prints one report for the batch that the tasks of tessival-split-batch
 # were cut from, made of the tasks' --report files (needs jq): the names
 # that are not waveform files first (task by task), then every other entry
 # in byte-wise order of its path (the order of one run's list; a path that
@@ -9,7 +9,7 @@
 # errors of all tasks; the highest exit status.
 set -euo pipefail
 if (($# < 1)); then
-  echo "usage: combine_reports.sh REPORT..." >&2
+  echo "usage: ${0##*/} REPORT..." >&2
   exit 2
 fi
 exec jq -s '

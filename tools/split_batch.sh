@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# split_batch.sh TASKS OUTDIR [LIST]
+# tessival-split-batch TASKS OUTDIR [LIST]   (tools/split_batch.sh in the tree)
 #
 # Splits a batch's names (LIST, default standard input; NUL-separated, as
 # `find -print0` writes them) into TASKS name lists OUTDIR/task-NNN.list
@@ -22,7 +22,7 @@
 # may be empty. Prints the tasks' file names, one a line.
 set -euo pipefail
 if (($# < 2)); then
-  echo "usage: split_batch.sh TASKS OUTDIR [LIST]" >&2
+  echo "usage: ${0##*/} TASKS OUTDIR [LIST]" >&2
   exit 2
 fi
 tasks=$1

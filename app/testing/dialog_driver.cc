@@ -1,5 +1,5 @@
 // dialog_driver.exe: reads and steers Tessival.exe's windows for the test
-// that drives the dialog under Wine (tools/dialog_test.sh), and describes
+// that drives the dialog under Wine (harness/dialog_test.sh), and describes
 // the resources of a built executable. One command per run:
 //
 //   wait TITLE MS            a visible window titled TITLE appears (exit 1: not within MS)

@@ -13,13 +13,13 @@
 # executable are those of the dialog's design. Leaves a screenshot of the
 # dialog after the batch in the Wine test folder.
 #
-# Usage: tools/dialog_test.sh [WINDOWS_BUILD [LINUX_COMMAND [WINE_SETUP]]]
+# Usage: harness/dialog_test.sh [WINDOWS_BUILD [LINUX_COMMAND [WINE_SETUP]]]
 #   WINDOWS_BUILD  the cross build folder, with app/Tessival.exe and
 #                  app/dialog_driver.exe (default build-win)
 #   LINUX_COMMAND  the Linux tessival command (default build-h/cli/tessival)
-#   WINE_SETUP     the folder whose Wine set-up (tools/wine_env.sh) to run
+#   WINE_SETUP     the folder whose Wine set-up (harness/wine_env.sh) to run
 #                  in (default WINDOWS_BUILD/dialog-test, made the first
-#                  time); tools/windows_tests.sh passes the build folder's
+#                  time); harness/windows_tests.sh passes the build folder's
 #                  own, which its tests made, once their wineserver is gone
 #                  (a program started without a screen must not share it)
 set -euo pipefail
@@ -45,8 +45,8 @@ for tool in xdotool import gcab Xvfb; do
   command -v "$tool" >/dev/null || fail "$tool is not installed"
 done
 
-# shellcheck source=tools/wine_env.sh
-source "$root/tools/wine_env.sh"
+# shellcheck source=harness/wine_env.sh
+source "$root/harness/wine_env.sh"
 # Its output to a log: a server that kept the caller's pipe open would hold
 # up whoever reads this test's output.
 mkdir -p "$dir"

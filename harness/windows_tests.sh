@@ -4,7 +4,7 @@
 # sources, as it has no mingw package), runs every test program under Wine,
 # converts the same inputs with the Linux command and the Windows console
 # command (tessival-cli.exe) and compares their ORG files byte for byte,
-# drives the dialog program (tools/dialog_test.sh), and makes the zip a
+# drives the dialog program (harness/dialog_test.sh), and makes the zip a
 # Windows user gets and checks what it holds.
 #   -b DIR          the build folder (build-test-windows); its Wine set-up
 #                   (prefix, locale) is made there once and kept
@@ -29,9 +29,9 @@ while getopts b:L:j: option; do
     *) exit 2 ;;
   esac
 done
-. tools/deps.sh
+. harness/deps.sh
 install_deps windows
-. tools/wine_env.sh
+. harness/wine_env.sh
 
 mkdir -p "$dir"
 dir=$(realpath "$dir")
@@ -157,7 +157,7 @@ for program in app/Tessival.exe app/dialog_driver.exe; do
 done
 wine_env_stop
 dialog_failed=0
-tools/dialog_test.sh "$dir" "$linux_command" "$dir" || dialog_failed=1
+harness/dialog_test.sh "$dir" "$linux_command" "$dir" || dialog_failed=1
 elapsed "dialog test done"
 
 # The zip: one folder holding both programs and the readme.

@@ -7,17 +7,17 @@ build=${1:-$root/build}
 cmake -S "$root" -B "$build" -G Ninja >/dev/null
 cmake --build "$build" --target gen_pl1 gen_dbt tessival >/dev/null
 # A few minutes of a survey line: a sentence every 20 records.
-"$build/tools/gen_pl1" "$root/examples/survey_a.pl1" 40960 20
+"$build/generators/gen_pl1" "$root/examples/survey_a.pl1" 40960 20
 # Longer than one 256 KiB block, a sentence every 200 records.
-"$build/tools/gen_pl1" "$root/examples/survey_b.pl1" 409600 200
+"$build/generators/gen_pl1" "$root/examples/survey_b.pl1" 409600 200
 # DBT streams: a short one with damaged frames between good ones, and one
 # longer than a 512 KiB window.
-"$build/tools/gen_dbt" "$root/examples/survey_line.dbt" 6000 20 --damage
-"$build/tools/gen_dbt" "$root/examples/long_line.dbt" 600000 1000 --entries=15
+"$build/generators/gen_dbt" "$root/examples/survey_line.dbt" 6000 20 --damage
+"$build/generators/gen_dbt" "$root/examples/long_line.dbt" 600000 1000 --entries=15
 # A cabinet (MSZIP) holding its own pulse record file and a note beside it.
 if command -v gcab >/dev/null; then
   tmp=$(mktemp -d)
-  "$build/tools/gen_pl1" "$tmp/survey_c.pl1" 102400 50
+  "$build/generators/gen_pl1" "$tmp/survey_c.pl1" 102400 50
   printf 'Survey line C, recorded with the field rig.\r\n' > "$tmp/readme.txt"
   touch -d "2026-12-01 08:00:00" "$tmp/survey_c.pl1" "$tmp/readme.txt"  # the same cabinet every time
   (cd "$tmp" && gcab -c -z "$root/examples/survey_c.cab" survey_c.pl1 readme.txt)

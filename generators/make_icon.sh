@@ -3,7 +3,7 @@
 # tile, in 16, 24, 32 and 48 pixels at 16 colours, 256 colours and 32-bit
 # colour, and a 256-pixel 32-bit image stored as PNG (which Windows shows
 # from Vista on). Needs ImageMagick (convert) and icoutils (icotool).
-# Usage: tools/make_icon.sh [OUTPUT]   (default app/tessival.ico)
+# Usage: generators/make_icon.sh [OUTPUT]   (default app/tessival.ico)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 output=${1:-$root/app/tessival.ico}

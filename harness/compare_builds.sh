@@ -7,13 +7,13 @@
 # that is refused, and large generated files (1 GiB of pulse records, 512 MiB
 # of DBT frames, a cabinet of 256 MiB), each at -j1 and -j0, with and without
 # -f over ORG files of an earlier run. GEN_DIR holds gen_pl1 and gen_dbt
-# (default: build-dev/tools). Prints one line per case; status 1 when any
+# (default: build-dev/generators). Prints one line per case; status 1 when any
 # case differs.
 set -euo pipefail
 old=$(realpath "$1")
 new=$(realpath "$2")
 source=$(cd "$(dirname "$0")/.." && pwd)
-gen=$(realpath "${3:-$source/build-dev/tools}")
+gen=$(realpath "${3:-$source/build-dev/generators}")
 work=$(mktemp -d "${TMPDIR:-/tmp}/compare_builds.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 

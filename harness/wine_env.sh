@@ -1,6 +1,6 @@
 # Runs the Windows build's programs under Wine, in a Wine set-up of a build
-# folder's own (sourced by tools/windows_tests.sh, tools/wine_run.sh and the
-# dialog's scripts; needs bash).
+# folder's own (sourced by harness/windows_tests.sh, harness/wine_run.sh and
+# the dialog's scripts; needs bash).
 #
 #   wine_env_vars DIR      exports what every Wine process of DIR needs: its
 #                          prefix DIR/wineprefix (never ~/.wine, so builds do
