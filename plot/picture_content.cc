@@ -27,8 +27,9 @@ std::string FieldCountReason(size_t count) {
   return std::to_string(count) + (count == 1 ? " field" : " fields") + ", not " + std::to_string(kOrgFieldCount);
 }
 
-std::string NotANumber(size_t index) {
-  return "sample " + std::to_string(index + 1) + " is not a number";
+std::string BadSampleReason(size_t index, SampleFault fault) {
+  return "sample " + std::to_string(index + 1) +
+         (fault == SampleFault::kOutOfRange ? " is out of range" : " is not a number");
 }
 
 }  // namespace
@@ -44,7 +45,8 @@ std::string MalformedReason(const char* bytes, size_t length) {
   const size_t count = ReadOrgRecordLine(bytes, length, fields);
   if (count != kOrgFieldCount) return FieldCountReason(count);
   size_t badIndex = 0;
-  if (!CheckSampleList(fields.samples, badIndex)) return NotANumber(badIndex);
+  SampleFault fault = SampleFault::kNotANumber;
+  if (!CheckSampleList(fields.samples, badIndex, fault)) return BadSampleReason(badIndex, fault);
   return {};
 }
 
@@ -63,12 +65,13 @@ std::string PictureContentReader::AddLine(const char* bytes, size_t length) {
   }
   PictureStrip strip;
   size_t badIndex = 0;
+  SampleFault fault = SampleFault::kNotANumber;
   if (firstLine && HoldsSentenceToken(fields)) {
     strip.holdsSentenceToken = true;
     strip.sentenceToken = LabelText(fields.field22);
-  } else if (!TraceSampleList(fields.samples, m_columns, strip.trace, badIndex)) {
+  } else if (!TraceSampleList(fields.samples, m_columns, strip.trace, badIndex, fault)) {
     ++m_content.skipped;
-    return NotANumber(badIndex);
+    return BadSampleReason(badIndex, fault);
   }
   strip.recordNumber = LabelText(fields.recordNumber);
   strip.dateTime = JoinNonEmpty(kDateTimeSeparator, {fields.date, fields.time});

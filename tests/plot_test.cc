@@ -84,8 +84,9 @@ TEST(LabelText, ShowsUtf8AsItIsAndOtherBytesAsCodePage936) {
 TEST(SampleTrace, KeepsEachColumnsLeastAndGreatest) {
   SampleTrace trace;
   size_t bad = 0;
+  SampleFault fault = SampleFault::kOutOfRange;
   // One sample of ten thousand stands out: its column must keep it.
-  ASSERT_TRUE(TraceSampleList(SpikeSamples(10000, 6001), 100, trace, bad));
+  ASSERT_TRUE(TraceSampleList(SpikeSamples(10000, 6001), 100, trace, bad, fault));
   EXPECT_EQ(trace.sampleCount, 10000u);
   ASSERT_EQ(trace.hi.size(), 100u);
   ASSERT_EQ(trace.lo.size(), 100u);
@@ -97,18 +98,19 @@ TEST(SampleTrace, KeepsEachColumnsLeastAndGreatest) {
   EXPECT_EQ(trace.max, 100.0);
 
   // Fewer samples than columns: one column each.
-  ASSERT_TRUE(TraceSampleList("3*-1*2", 100, trace, bad));
+  ASSERT_TRUE(TraceSampleList("3*-1*2", 100, trace, bad, fault));
   EXPECT_EQ(trace.hi, (std::vector<double>{3, -1, 2}));
   EXPECT_EQ(trace.lo, (std::vector<double>{3, -1, 2}));
   EXPECT_EQ(trace.min, -1.0);
   EXPECT_EQ(trace.max, 3.0);
 
-  ASSERT_TRUE(TraceSampleList("", 100, trace, bad));
+  ASSERT_TRUE(TraceSampleList("", 100, trace, bad, fault));
   EXPECT_EQ(trace.sampleCount, 0u);
   EXPECT_TRUE(trace.hi.empty());
 
-  EXPECT_FALSE(TraceSampleList("1*2*x*4", 2, trace, bad));
+  EXPECT_FALSE(TraceSampleList("1*2*x*4", 2, trace, bad, fault));
   EXPECT_EQ(bad, 2u);
+  EXPECT_EQ(fault, SampleFault::kNotANumber);
 }
 
 TEST(PictureContent, SkipsMalformedLinesAndCountsThoseLeftOut) {
@@ -138,6 +140,33 @@ TEST(PictureContent, SkipsMalformedLinesAndCountsThoseLeftOut) {
   const HeadingText plain = HeadingTextOf(ContentOf({good}));
   EXPECT_EQ(plain.counts, "1 line drawn");
   EXPECT_EQ(plain.skipped, "");
+}
+
+// A sample too great or too small for a double is a number all the same:
+// the warning says it is out of range, for the lines drawn and for those
+// only checked alike.
+TEST(PictureContent, TellsSamplesOutOfRangeFromThoseThatAreNoNumbers) {
+  struct Case {
+    std::string samples;
+    std::string reason;
+  } cases[] = {
+      {"1e400", "sample 1 is out of range"},
+      {"1*-1e400", "sample 2 is out of range"},
+      {"1*2*1e-400", "sample 3 is out of range"},
+      {"1.8e308", "sample 1 is out of range"},
+      {"1" + std::string(400, '0'), "sample 1 is out of range"},
+      {"1*1e4x", "sample 2 is not a number"},
+      {"1e400x", "sample 1 is not a number"},
+      {"1e", "sample 1 is not a number"},
+      // The greatest double and one below the least normal one are read.
+      {"1.7976931348623157e308*-1e-310", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string line = OrgLine(1, c.samples);
+    PictureContentReader reader("t.org", 1);
+    EXPECT_EQ(reader.AddLine(line.data(), line.size() - 2), c.reason) << c.samples;
+    EXPECT_EQ(MalformedReason(line.data(), line.size() - 2), c.reason) << c.samples;
+  }
 }
 
 // The first line of a pulse record file's conversion holds a sentence token
