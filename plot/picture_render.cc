@@ -192,6 +192,15 @@ void DrawGrid(cairo_t* cr, int top, size_t longest) {
   cairo_stroke(cr);
 }
 
+// Where `v` stands from `min` (0) to `max` (1), for min < max. Values far
+// apart (-1e308 and 1e308) are taken at half, so that their difference,
+// which a double then cannot hold, stays finite.
+double RangeFraction(double v, double min, double max) {
+  const double span = max - min;
+  const double fraction = std::isfinite(span) ? (v - min) / span : (v / 2 - min / 2) / (max / 2 - min / 2);
+  return std::clamp(fraction, 0.0, 1.0);
+}
+
 void DrawTrace(cairo_t* cr, Text& text, const PictureStrip& strip, int top, size_t longest) {
   const SampleTrace& trace = strip.trace;
   const double bottom = top + kStripHeight - kTracePadding;
@@ -209,9 +218,11 @@ void DrawTrace(cairo_t* cr, Text& text, const PictureStrip& strip, int top, size
     text.Draw("no samples", kTraceLeft + 8, middle - 8, kTextSize, kQuietInk, false, 0, true);
     return;
   }
-  const double span = trace.max - trace.min;
+  const bool flat = !(trace.max > trace.min);
   // A flat trace runs through the middle of a pixel row, sharp.
-  auto yOf = [&](double v) { return span > 0 ? bottom - (v - trace.min) / span * (bottom - high) : middle + 0.5; };
+  auto yOf = [&](double v) {
+    return flat ? middle + 0.5 : bottom - RangeFraction(v, trace.min, trace.max) * (bottom - high);
+  };
   // The range drawn, top and bottom, its values beside the strip's right
   // edge.
   SetColor(cr, kRangeLine);
@@ -221,7 +232,7 @@ void DrawTrace(cairo_t* cr, Text& text, const PictureStrip& strip, int top, size
     cairo_line_to(cr, kTraceLeft + kTraceWidth, y + 0.5);
   }
   cairo_stroke(cr);
-  if (span > 0) {
+  if (!flat) {
     // Each just inside its edge of the strip, clear of the next strip's.
     text.DrawCentred(ValueText(trace.max), kValueLeft, high + kValueInset, kTickTextSize, kQuietInk, kValueWidth);
     text.DrawCentred(ValueText(trace.min), kValueLeft, bottom - kValueInset, kTickTextSize, kQuietInk, kValueWidth);

@@ -223,6 +223,74 @@ TEST(PictureRender, DecimatedStripKeepsASingleSampleSpike) {
   EXPECT_GT(inkIn(400, 400, 124, 128), 0) << "the zero line";
 }
 
+// The waveform's own blue, alone or blended into the paper or the strip;
+// the texts, range and grid lines are grey.
+bool IsTraceBlue(uint32_t rgb) { return (rgb & 0xFF) > (rgb >> 16) + 0x40; }
+
+// Whatever the values, a waveform stays inside its strip, between the rows
+// its greatest and least values stand at (±1e308 once made the range
+// infinite, and the trace ran up through the heading). Each case is drawn
+// as a strip of its own and reaches the top and bottom of its range, or
+// runs flat through its middle.
+TEST(PictureRender, ExtremeValuesStayInsideTheirStrip) {
+  enum class Shape { kSpansTheRange, kFlat };
+  auto repeated = [](const std::string& samples, int times) {
+    std::string list;
+    for (int i = 0; i < times; ++i) list += (i ? "*" : "") + samples;
+    return list;
+  };
+  const struct Case {
+    std::string samples;
+    Shape shape;
+  } cases[] = {
+      {"1e308*-1e308*1e308*0", Shape::kSpansTheRange},
+      {"-1.7976931348623157e308*1.7976931348623157e308", Shape::kSpansTheRange},
+      {repeated("1e308*-1e308", 3000), Shape::kSpansTheRange},  // more samples than pixels across
+      {repeated("-1e308*0*1.7976931348623157e308", 2000), Shape::kSpansTheRange},
+      {"1e-300*1e300*-1e300", Shape::kSpansTheRange},
+      {"1e-310*-1e-310*0", Shape::kSpansTheRange},
+      {"4.9e-324*0", Shape::kSpansTheRange},
+      {repeated("4.9e-324*-4.9e-324", 3000), Shape::kSpansTheRange},
+      {"1e308*1e308*1e308", Shape::kFlat},
+      {"-1.7976931348623157e308*-1.7976931348623157e308", Shape::kFlat},
+      {repeated("1e-310", 5000), Shape::kFlat},
+      {"1e308", Shape::kFlat},  // a single sample, a dot
+  };
+  const int top = StripTop(0);
+  // The rows the trace's greatest and least values are drawn on, and the
+  // middle one of a flat trace; a line or bar may reach a row past them.
+  const int high = top + kTracePadding;
+  const int low = top + kStripHeight - kTracePadding;
+  const int middle = top + kStripHeight / 2;
+  for (const Case& c : cases) {
+    const std::string name = c.samples.substr(0, 60);
+    const RasterPicture raster = RenderRaster(ContentOf({OrgLine(1, c.samples)}));
+    ASSERT_EQ(raster.height, PictureHeight(1));
+    int outside = 0;
+    auto inkInRows = [&](int y0, int y1) {
+      int count = 0;
+      for (int y = y0; y <= y1; ++y) {
+        for (int x = kTraceLeft; x < kTraceLeft + kTraceWidth; ++x) count += IsTraceBlue(raster.At(x, y)) ? 1 : 0;
+      }
+      return count;
+    };
+    for (int y = 0; y < raster.height; ++y) {
+      for (int x = 0; x < raster.width; ++x) {
+        const bool inRange = y >= high - 1 && y <= low + 1 && x >= kTraceLeft && x < kTraceLeft + kTraceWidth;
+        if (!inRange && IsTraceBlue(raster.At(x, y))) ++outside;
+      }
+    }
+    EXPECT_EQ(outside, 0) << name;
+    if (c.shape == Shape::kSpansTheRange) {
+      EXPECT_GT(inkInRows(high - 1, high + 1), 0) << name << ": its greatest value";
+      EXPECT_GT(inkInRows(low - 1, low + 1), 0) << name << ": its least value";
+    } else {
+      EXPECT_GT(inkInRows(middle - 1, middle + 1), 0) << name << ": its one value";
+      EXPECT_EQ(inkInRows(high - 1, middle - 3) + inkInRows(middle + 3, low + 1), 0) << name << ": flat";
+    }
+  }
+}
+
 // One strip per line, in a picture whose height follows their number.
 TEST(PlotOrgFile, WritesAPictureOfEachLine) {
   test::TempDir dir;
