@@ -2,14 +2,19 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <limits>
 
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+// What a cut label ends with, as Pango ends a text cut at its width.
+constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // U+2026
 // A code page 936 character is at most two bytes, UTF-8 takes at most three
 // for each of them.
+constexpr size_t kMaxCp936Bytes = 2;
 constexpr size_t kUtf8PerCp936Byte = 3;
 
 // Bytes a UTF-8 sequence starting with `lead` has, or 0 for a byte that
@@ -23,6 +28,17 @@ size_t SequenceLength(uint8_t lead) {
 }
 
 bool IsContinuation(uint8_t byte) { return (byte & 0xC0) == 0x80; }
+
+// The bytes of the first `maxCharacters` characters of the UTF-8 text
+// `utf8` (all of it when it has no more).
+size_t FirstCharacters(std::string_view utf8, size_t maxCharacters) {
+  size_t characters = 0;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    if (IsContinuation(static_cast<uint8_t>(utf8[i]))) continue;
+    if (characters++ == maxCharacters) return i;
+  }
+  return utf8.size();
+}
 
 // The control characters below the space, and DEL.
 bool IsControl(uint8_t byte) { return byte < 0x20 || byte == 0x7F; }
@@ -92,6 +108,23 @@ bool IsValidUtf8(std::string_view bytes) {
   return true;
 }
 
-std::string LabelText(std::string_view bytes) {
-  return WithoutControls(IsValidUtf8(bytes) ? std::string(bytes) : FromCp936(bytes));
+std::string LabelText(std::string_view bytes) { return LabelText(bytes, std::numeric_limits<size_t>::max()); }
+
+std::string LabelText(std::string_view bytes, size_t maxCharacters) {
+  std::string decoded;
+  std::string_view utf8 = bytes;
+  bool cut = false;
+  if (!IsValidUtf8(bytes)) {
+    // These bytes give at least that many characters, and one that their
+    // end cuts in two (U+FFFD) falls past them.
+    const size_t enough = std::min(bytes.size(), maxCharacters) * kMaxCp936Bytes;
+    cut = bytes.size() > enough;
+    decoded = FromCp936(bytes.substr(0, enough));
+    utf8 = decoded;
+  }
+  const size_t kept = FirstCharacters(utf8, maxCharacters);
+  cut = cut || kept < utf8.size();
+  std::string text = WithoutControls(utf8.substr(0, kept));
+  if (cut) text += kEllipsis;
+  return text;
 }

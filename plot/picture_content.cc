@@ -18,7 +18,7 @@ std::string JoinNonEmpty(std::string_view separator, std::initializer_list<std::
   for (const std::string_view text : texts) {
     if (text.empty()) continue;
     if (!out.empty()) out += separator;
-    out += LabelText(text);
+    out += LabelText(text, kLabelCharacters);
   }
   return out;
 }
@@ -36,7 +36,7 @@ std::string BadSampleReason(size_t index, SampleFault fault) {
 
 PictureContentReader::PictureContentReader(std::string title, size_t stripLimit, size_t columns)
     : m_columns(columns) {
-  m_content.title = LabelText(title);
+  m_content.title = LabelText(title, kLabelCharacters);
   m_content.stripLimit = stripLimit;
 }
 
@@ -68,12 +68,12 @@ std::string PictureContentReader::AddLine(const char* bytes, size_t length) {
   SampleFault fault = SampleFault::kNotANumber;
   if (firstLine && HoldsSentenceToken(fields)) {
     strip.holdsSentenceToken = true;
-    strip.sentenceToken = LabelText(fields.field22);
+    strip.sentenceToken = LabelText(fields.field22, kLabelCharacters);
   } else if (!TraceSampleList(fields.samples, m_columns, strip.trace, badIndex, fault)) {
     ++m_content.skipped;
     return BadSampleReason(badIndex, fault);
   }
-  strip.recordNumber = LabelText(fields.recordNumber);
+  strip.recordNumber = LabelText(fields.recordNumber, kLabelCharacters);
   strip.dateTime = JoinNonEmpty(kDateTimeSeparator, {fields.date, fields.time});
   strip.fields = JoinNonEmpty(kFieldSeparator, {fields.field8, fields.field9, fields.field10});
   m_content.strips.push_back(std::move(strip));

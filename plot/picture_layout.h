@@ -32,6 +32,14 @@ inline constexpr int kTraceLeft = kMargin + kLabelWidth + kLabelGap;
 inline constexpr int kTraceWidth = kPictureWidth - kMargin - kValueWidth - kValueGap - kTraceLeft;
 inline constexpr int kValueLeft = kTraceLeft + kTraceWidth + kValueGap;
 
+// Labels are cut to this many characters before they are laid out: no
+// place a label is drawn in is wider than the waveform, and at the labels'
+// size no glyph but a zero-width one is narrower than a pixel, so no more
+// can show. Pango lays out all of a text before it ellipsizes it: a field
+// of 20 MB took seconds and gigabytes, one of 40 MB more than it could
+// allocate.
+inline constexpr size_t kLabelCharacters = kTraceWidth;
+
 // Strips drawn when the user asks for no other number.
 inline constexpr size_t kDefaultStripCount = 32;
 // The most strips a picture may hold: cairo's pixel images are at most

@@ -169,6 +169,75 @@ TEST(PictureContent, TellsSamplesOutOfRangeFromThoseThatAreNoNumbers) {
   }
 }
 
+// A field of megabytes (a 20 MB one took seconds and gigabytes to lay out,
+// a 40 MB one more memory than GLib could allocate) is cut before it is
+// laid out, to as many characters as a label can show, on a character's
+// boundary and with an ellipsis; one that fits is kept whole.
+TEST(PictureContent, CutsLongLabelsBeforeTheyAreLaidOut) {
+  // An ORG line of 36 fields, empty but for those given (numbered from 1).
+  auto lineOf = [](const std::vector<std::pair<int, std::string>>& given) {
+    std::vector<std::string> fields(36);
+    for (const auto& [number, text] : given) fields[number - 1] = text;
+    std::string line;
+    for (size_t i = 0; i < fields.size(); ++i) line += (i ? "," : "") + fields[i];
+    return line;
+  };
+  auto repeated = [](const std::string& unit, size_t times) {
+    std::string text;
+    text.reserve(unit.size() * times);
+    for (size_t i = 0; i < times; ++i) text += unit;
+    return text;
+  };
+  const std::string kEllipsis = "\xE2\x80\xA6";
+  const size_t kMany = 3 << 20;
+  const struct Case {
+    const char* name;
+    int field;
+    std::string unit;   // the field is this, `times` times
+    size_t times;
+    std::string shown;  // the unit as UTF-8: the label is as many as fit...
+    size_t unitCharacters;
+    std::string tail;   // ...then what fits of one more
+    bool cut;
+  } cases[] = {
+      {"ASCII", 8, "x", kMany, "x", 1, "", true},
+      {"UTF-8", 8, "测", kMany / 3, "测", 1, "", true},
+      {"code page 936", 8, "\xB2\xE2", kMany / 2, "测", 1, "", true},
+      {"UTF-8 cut inside a unit", 9, "ab测", kMany / 5, "ab测", 3, "ab", true},
+      {"code page 936 cut inside a unit", 10, "ab\xB2\xE2", kMany / 4, "ab测", 3, "ab", true},
+      {"a control character", 8, "\t", kMany, "\xEF\xBF\xBD", 1, "", true},
+      {"record number", 1, "7", kMany, "7", 1, "", true},
+      {"date", 2, "2", kMany, "2", 1, "", true},
+      {"time", 3, "测", kMany / 3, "测", 1, "", true},
+      {"just fits", 8, "测", kLabelCharacters, "测", 1, "", false},
+      {"one too many", 8, "测", kLabelCharacters + 1, "测", 1, "", true},
+  };
+  for (const Case& c : cases) {
+    const std::string line = lineOf({{1, "1"}, {c.field, repeated(c.unit, c.times)}, {21, "1.000#0"}, {22, "2"}});
+    PictureContentReader reader("t.org", 1);
+    // Not the first line, whose field 21 could be a sentence token.
+    reader.AddLine("", 0);
+    ASSERT_EQ(reader.AddLine(line.data(), line.size()), "") << c.name;
+    ASSERT_EQ(reader.Content().strips.size(), 1u) << c.name;
+    const PictureStrip& strip = reader.Content().strips[0];
+    const std::string& label = c.field == 1 ? strip.recordNumber : c.field <= 3 ? strip.dateTime : strip.fields;
+    const std::string expected =
+        repeated(c.shown, kLabelCharacters / c.unitCharacters) + c.tail + (c.cut ? kEllipsis : "");
+    // Not EXPECT_EQ: a label not cut runs to megabytes.
+    EXPECT_TRUE(label == expected) << c.name << ": " << label.size() << " bytes, " << label.substr(0, 20) << "..."
+                                   << label.substr(label.size() - std::min<size_t>(label.size(), 20));
+  }
+
+  // The sentence token the first line of a pulse record conversion holds.
+  const std::string token = repeated("1", kMany);
+  const std::string first = lineOf({{1, "1"}, {21, token + "#0"}, {22, token}});
+  PictureContentReader reader("t.org", 1);
+  ASSERT_EQ(reader.AddLine(first.data(), first.size()), "");
+  ASSERT_TRUE(reader.Content().strips[0].holdsSentenceToken);
+  EXPECT_TRUE(reader.Content().strips[0].sentenceToken == repeated("1", kLabelCharacters) + kEllipsis)
+      << reader.Content().strips[0].sentenceToken.size() << " bytes";
+}
+
 // The first line of a pulse record file's conversion holds a sentence token
 // where the samples go: drawn as that text, whatever it is; on any later
 // line the same field is a sample list.
