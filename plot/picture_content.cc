@@ -13,12 +13,14 @@ namespace {
 constexpr std::string_view kDateTimeSeparator = " ";
 constexpr std::string_view kFieldSeparator = "   ";
 
+// The fields' labels on one row, each isolated in direction, so that one
+// field cannot reorder those after it.
 std::string JoinNonEmpty(std::string_view separator, std::initializer_list<std::string_view> texts) {
   std::string out;
   for (const std::string_view text : texts) {
     if (text.empty()) continue;
     if (!out.empty()) out += separator;
-    out += LabelText(text, kLabelCharacters);
+    out += IsolatedDirection(LabelText(text, kLabelCharacters));
   }
   return out;
 }

@@ -18,6 +18,9 @@ inline constexpr int kHeadingHeight = 58;
 inline constexpr int kStripHeight = 58;
 inline constexpr int kStripGap = 6;
 inline constexpr int kLabelWidth = 250;
+// The rows of labels, from this far below a strip's top.
+inline constexpr int kLabelRowHeight = 17;
+inline constexpr int kLabelTopPadding = 3;
 inline constexpr int kLabelGap = 10;
 // Right of each waveform, its greatest and least value: room for a value
 // of nine digits, a sign and a point in the scale's small type.

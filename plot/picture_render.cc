@@ -49,8 +49,6 @@ constexpr double kValueInset = 3;
 constexpr const char kFontFamilies[] = "DejaVu Sans,WenQuanYi Micro Hei,Sans";
 constexpr double kTitleSize = 13;
 constexpr double kTextSize = 8.5;
-constexpr int kLabelRowHeight = 17;
-constexpr int kLabelTopPadding = 3;
 // The text in "%.*g" of a value: enough digits for a sample text of
 // "%.3f" of any 24-bit value.
 constexpr int kValueDigits = 9;
@@ -69,7 +67,14 @@ std::string CountText(uint64_t count, const char* one, const char* many) {
 
 class Text {
  public:
-  explicit Text(cairo_t* cr) : m_cr(cr), m_layout(pango_cairo_create_layout(cr)) {}
+  explicit Text(cairo_t* cr) : m_cr(cr), m_layout(pango_cairo_create_layout(cr)) {
+    // Every text runs from its left, as the picture reads: a label's
+    // right-to-left letters (or an override it opens) do not turn it to
+    // stand at the right of its place, over what follows it.
+    pango_context_set_base_dir(pango_layout_get_context(m_layout), PANGO_DIRECTION_LTR);
+    pango_layout_set_auto_dir(m_layout, FALSE);
+    pango_layout_context_changed(m_layout);
+  }
   ~Text() { g_object_unref(m_layout); }
   Text(const Text&) = delete;
   Text& operator=(const Text&) = delete;

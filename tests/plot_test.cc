@@ -2,6 +2,7 @@
 // are cut down, and what is drawn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -76,6 +77,8 @@ TEST(LabelText, ShowsUtf8AsItIsAndOtherBytesAsCodePage936) {
       {"\xB2", "\xEF\xBF\xBD"},                      // a lead byte cut off
       {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},            // no character at all
       {"tab\there", "tab\xEF\xBF\xBDhere"},          // a label keeps to its row
+      // U+2028 LINE SEPARATOR, U+2029 PARAGRAPH SEPARATOR, U+0085 NEXT LINE
+      {"a\xE2\x80\xA8" "b\xE2\x80\xA9" "c\xC2\x85", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c\xEF\xBF\xBD"},
       {"\xED\xA0\x80", "頎€"},                    // a UTF-16 surrogate is no UTF-8, but two 936 characters
   };
   for (const Case& c : cases) EXPECT_EQ(LabelText(c.bytes), c.text) << c.bytes;
@@ -357,6 +360,89 @@ TEST(PictureRender, ExtremeValuesStayInsideTheirStrip) {
       EXPECT_GT(inkInRows(middle - 1, middle + 1), 0) << name << ": its one value";
       EXPECT_EQ(inkInRows(high - 1, middle - 3) + inkInRows(middle + 3, low + 1), 0) << name << ": flat";
     }
+  }
+}
+
+// A label's direction stays its own: an override or embedding a field opens
+// (U+202E once turned the rest of its row around), or its right-to-left
+// letters, reach no text past it, and every label starts at its place's
+// left. Each case's labels are drawn as those of a plain line are, where
+// it has one: each control here reaches nothing inside its own label.
+TEST(PictureRender, LabelsKeepTheirDirectionToThemselves) {
+  const std::string kRlo = "\xE2\x80\xAE";  // U+202E RIGHT-TO-LEFT OVERRIDE
+  const std::string kRle = "\xE2\x80\xAB";  // U+202B RIGHT-TO-LEFT EMBEDDING
+  const std::string kRli = "\xE2\x81\xA7";  // U+2067 RIGHT-TO-LEFT ISOLATE
+  const std::string kPdi = "\xE2\x81\xA9";  // U+2069 POP DIRECTIONAL ISOLATE
+  const std::string kParagraph = "\xE2\x80\xA9";  // U+2029 PARAGRAPH SEPARATOR
+  const std::string kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+  const std::string kShalom = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";  // Hebrew
+  // The label rows of a strip: record, date and time; fields 8 to 10.
+  enum Row { kRecordRow, kFieldsRow };
+  auto lineOf = [](const std::string& record, const std::string& date, const std::string& field8,
+                   const std::string& field9) {
+    std::vector<std::string> fields(36);
+    fields[0] = record;
+    fields[1] = date;
+    fields[2] = "08:30:05";
+    fields[7] = field8;
+    fields[8] = field9;
+    fields[9] = "ok";
+    fields[20] = "1.000*2.000#0";
+    fields[21] = "2.2";
+    std::string line;
+    for (size_t i = 0; i < fields.size(); ++i) line += (i ? "," : "") + fields[i];
+    return line + "\r\n";
+  };
+  const struct Case {
+    const char* name;
+    std::string line;
+    std::string plain;  // the line drawn alike, if any
+    Row row;            // else: the row that must start at the left
+  } cases[] = {
+      {"an override", lineOf("1", "2026-12-01", "st1" + kRlo, "ch1"), lineOf("1", "2026-12-01", "st1", "ch1"), kFieldsRow},
+      {"an embedding", lineOf("1", "2026-12-01", "st1" + kRle, "ch1"), lineOf("1", "2026-12-01", "st1", "ch1"), kFieldsRow},
+      {"an isolate left open", lineOf("1", "2026-12-01", "st1" + kRli, "ch1"), lineOf("1", "2026-12-01", "st1", "ch1"),
+       kFieldsRow},
+      {"an isolate closed that was not opened", lineOf("1", "2026-12-01", "st1" + kPdi + kRlo, "ch1"),
+       lineOf("1", "2026-12-01", "st1", "ch1"), kFieldsRow},
+      {"an override in the date", lineOf("1", "2026-12-01" + kRlo, "st1", "ch1"), lineOf("1", "2026-12-01", "st1", "ch1"),
+       kRecordRow},
+      {"an override in the record number", lineOf("1" + kRlo, "2026-12-01", "st1", "ch1"),
+       lineOf("1", "2026-12-01", "st1", "ch1"), kRecordRow},
+      // A paragraph separator would start a row of its own, where the
+      // isolate around the label has ended.
+      {"an override on a paragraph of its own", lineOf("1", "2026-12-01", "st1" + kParagraph + kRlo, "ch1"),
+       lineOf("1", "2026-12-01", "st1" + kReplacement, "ch1"), kFieldsRow},
+      {"right-to-left letters before a number", lineOf("1", "2026-12-01", kShalom, "123"), "", kFieldsRow},
+      {"a right-to-left record number", lineOf(kShalom, "2026-12-01", "st1", "ch1"), "", kRecordRow},
+  };
+  auto labelsOf = [](const std::string& line) {
+    const RasterPicture raster = RenderRaster(ContentOf({line}));
+    // The labels of the one strip, left of its waveform.
+    std::vector<uint32_t> labels;
+    for (int y = StripTop(0); y < StripTop(0) + kStripHeight; ++y) {
+      for (int x = 0; x < kTraceLeft; ++x) labels.push_back(raster.At(x, y));
+    }
+    return labels;
+  };
+  auto isInk = [](uint32_t rgb) { return (rgb >> 16) < 0xB0; };
+  for (const Case& c : cases) {
+    const std::vector<uint32_t> labels = labelsOf(c.line);
+    if (!c.plain.empty()) {
+      EXPECT_TRUE(labels == labelsOf(c.plain)) << c.name;
+      continue;
+    }
+    // The row's leftmost ink, within a glyph's side bearing of its left
+    // edge.
+    const int rowTop = kLabelTopPadding + c.row * kLabelRowHeight;
+    int left = kTraceLeft;
+    for (int y = rowTop; y < rowTop + kLabelRowHeight; ++y) {
+      for (int x = 0; x < kTraceLeft; ++x) {
+        if (isInk(labels[static_cast<size_t>(y) * kTraceLeft + static_cast<size_t>(x)])) left = std::min(left, x);
+      }
+    }
+    EXPECT_LE(left, kMargin + 2) << c.name;
+    EXPECT_GE(left, kMargin) << c.name;
   }
 }
 
