@@ -277,7 +277,8 @@ TEST(PictureRender, DecimatedStripKeepsASingleSampleSpike) {
   const RasterPicture raster = RenderRaster(ContentOf({OrgLine(1, SpikeSamples(10000, 6000))}));
   ASSERT_EQ(raster.width, 1200);
   // The strip spans rows 74 to 131 and columns 276 to 1123; its waveform
-  // keeps 5 pixels free above and below. Sample 6000 falls at x 784.
+  // keeps 5 pixels free above and below. Sample 6000 falls at x 784, a
+  // column of its own: the bars beside it reach up only to its foot.
   ASSERT_EQ(StripTop(0), 74);
   ASSERT_EQ(kTraceLeft, 276);
   ASSERT_EQ(kTraceWidth, 848);
@@ -290,8 +291,8 @@ TEST(PictureRender, DecimatedStripKeepsASingleSampleSpike) {
   };
   EXPECT_GT(inkIn(781, 787, 79, 84), 0) << "the spike's top";
   EXPECT_GT(inkIn(781, 787, 100, 110), 0) << "the spike's flanks";
-  EXPECT_EQ(inkIn(280, 775, 79, 115), 0) << "nothing else is high";
-  EXPECT_EQ(inkIn(793, 1120, 79, 115), 0) << "nothing else is high";
+  EXPECT_EQ(inkIn(280, 783, 79, 115), 0) << "nothing else is high";
+  EXPECT_EQ(inkIn(785, 1120, 79, 115), 0) << "nothing else is high";
   EXPECT_GT(inkIn(400, 400, 124, 128), 0) << "the zero line";
 }
 
