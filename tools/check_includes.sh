@@ -24,7 +24,7 @@ declare -A allowed=(
   [core]=""
   [platform]=""
   [tests]="batch cabinet dbt pl1 plot org core platform fuzz"
-  [fuzz]="batch cabinet dbt pl1 org core platform"
+  [fuzz]="batch cabinet dbt pl1 plot org core platform"
   [tools]=""
 )
 
