@@ -187,8 +187,6 @@ std::string IsolatedDirection(std::string_view utf8) {
   out.reserve(utf8.size() + 2 * kFirstStrongIsolate.size());
   size_t open = 0;  // isolates the text opened and has not closed
   while (!utf8.empty()) {
-    const bool opens = std::any_of(std::begin(kIsolateInitiators), std::end(kIsolateInitiators),
-                                   [&](std::string_view initiator) { return utf8.starts_with(initiator); });
     if (utf8.starts_with(kPopDirectionalIsolate)) {
       if (open > 0) {
         --open;
@@ -197,7 +195,10 @@ std::string IsolatedDirection(std::string_view utf8) {
       utf8.remove_prefix(kPopDirectionalIsolate.size());
       continue;
     }
-    if (opens) ++open;
+    if (std::any_of(std::begin(kIsolateInitiators), std::end(kIsolateInitiators),
+                    [&](std::string_view initiator) { return utf8.starts_with(initiator); })) {
+      ++open;
+    }
     out += utf8[0];
     utf8.remove_prefix(1);
   }

@@ -223,7 +223,7 @@ void DrawTrace(cairo_t* cr, Text& text, const PictureStrip& strip, int top, size
     text.Draw("no samples", kTraceLeft + 8, middle - 8, kTextSize, kQuietInk, false, 0, true);
     return;
   }
-  const bool flat = !(trace.max > trace.min);
+  const bool flat = trace.max <= trace.min;
   // A flat trace runs through the middle of a pixel row, sharp.
   auto yOf = [&](double v) {
     return flat ? middle + 0.5 : bottom - RangeFraction(v, trace.min, trace.max) * (bottom - high);
