@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang, AddressSanitizer and
-# UndefinedBehaviorSanitizer, and fuzzes the three inputs seeded from the
+# UndefinedBehaviorSanitizer, and fuzzes the four inputs seeded from the
 # examples: the cabinets as they are, the pulse record and DBT files behind
 # layout bytes (fuzz/fuzz_layout.h) that take them plainly and across the
-# end of a view or window.
+# end of a view or window, and the ORG files the command converts them to
+# (read as pictures read them), with a few hostile ORG files besides.
 #
 #   fuzz/run.sh [-b BUILD] [SECONDS]  each target for SECONDS (60 by default);
 #                                     the corpora grow in BUILD/corpus-KIND
@@ -33,7 +34,7 @@ seconds=${1:-60}
 install_deps fuzz
 CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSIVAL_SANITIZE=ON \
   -DTESSIVAL_FUZZ=ON -DTESSIVAL_TESTS=OFF >/dev/null
-cmake --build "$build" --target fuzz_pl1 fuzz_dbt fuzz_cab
+cmake --build "$build" --target fuzz_pl1 fuzz_dbt fuzz_cab fuzz_org tessival
 
 # The layout bytes (mode + 3 * step) each example is seeded behind: plain;
 # both paddings with the example starting at the view end and 10 records
@@ -46,8 +47,52 @@ max_len=65536
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
+# ORG lines of 36 fields (printf's escapes), empty but for fields 1 to 3,
+# 8 to 10 and 21 and 22 as given: FIELD1,2,3|8,9,10|21|22.
+org_line() {
+  local IFS='|'
+  local -a part
+  read -r -a part <<<"$1"
+  printf "%b,,,,,%b,,,,,,,,,,,%b#0,%b,,,,,,,,,,,,,,\r\n" "${part[0]}" "${part[1]}" "${part[2]}" "${part[3]}"
+}
+
+# ORG files that once drew or read wrongly, or nearly could: values too
+# far apart for their difference, too great or too small for a double,
+# labels that turn their direction or leave their row, code page 936
+# bytes, a first line whose samples are a sentence token, lines of the
+# wrong field count and line ends of every kind.
+org_hostile() {  # FOLDER
+  local f=2026-12-01,08:30:05
+  { org_line "1,$f|st1,ch1,ok|1e308*-1e308*1e308*0|2.2"
+    org_line "2,$f|st1,ch1,ok|1.7976931348623157e308*-4.9e-324*1e-310|2.2"
+    org_line "3,$f|st1,ch1,ok|1e308*1e308|2.2"; } >"$1/extreme.org"
+  # After a line drawn, so that in a picture of one line they are only
+  # checked.
+  { org_line "1,$f|st1,ch1,ok|1*2|2.2"
+    org_line "2,$f|st1,ch1,ok|1e400*2|2.2"
+    org_line "3,$f|st1,ch1,ok|1*1e-400|2.2"
+    org_line "4,$f|st1,ch1,ok|1$(printf '0%.0s' {1..400})|2.2"
+    org_line "5,$f|st1,ch1,ok|1.0e|2.2"; } >"$1/out_of_range.org"
+  { org_line "1\u202e,$f|ab\u202ecd,\u2067ch1,\u2069ok|1*2|2.2"
+    org_line "2,$f\u2029|\u05e9\u05dc\u05d5\u05dd,123,\xc2\x85ok|1*2|2.2"
+    org_line "3,$f|\xb2\xe2\xca\xd4,\xb2,ok\t|1*2|2.2"; } >"$1/labels.org"
+  { org_line "1,$f|st1,ch1,ok|12.5|12.5"
+    org_line "2,$f|st1,ch1,ok|12.5|12.5"
+    printf '1,2,3\r\n\r\n\n\r,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,\r\nlast, no line end'; } >"$1/lines.org"
+}
+
 seed_corpus() {  # KIND FOLDER
   local example name layout
+  if [[ $1 == org ]]; then
+    # The ORG files the command writes of the examples, converted as a
+    # user would (-q: no row for each).
+    mkdir -p "$tmp/org-examples"
+    cp "$root"/examples/*.pl1 "$root"/examples/*.dbt "$root"/examples/*.cab "$tmp/org-examples/"
+    (cd "$tmp/org-examples" && "$build/cli/tessival" -q ./*.pl1 ./*.dbt ./*.cab)
+    cp "$tmp"/org-examples/*.org "$2/"
+    org_hostile "$2"
+    return
+  fi
   for example in "$root"/examples/*."$1"; do
     [[ -e $example ]] || continue
     name=$(basename "$example")
@@ -71,7 +116,7 @@ fi
 
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 failed=0
-for kind in pl1 dbt cab; do
+for kind in pl1 dbt cab org; do
   if [[ -n $runs ]]; then
     corpus=$tmp/corpus-$kind
     limit=(-runs="$runs" -seed=1 -reload=0)

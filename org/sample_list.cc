@@ -16,8 +16,9 @@ constexpr double kPowersOfTen[kFastDigits + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // One number filling all of [begin, end): sign, digits with at most one
-// point (a digit somewhere), and an exponent.
-bool ParseNumber(const char* begin, const char* end, double& value) {
+// point (a digit somewhere), and an exponent. Else false, with `fault` why.
+bool ParseNumber(const char* begin, const char* end, double& value, SampleFault& fault) {
+  fault = SampleFault::kNotANumber;
   const char* p = begin;
   const bool negative = p != end && *p == '-';
   if (p != end && (*p == '-' || *p == '+')) ++p;
@@ -47,7 +48,9 @@ bool ParseNumber(const char* begin, const char* end, double& value) {
   if (p != end && *p != 'e' && *p != 'E') return false;
   double magnitude = 0;
   const std::from_chars_result read = std::from_chars(digitsStart, end, magnitude, std::chars_format::general);
-  if (read.ec != std::errc() || read.ptr != end) return false;
+  if (read.ptr != end) return false;
+  if (read.ec == std::errc::result_out_of_range) fault = SampleFault::kOutOfRange;
+  if (read.ec != std::errc()) return false;
   value = negative ? -magnitude : magnitude;
   return true;
 }
@@ -59,7 +62,7 @@ size_t CountSampleTexts(std::string_view list) {
   return static_cast<size_t>(std::count(list.begin(), list.end(), kSeparator)) + 1;
 }
 
-bool CheckSampleTexts(std::string_view list, size_t& badIndex) {
+bool CheckSampleTexts(std::string_view list, size_t& badIndex, SampleFault& fault) {
   const char* p = list.data();
   const char* const end = p + list.size();
   if (p == end) return true;
@@ -83,7 +86,7 @@ bool CheckSampleTexts(std::string_view list, size_t& badIndex) {
     if (!plain) {
       p = std::find(p, end, kSeparator);
       double value;
-      if (!ParseNumber(start, p, value)) {
+      if (!ParseNumber(start, p, value, fault)) {
         badIndex = index;
         return false;
       }
@@ -93,6 +96,7 @@ bool CheckSampleTexts(std::string_view list, size_t& badIndex) {
     if (p == end) {
       // An empty text after the last '*'.
       badIndex = index + 1;
+      fault = SampleFault::kNotANumber;
       return false;
     }
   }
@@ -102,7 +106,7 @@ size_t SampleListReader::Next(double* out, size_t room) {
   size_t n = 0;
   while (n < room && m_pos != nullptr && !m_bFailed) {
     const char* stop = std::find(m_pos, m_end, kSeparator);
-    if (!ParseNumber(m_pos, stop, out[n])) {
+    if (!ParseNumber(m_pos, stop, out[n], m_fault)) {
       m_bFailed = true;
       break;
     }

@@ -9,14 +9,20 @@
 #include <cstddef>
 #include <string_view>
 
+// Why a sample text is not a sample: it is no number at all, or a number
+// that no double holds (1e400, and 1e-400, which would read as 0), which a
+// warning tells apart.
+enum class SampleFault { kNotANumber, kOutOfRange };
+
 // How many sample texts `list` holds: 0 for an empty list, else one more
 // than its '*'s.
 size_t CountSampleTexts(std::string_view list);
 
 // True when every sample text of `list` is a number as SampleListReader
 // reads it, without making the values (for lists that are only checked);
-// else false, with `badIndex` the first that is not (from 0).
-bool CheckSampleTexts(std::string_view list, size_t& badIndex);
+// else false, with `badIndex` the first that is not (from 0) and `fault`
+// why.
+bool CheckSampleTexts(std::string_view list, size_t& badIndex, SampleFault& fault);
 
 class SampleListReader {
  public:
@@ -25,16 +31,18 @@ class SampleListReader {
 
   // Reads up to `room` further values into `out`; returns how many. 0 once
   // the list is done, or at the first text that is not a number (Failed()
-  // then tells, and BadIndex() which sample it is, from 0).
+  // then tells, BadIndex() which sample it is, from 0, and Fault() why).
   size_t Next(double* out, size_t room);
   bool Failed() const { return m_bFailed; }
   size_t BadIndex() const { return m_index; }
+  SampleFault Fault() const { return m_fault; }
 
  private:
   const char* m_pos;
   const char* m_end;
   size_t m_index = 0;  // samples read so far
   bool m_bFailed = false;
+  SampleFault m_fault = SampleFault::kNotANumber;  // once failed
 };
 
 #endif  // TESSIVAL_ORG_SAMPLE_LIST_H_

@@ -13,12 +13,14 @@ namespace {
 constexpr std::string_view kDateTimeSeparator = " ";
 constexpr std::string_view kFieldSeparator = "   ";
 
+// The fields' labels on one row, each isolated in direction, so that one
+// field cannot reorder those after it.
 std::string JoinNonEmpty(std::string_view separator, std::initializer_list<std::string_view> texts) {
   std::string out;
   for (const std::string_view text : texts) {
     if (text.empty()) continue;
     if (!out.empty()) out += separator;
-    out += LabelText(text);
+    out += IsolatedDirection(LabelText(text, kLabelCharacters));
   }
   return out;
 }
@@ -27,15 +29,16 @@ std::string FieldCountReason(size_t count) {
   return std::to_string(count) + (count == 1 ? " field" : " fields") + ", not " + std::to_string(kOrgFieldCount);
 }
 
-std::string NotANumber(size_t index) {
-  return "sample " + std::to_string(index + 1) + " is not a number";
+std::string BadSampleReason(size_t index, SampleFault fault) {
+  return "sample " + std::to_string(index + 1) +
+         (fault == SampleFault::kOutOfRange ? " is out of range" : " is not a number");
 }
 
 }  // namespace
 
 PictureContentReader::PictureContentReader(std::string title, size_t stripLimit, size_t columns)
     : m_columns(columns) {
-  m_content.title = LabelText(title);
+  m_content.title = LabelText(title, kLabelCharacters);
   m_content.stripLimit = stripLimit;
 }
 
@@ -44,7 +47,8 @@ std::string MalformedReason(const char* bytes, size_t length) {
   const size_t count = ReadOrgRecordLine(bytes, length, fields);
   if (count != kOrgFieldCount) return FieldCountReason(count);
   size_t badIndex = 0;
-  if (!CheckSampleList(fields.samples, badIndex)) return NotANumber(badIndex);
+  SampleFault fault = SampleFault::kNotANumber;
+  if (!CheckSampleList(fields.samples, badIndex, fault)) return BadSampleReason(badIndex, fault);
   return {};
 }
 
@@ -63,14 +67,15 @@ std::string PictureContentReader::AddLine(const char* bytes, size_t length) {
   }
   PictureStrip strip;
   size_t badIndex = 0;
+  SampleFault fault = SampleFault::kNotANumber;
   if (firstLine && HoldsSentenceToken(fields)) {
     strip.holdsSentenceToken = true;
-    strip.sentenceToken = LabelText(fields.field22);
-  } else if (!TraceSampleList(fields.samples, m_columns, strip.trace, badIndex)) {
+    strip.sentenceToken = LabelText(fields.field22, kLabelCharacters);
+  } else if (!TraceSampleList(fields.samples, m_columns, strip.trace, badIndex, fault)) {
     ++m_content.skipped;
-    return NotANumber(badIndex);
+    return BadSampleReason(badIndex, fault);
   }
-  strip.recordNumber = LabelText(fields.recordNumber);
+  strip.recordNumber = LabelText(fields.recordNumber, kLabelCharacters);
   strip.dateTime = JoinNonEmpty(kDateTimeSeparator, {fields.date, fields.time});
   strip.fields = JoinNonEmpty(kFieldSeparator, {fields.field8, fields.field9, fields.field10});
   m_content.strips.push_back(std::move(strip));

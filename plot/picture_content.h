@@ -34,8 +34,8 @@ struct PictureContent {
 };
 
 // Why the ORG line `bytes` (`length` bytes, its line end left off) is
-// malformed ("35 fields, not 36", "sample 2 is not a number"), or an empty
-// text when it is well formed.
+// malformed ("35 fields, not 36", "sample 2 is not a number", "sample 3 is
+// out of range"), or an empty text when it is well formed.
 std::string MalformedReason(const char* bytes, size_t length);
 
 // Reads an ORG file's lines one at a time, in file order.

@@ -18,6 +18,9 @@ inline constexpr int kHeadingHeight = 58;
 inline constexpr int kStripHeight = 58;
 inline constexpr int kStripGap = 6;
 inline constexpr int kLabelWidth = 250;
+// The rows of labels, from this far below a strip's top.
+inline constexpr int kLabelRowHeight = 17;
+inline constexpr int kLabelTopPadding = 3;
 inline constexpr int kLabelGap = 10;
 // Right of each waveform, its greatest and least value: room for a value
 // of nine digits, a sign and a point in the scale's small type.
@@ -31,6 +34,14 @@ inline constexpr int kTracePadding = 5;
 inline constexpr int kTraceLeft = kMargin + kLabelWidth + kLabelGap;
 inline constexpr int kTraceWidth = kPictureWidth - kMargin - kValueWidth - kValueGap - kTraceLeft;
 inline constexpr int kValueLeft = kTraceLeft + kTraceWidth + kValueGap;
+
+// Labels are cut to this many characters before they are laid out: no
+// place a label is drawn in is wider than the waveform, and at the labels'
+// size no glyph but a zero-width one is narrower than a pixel, so no more
+// can show. Pango lays out all of a text before it ellipsizes it: a field
+// of 20 MB took seconds and gigabytes, one of 40 MB more than it could
+// allocate.
+inline constexpr size_t kLabelCharacters = kTraceWidth;
 
 // Strips drawn when the user asks for no other number.
 inline constexpr size_t kDefaultStripCount = 32;

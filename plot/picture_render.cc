@@ -49,8 +49,6 @@ constexpr double kValueInset = 3;
 constexpr const char kFontFamilies[] = "DejaVu Sans,WenQuanYi Micro Hei,Sans";
 constexpr double kTitleSize = 13;
 constexpr double kTextSize = 8.5;
-constexpr int kLabelRowHeight = 17;
-constexpr int kLabelTopPadding = 3;
 // The text in "%.*g" of a value: enough digits for a sample text of
 // "%.3f" of any 24-bit value.
 constexpr int kValueDigits = 9;
@@ -69,7 +67,14 @@ std::string CountText(uint64_t count, const char* one, const char* many) {
 
 class Text {
  public:
-  explicit Text(cairo_t* cr) : m_cr(cr), m_layout(pango_cairo_create_layout(cr)) {}
+  explicit Text(cairo_t* cr) : m_cr(cr), m_layout(pango_cairo_create_layout(cr)) {
+    // Every text runs from its left, as the picture reads: a label's
+    // right-to-left letters (or an override it opens) do not turn it to
+    // stand at the right of its place, over what follows it.
+    pango_context_set_base_dir(pango_layout_get_context(m_layout), PANGO_DIRECTION_LTR);
+    pango_layout_set_auto_dir(m_layout, FALSE);
+    pango_layout_context_changed(m_layout);
+  }
   ~Text() { g_object_unref(m_layout); }
   Text(const Text&) = delete;
   Text& operator=(const Text&) = delete;
@@ -192,6 +197,15 @@ void DrawGrid(cairo_t* cr, int top, size_t longest) {
   cairo_stroke(cr);
 }
 
+// Where `v` stands from `min` (0) to `max` (1), for min < max. Values far
+// apart (-1e308 and 1e308) are taken at half, so that their difference,
+// which a double then cannot hold, stays finite.
+double RangeFraction(double v, double min, double max) {
+  const double span = max - min;
+  const double fraction = std::isfinite(span) ? (v - min) / span : (v / 2 - min / 2) / (max / 2 - min / 2);
+  return std::clamp(fraction, 0.0, 1.0);
+}
+
 void DrawTrace(cairo_t* cr, Text& text, const PictureStrip& strip, int top, size_t longest) {
   const SampleTrace& trace = strip.trace;
   const double bottom = top + kStripHeight - kTracePadding;
@@ -209,9 +223,11 @@ void DrawTrace(cairo_t* cr, Text& text, const PictureStrip& strip, int top, size
     text.Draw("no samples", kTraceLeft + 8, middle - 8, kTextSize, kQuietInk, false, 0, true);
     return;
   }
-  const double span = trace.max - trace.min;
+  const bool flat = trace.max <= trace.min;
   // A flat trace runs through the middle of a pixel row, sharp.
-  auto yOf = [&](double v) { return span > 0 ? bottom - (v - trace.min) / span * (bottom - high) : middle + 0.5; };
+  auto yOf = [&](double v) {
+    return flat ? middle + 0.5 : bottom - RangeFraction(v, trace.min, trace.max) * (bottom - high);
+  };
   // The range drawn, top and bottom, its values beside the strip's right
   // edge.
   SetColor(cr, kRangeLine);
@@ -221,7 +237,7 @@ void DrawTrace(cairo_t* cr, Text& text, const PictureStrip& strip, int top, size
     cairo_line_to(cr, kTraceLeft + kTraceWidth, y + 0.5);
   }
   cairo_stroke(cr);
-  if (span > 0) {
+  if (!flat) {
     // Each just inside its edge of the strip, clear of the next strip's.
     text.DrawCentred(ValueText(trace.max), kValueLeft, high + kValueInset, kTickTextSize, kQuietInk, kValueWidth);
     text.DrawCentred(ValueText(trace.min), kValueLeft, bottom - kValueInset, kTickTextSize, kQuietInk, kValueWidth);

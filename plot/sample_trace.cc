@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <limits>
 
-#include "org/sample_list.h"
-
 namespace {
 
 // Values read at a time: small enough to stay in the first-level cache.
@@ -13,7 +11,8 @@ constexpr size_t kValuesPerRead = 1024;
 
 }  // namespace
 
-bool TraceSampleList(std::string_view list, size_t columns, SampleTrace& trace, size_t& badIndex) {
+bool TraceSampleList(std::string_view list, size_t columns, SampleTrace& trace, size_t& badIndex,
+                     SampleFault& fault) {
   const size_t count = CountSampleTexts(list);
   const size_t used = std::min(count, columns);
   trace.sampleCount = count;
@@ -31,6 +30,7 @@ bool TraceSampleList(std::string_view list, size_t columns, SampleTrace& trace, 
   }
   if (reader.Failed()) {
     badIndex = reader.BadIndex();
+    fault = reader.Fault();
     return false;
   }
   trace.min = used == 0 ? 0 : *std::min_element(trace.lo.begin(), trace.lo.end());
@@ -38,4 +38,6 @@ bool TraceSampleList(std::string_view list, size_t columns, SampleTrace& trace, 
   return true;
 }
 
-bool CheckSampleList(std::string_view list, size_t& badIndex) { return CheckSampleTexts(list, badIndex); }
+bool CheckSampleList(std::string_view list, size_t& badIndex, SampleFault& fault) {
+  return CheckSampleTexts(list, badIndex, fault);
+}

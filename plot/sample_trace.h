@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "org/sample_list.h"
+
 struct SampleTrace {
   size_t sampleCount = 0;
   double min = 0;  // over all samples; 0 and 0 without any
@@ -20,12 +22,13 @@ struct SampleTrace {
 
 // Reads the sample list text `list` (field 21 of an ORG line) into `trace`
 // with at most `columns` columns; sample i goes to column
-// i * columns / count. False, with `badIndex` the sample (from 0), when a
-// sample is not a number.
-bool TraceSampleList(std::string_view list, size_t columns, SampleTrace& trace, size_t& badIndex);
+// i * columns / count. False, with `badIndex` the sample (from 0) and
+// `fault` why, when a sample is not a number or out of range.
+bool TraceSampleList(std::string_view list, size_t columns, SampleTrace& trace, size_t& badIndex,
+                     SampleFault& fault);
 
 // Only checks that every sample of `list` is a number (for lines that are
 // counted but not drawn); the same answer as TraceSampleList.
-bool CheckSampleList(std::string_view list, size_t& badIndex);
+bool CheckSampleList(std::string_view list, size_t& badIndex, SampleFault& fault);
 
 #endif  // TESSIVAL_PLOT_SAMPLE_TRACE_H_

@@ -227,12 +227,13 @@ TEST(SampleListReader, ReadsNumbersAndStopsAtTheFirstThatIsNot) {
     std::vector<double> values;  // those before the first bad one
     bool bad;
     size_t badIndex;
+    SampleFault fault = SampleFault::kNotANumber;  // when bad
   } cases[] = {
       {"", {}, false, 0},
       {"12.340*0.050*655.350", {12.34, 0.05, 655.35}, false, 0},
       {"-3*+4*.5*7.*1e3*2.5E-1", {-3, 4, 0.5, 7, 1000, 0.25}, false, 0},
       {"123456789012345678901234.5", {123456789012345678901234.5}, false, 0},
-      {"1" + std::string(400, '0'), {}, true, 0},
+      {"1" + std::string(400, '0'), {}, true, 0, SampleFault::kOutOfRange},
       {"2*-*3", {2}, true, 1},
       {"1**2", {1}, true, 1},
       {"1*2*", {1, 2}, true, 2},
@@ -240,7 +241,12 @@ TEST(SampleListReader, ReadsNumbersAndStopsAtTheFirstThatIsNot) {
       {"1*x", {1}, true, 1},
       {"1.2.3", {}, true, 0},
       {"1e", {}, true, 0},
-      {"1e400", {}, true, 0},
+      {"1e400", {}, true, 0, SampleFault::kOutOfRange},
+      {"2*-1e400", {2}, true, 1, SampleFault::kOutOfRange},
+      {"1e-400", {}, true, 0, SampleFault::kOutOfRange},
+      {"1*2*-1e-400*3", {1, 2}, true, 2, SampleFault::kOutOfRange},
+      {"1.7976931348623157e308*1e-310", {1.7976931348623157e308, 1e-310}, false, 0},
+      {"1e400x", {}, true, 0},
       {"inf*nan", {}, true, 0},
       {"0x10", {}, true, 0},
       {"--1", {}, true, 0},
@@ -257,12 +263,16 @@ TEST(SampleListReader, ReadsNumbersAndStopsAtTheFirstThatIsNot) {
     EXPECT_EQ(reader.Failed(), c.bad) << c.list;
     if (c.bad) {
       EXPECT_EQ(reader.BadIndex(), c.badIndex) << c.list;
+      EXPECT_EQ(reader.Fault(), c.fault) << c.list;
     }
     // Checking without reading gives the same answer.
     size_t badIndex = 99;
-    EXPECT_EQ(CheckSampleTexts(c.list, badIndex), !c.bad) << c.list;
+    // Not the fault expected, so that one left unset shows.
+    SampleFault fault = c.fault == SampleFault::kNotANumber ? SampleFault::kOutOfRange : SampleFault::kNotANumber;
+    EXPECT_EQ(CheckSampleTexts(c.list, badIndex, fault), !c.bad) << c.list;
     if (c.bad) {
       EXPECT_EQ(badIndex, c.badIndex) << c.list;
+      EXPECT_EQ(fault, c.fault) << c.list;
     }
   }
 }

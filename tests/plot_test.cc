@@ -2,6 +2,7 @@
 // are cut down, and what is drawn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -76,6 +77,8 @@ TEST(LabelText, ShowsUtf8AsItIsAndOtherBytesAsCodePage936) {
       {"\xB2", "\xEF\xBF\xBD"},                      // a lead byte cut off
       {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},            // no character at all
       {"tab\there", "tab\xEF\xBF\xBDhere"},          // a label keeps to its row
+      // U+2028 LINE SEPARATOR, U+2029 PARAGRAPH SEPARATOR, U+0085 NEXT LINE
+      {"a\xE2\x80\xA8" "b\xE2\x80\xA9" "c\xC2\x85", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c\xEF\xBF\xBD"},
       {"\xED\xA0\x80", "頎€"},                    // a UTF-16 surrogate is no UTF-8, but two 936 characters
   };
   for (const Case& c : cases) EXPECT_EQ(LabelText(c.bytes), c.text) << c.bytes;
@@ -84,8 +87,9 @@ TEST(LabelText, ShowsUtf8AsItIsAndOtherBytesAsCodePage936) {
 TEST(SampleTrace, KeepsEachColumnsLeastAndGreatest) {
   SampleTrace trace;
   size_t bad = 0;
+  SampleFault fault = SampleFault::kOutOfRange;
   // One sample of ten thousand stands out: its column must keep it.
-  ASSERT_TRUE(TraceSampleList(SpikeSamples(10000, 6001), 100, trace, bad));
+  ASSERT_TRUE(TraceSampleList(SpikeSamples(10000, 6001), 100, trace, bad, fault));
   EXPECT_EQ(trace.sampleCount, 10000u);
   ASSERT_EQ(trace.hi.size(), 100u);
   ASSERT_EQ(trace.lo.size(), 100u);
@@ -97,18 +101,19 @@ TEST(SampleTrace, KeepsEachColumnsLeastAndGreatest) {
   EXPECT_EQ(trace.max, 100.0);
 
   // Fewer samples than columns: one column each.
-  ASSERT_TRUE(TraceSampleList("3*-1*2", 100, trace, bad));
+  ASSERT_TRUE(TraceSampleList("3*-1*2", 100, trace, bad, fault));
   EXPECT_EQ(trace.hi, (std::vector<double>{3, -1, 2}));
   EXPECT_EQ(trace.lo, (std::vector<double>{3, -1, 2}));
   EXPECT_EQ(trace.min, -1.0);
   EXPECT_EQ(trace.max, 3.0);
 
-  ASSERT_TRUE(TraceSampleList("", 100, trace, bad));
+  ASSERT_TRUE(TraceSampleList("", 100, trace, bad, fault));
   EXPECT_EQ(trace.sampleCount, 0u);
   EXPECT_TRUE(trace.hi.empty());
 
-  EXPECT_FALSE(TraceSampleList("1*2*x*4", 2, trace, bad));
+  EXPECT_FALSE(TraceSampleList("1*2*x*4", 2, trace, bad, fault));
   EXPECT_EQ(bad, 2u);
+  EXPECT_EQ(fault, SampleFault::kNotANumber);
 }
 
 TEST(PictureContent, SkipsMalformedLinesAndCountsThoseLeftOut) {
@@ -138,6 +143,102 @@ TEST(PictureContent, SkipsMalformedLinesAndCountsThoseLeftOut) {
   const HeadingText plain = HeadingTextOf(ContentOf({good}));
   EXPECT_EQ(plain.counts, "1 line drawn");
   EXPECT_EQ(plain.skipped, "");
+}
+
+// A sample too great or too small for a double is a number all the same:
+// the warning says it is out of range, for the lines drawn and for those
+// only checked alike.
+TEST(PictureContent, TellsSamplesOutOfRangeFromThoseThatAreNoNumbers) {
+  struct Case {
+    std::string samples;
+    std::string reason;
+  } cases[] = {
+      {"1e400", "sample 1 is out of range"},
+      {"1*-1e400", "sample 2 is out of range"},
+      {"1*2*1e-400", "sample 3 is out of range"},
+      {"1.8e308", "sample 1 is out of range"},
+      {"1" + std::string(400, '0'), "sample 1 is out of range"},
+      {"1*1e4x", "sample 2 is not a number"},
+      {"1e400x", "sample 1 is not a number"},
+      {"1e", "sample 1 is not a number"},
+      // The greatest double and one below the least normal one are read.
+      {"1.7976931348623157e308*-1e-310", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string line = OrgLine(1, c.samples);
+    PictureContentReader reader("t.org", 1);
+    EXPECT_EQ(reader.AddLine(line.data(), line.size() - 2), c.reason) << c.samples;
+    EXPECT_EQ(MalformedReason(line.data(), line.size() - 2), c.reason) << c.samples;
+  }
+}
+
+// A field of megabytes (a 20 MB one took seconds and gigabytes to lay out,
+// a 40 MB one more memory than GLib could allocate) is cut before it is
+// laid out, to as many characters as a label can show, on a character's
+// boundary and with an ellipsis; one that fits is kept whole.
+TEST(PictureContent, CutsLongLabelsBeforeTheyAreLaidOut) {
+  // An ORG line of 36 fields, empty but for those given (numbered from 1).
+  auto lineOf = [](const std::vector<std::pair<int, std::string>>& given) {
+    std::vector<std::string> fields(36);
+    for (const auto& [number, text] : given) fields[number - 1] = text;
+    std::string line;
+    for (size_t i = 0; i < fields.size(); ++i) line += (i ? "," : "") + fields[i];
+    return line;
+  };
+  auto repeated = [](const std::string& unit, size_t times) {
+    std::string text;
+    text.reserve(unit.size() * times);
+    for (size_t i = 0; i < times; ++i) text += unit;
+    return text;
+  };
+  const std::string kEllipsis = "\xE2\x80\xA6";
+  const size_t kMany = 3 << 20;
+  const struct Case {
+    const char* name;
+    int field;
+    std::string unit;   // the field is this, `times` times
+    size_t times;
+    std::string shown;  // the unit as UTF-8: the label is as many as fit...
+    size_t unitCharacters;
+    std::string tail;   // ...then what fits of one more
+    bool cut;
+  } cases[] = {
+      {"ASCII", 8, "x", kMany, "x", 1, "", true},
+      {"UTF-8", 8, "测", kMany / 3, "测", 1, "", true},
+      {"code page 936", 8, "\xB2\xE2", kMany / 2, "测", 1, "", true},
+      {"UTF-8 cut inside a unit", 9, "ab测", kMany / 5, "ab测", 3, "ab", true},
+      {"code page 936 cut inside a unit", 10, "ab\xB2\xE2", kMany / 4, "ab测", 3, "ab", true},
+      {"a control character", 8, "\t", kMany, "\xEF\xBF\xBD", 1, "", true},
+      {"record number", 1, "7", kMany, "7", 1, "", true},
+      {"date", 2, "2", kMany, "2", 1, "", true},
+      {"time", 3, "测", kMany / 3, "测", 1, "", true},
+      {"just fits", 8, "测", kLabelCharacters, "测", 1, "", false},
+      {"one too many", 8, "测", kLabelCharacters + 1, "测", 1, "", true},
+  };
+  for (const Case& c : cases) {
+    const std::string line = lineOf({{1, "1"}, {c.field, repeated(c.unit, c.times)}, {21, "1.000#0"}, {22, "2"}});
+    PictureContentReader reader("t.org", 1);
+    // Not the first line, whose field 21 could be a sentence token.
+    reader.AddLine("", 0);
+    ASSERT_EQ(reader.AddLine(line.data(), line.size()), "") << c.name;
+    ASSERT_EQ(reader.Content().strips.size(), 1u) << c.name;
+    const PictureStrip& strip = reader.Content().strips[0];
+    const std::string& label = c.field == 1 ? strip.recordNumber : c.field <= 3 ? strip.dateTime : strip.fields;
+    const std::string expected =
+        repeated(c.shown, kLabelCharacters / c.unitCharacters) + c.tail + (c.cut ? kEllipsis : "");
+    // Not EXPECT_EQ: a label not cut runs to megabytes.
+    EXPECT_TRUE(label == expected) << c.name << ": " << label.size() << " bytes, " << label.substr(0, 20) << "..."
+                                   << label.substr(label.size() - std::min<size_t>(label.size(), 20));
+  }
+
+  // The sentence token the first line of a pulse record conversion holds.
+  const std::string token = repeated("1", kMany);
+  const std::string first = lineOf({{1, "1"}, {21, token + "#0"}, {22, token}});
+  PictureContentReader reader("t.org", 1);
+  ASSERT_EQ(reader.AddLine(first.data(), first.size()), "");
+  ASSERT_TRUE(reader.Content().strips[0].holdsSentenceToken);
+  EXPECT_TRUE(reader.Content().strips[0].sentenceToken == repeated("1", kLabelCharacters) + kEllipsis)
+      << reader.Content().strips[0].sentenceToken.size() << " bytes";
 }
 
 // The first line of a pulse record file's conversion holds a sentence token
@@ -176,7 +277,8 @@ TEST(PictureRender, DecimatedStripKeepsASingleSampleSpike) {
   const RasterPicture raster = RenderRaster(ContentOf({OrgLine(1, SpikeSamples(10000, 6000))}));
   ASSERT_EQ(raster.width, 1200);
   // The strip spans rows 74 to 131 and columns 276 to 1123; its waveform
-  // keeps 5 pixels free above and below. Sample 6000 falls at x 784.
+  // keeps 5 pixels free above and below. Sample 6000 falls at x 784, a
+  // column of its own: the bars beside it reach up only to its foot.
   ASSERT_EQ(StripTop(0), 74);
   ASSERT_EQ(kTraceLeft, 276);
   ASSERT_EQ(kTraceWidth, 848);
@@ -189,9 +291,160 @@ TEST(PictureRender, DecimatedStripKeepsASingleSampleSpike) {
   };
   EXPECT_GT(inkIn(781, 787, 79, 84), 0) << "the spike's top";
   EXPECT_GT(inkIn(781, 787, 100, 110), 0) << "the spike's flanks";
-  EXPECT_EQ(inkIn(280, 775, 79, 115), 0) << "nothing else is high";
-  EXPECT_EQ(inkIn(793, 1120, 79, 115), 0) << "nothing else is high";
+  EXPECT_EQ(inkIn(280, 783, 79, 115), 0) << "nothing else is high";
+  EXPECT_EQ(inkIn(785, 1120, 79, 115), 0) << "nothing else is high";
   EXPECT_GT(inkIn(400, 400, 124, 128), 0) << "the zero line";
+}
+
+// The waveform's own blue, alone or blended into the paper or the strip;
+// the texts, range and grid lines are grey.
+bool IsTraceBlue(uint32_t rgb) { return (rgb & 0xFF) > (rgb >> 16) + 0x40; }
+
+// Whatever the values, a waveform stays inside its strip, between the rows
+// its greatest and least values stand at (±1e308 once made the range
+// infinite, and the trace ran up through the heading). Each case is drawn
+// as a strip of its own and reaches the top and bottom of its range, or
+// runs flat through its middle.
+TEST(PictureRender, ExtremeValuesStayInsideTheirStrip) {
+  enum class Shape { kSpansTheRange, kFlat };
+  auto repeated = [](const std::string& samples, int times) {
+    std::string list;
+    for (int i = 0; i < times; ++i) list += (i ? "*" : "") + samples;
+    return list;
+  };
+  const struct Case {
+    std::string samples;
+    Shape shape;
+  } cases[] = {
+      {"1e308*-1e308*1e308*0", Shape::kSpansTheRange},
+      {"-1.7976931348623157e308*1.7976931348623157e308", Shape::kSpansTheRange},
+      {repeated("1e308*-1e308", 3000), Shape::kSpansTheRange},  // more samples than pixels across
+      {repeated("-1e308*0*1.7976931348623157e308", 2000), Shape::kSpansTheRange},
+      {"1e-300*1e300*-1e300", Shape::kSpansTheRange},
+      {"1e-310*-1e-310*0", Shape::kSpansTheRange},
+      {"4.9e-324*0", Shape::kSpansTheRange},
+      {repeated("4.9e-324*-4.9e-324", 3000), Shape::kSpansTheRange},
+      {"1e308*1e308*1e308", Shape::kFlat},
+      {"-1.7976931348623157e308*-1.7976931348623157e308", Shape::kFlat},
+      {repeated("1e-310", 5000), Shape::kFlat},
+      {"1e308", Shape::kFlat},  // a single sample, a dot
+  };
+  const int top = StripTop(0);
+  // The rows the trace's greatest and least values are drawn on, and the
+  // middle one of a flat trace; a line or bar may reach a row past them.
+  const int high = top + kTracePadding;
+  const int low = top + kStripHeight - kTracePadding;
+  const int middle = top + kStripHeight / 2;
+  for (const Case& c : cases) {
+    const std::string name = c.samples.substr(0, 60);
+    const RasterPicture raster = RenderRaster(ContentOf({OrgLine(1, c.samples)}));
+    ASSERT_EQ(raster.height, PictureHeight(1));
+    int outside = 0;
+    auto inkInRows = [&](int y0, int y1) {
+      int count = 0;
+      for (int y = y0; y <= y1; ++y) {
+        for (int x = kTraceLeft; x < kTraceLeft + kTraceWidth; ++x) count += IsTraceBlue(raster.At(x, y)) ? 1 : 0;
+      }
+      return count;
+    };
+    for (int y = 0; y < raster.height; ++y) {
+      for (int x = 0; x < raster.width; ++x) {
+        const bool inRange = y >= high - 1 && y <= low + 1 && x >= kTraceLeft && x < kTraceLeft + kTraceWidth;
+        if (!inRange && IsTraceBlue(raster.At(x, y))) ++outside;
+      }
+    }
+    EXPECT_EQ(outside, 0) << name;
+    if (c.shape == Shape::kSpansTheRange) {
+      EXPECT_GT(inkInRows(high - 1, high + 1), 0) << name << ": its greatest value";
+      EXPECT_GT(inkInRows(low - 1, low + 1), 0) << name << ": its least value";
+    } else {
+      EXPECT_GT(inkInRows(middle - 1, middle + 1), 0) << name << ": its one value";
+      EXPECT_EQ(inkInRows(high - 1, middle - 3) + inkInRows(middle + 3, low + 1), 0) << name << ": flat";
+    }
+  }
+}
+
+// A label's direction stays its own: an override or embedding a field opens
+// (U+202E once turned the rest of its row around), or its right-to-left
+// letters, reach no text past it, and every label starts at its place's
+// left. Each case's labels are drawn as those of a plain line are, where
+// it has one: each control here reaches nothing inside its own label.
+TEST(PictureRender, LabelsKeepTheirDirectionToThemselves) {
+  const std::string kRlo = "\xE2\x80\xAE";  // U+202E RIGHT-TO-LEFT OVERRIDE
+  const std::string kRle = "\xE2\x80\xAB";  // U+202B RIGHT-TO-LEFT EMBEDDING
+  const std::string kRli = "\xE2\x81\xA7";  // U+2067 RIGHT-TO-LEFT ISOLATE
+  const std::string kPdi = "\xE2\x81\xA9";  // U+2069 POP DIRECTIONAL ISOLATE
+  const std::string kParagraph = "\xE2\x80\xA9";  // U+2029 PARAGRAPH SEPARATOR
+  const std::string kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+  const std::string kShalom = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";  // Hebrew
+  // The label rows of a strip: record, date and time; fields 8 to 10.
+  enum Row { kRecordRow, kFieldsRow };
+  auto lineOf = [](const std::string& record, const std::string& date, const std::string& field8,
+                   const std::string& field9) {
+    std::vector<std::string> fields(36);
+    fields[0] = record;
+    fields[1] = date;
+    fields[2] = "08:30:05";
+    fields[7] = field8;
+    fields[8] = field9;
+    fields[9] = "ok";
+    fields[20] = "1.000*2.000#0";
+    fields[21] = "2.2";
+    std::string line;
+    for (size_t i = 0; i < fields.size(); ++i) line += (i ? "," : "") + fields[i];
+    return line + "\r\n";
+  };
+  const struct Case {
+    const char* name;
+    std::string line;
+    std::string plain;  // the line drawn alike, if any
+    Row row;            // else: the row that must start at the left
+  } cases[] = {
+      {"an override", lineOf("1", "2026-12-01", "st1" + kRlo, "ch1"), lineOf("1", "2026-12-01", "st1", "ch1"), kFieldsRow},
+      {"an embedding", lineOf("1", "2026-12-01", "st1" + kRle, "ch1"), lineOf("1", "2026-12-01", "st1", "ch1"), kFieldsRow},
+      {"an isolate left open", lineOf("1", "2026-12-01", "st1" + kRli, "ch1"), lineOf("1", "2026-12-01", "st1", "ch1"),
+       kFieldsRow},
+      {"an isolate closed that was not opened", lineOf("1", "2026-12-01", "st1" + kPdi + kRlo, "ch1"),
+       lineOf("1", "2026-12-01", "st1", "ch1"), kFieldsRow},
+      {"an override in the date", lineOf("1", "2026-12-01" + kRlo, "st1", "ch1"), lineOf("1", "2026-12-01", "st1", "ch1"),
+       kRecordRow},
+      {"an override in the record number", lineOf("1" + kRlo, "2026-12-01", "st1", "ch1"),
+       lineOf("1", "2026-12-01", "st1", "ch1"), kRecordRow},
+      // A paragraph separator would start a row of its own, where the
+      // isolate around the label has ended.
+      {"an override on a paragraph of its own", lineOf("1", "2026-12-01", "st1" + kParagraph + kRlo, "ch1"),
+       lineOf("1", "2026-12-01", "st1" + kReplacement, "ch1"), kFieldsRow},
+      {"right-to-left letters before a number", lineOf("1", "2026-12-01", kShalom, "123"), "", kFieldsRow},
+      {"a right-to-left record number", lineOf(kShalom, "2026-12-01", "st1", "ch1"), "", kRecordRow},
+  };
+  auto labelsOf = [](const std::string& line) {
+    const RasterPicture raster = RenderRaster(ContentOf({line}));
+    // The labels of the one strip, left of its waveform.
+    std::vector<uint32_t> labels;
+    for (int y = StripTop(0); y < StripTop(0) + kStripHeight; ++y) {
+      for (int x = 0; x < kTraceLeft; ++x) labels.push_back(raster.At(x, y));
+    }
+    return labels;
+  };
+  auto isInk = [](uint32_t rgb) { return (rgb >> 16) < 0xB0; };
+  for (const Case& c : cases) {
+    const std::vector<uint32_t> labels = labelsOf(c.line);
+    if (!c.plain.empty()) {
+      EXPECT_TRUE(labels == labelsOf(c.plain)) << c.name;
+      continue;
+    }
+    // The row's leftmost ink, within a glyph's side bearing of its left
+    // edge.
+    const int rowTop = kLabelTopPadding + c.row * kLabelRowHeight;
+    int left = kTraceLeft;
+    for (int y = rowTop; y < rowTop + kLabelRowHeight; ++y) {
+      for (int x = 0; x < kTraceLeft; ++x) {
+        if (isInk(labels[static_cast<size_t>(y) * kTraceLeft + static_cast<size_t>(x)])) left = std::min(left, x);
+      }
+    }
+    EXPECT_LE(left, kMargin + 2) << c.name;
+    EXPECT_GE(left, kMargin) << c.name;
+  }
 }
 
 // One strip per line, in a picture whose height follows their number.
