@@ -75,6 +75,17 @@ bool OrgPlotter::Plot(const std::string& orgPath, const PlotSettings& settings, 
       reporter.ReportProblem(orgPath, "cannot read: " + reason);
       return false;
     }
+    // Lines there, and none of them an ORG line: not an ORG file (a pulse
+    // record file named by mistake, say), which a picture of nothing would
+    // pass for drawn. An ORG file of no line (a conversion can write one)
+    // still gets its picture.
+    const PictureContent& content = reader.Content();
+    if (content.strips.empty() && content.leftOut == 0 && content.skipped > 0) {
+      drawer.Drop();
+      reporter.ReportProblem(orgPath, "no picture: not an ORG file (none of its " + std::to_string(content.skipped) +
+                                          " lines is an ORG line)");
+      return false;
+    }
     bool drawn = false;
     onDrawer([&] { drawn = drawing->Finish(reader.Content(), bytes, failure); });
     drawer.Wait();

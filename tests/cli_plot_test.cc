@@ -148,6 +148,27 @@ TEST(CliPlot, FilesThatWouldWriteOnePictureAreRefused) {
   }
 }
 
+// A file with lines, none of them an ORG line, is no ORG file: no picture,
+// status 1. An ORG file of no line, which a conversion may write, is drawn.
+TEST(CliPlot, FileWithNoOrgLineGetsNoPicture) {
+  test::TempDir dir;
+  const std::string pl1 = test::ReadFile(std::string(TESSIVAL_SOURCE_DIR) + "/examples/survey_a.pl1");
+  test::WriteFile(dir / "survey_a.pl1", pl1);
+  test::WriteFile(dir / "empty.org", "");
+  test::CommandResult r = RunTessival({"plot", "survey_a.pl1"}, dir.Path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "tessival: survey_a.pl1: warning: line 1: 26 fields, not 36; skipped\n"
+            "tessival: survey_a.pl1: warning: line 2: 9 fields, not 36; skipped\n"
+            "tessival: survey_a.pl1: no picture: not an ORG file (none of its 2 lines is an ORG line)\n");
+  EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"empty.org", "survey_a.pl1"}));
+  EXPECT_TRUE(test::ReadFile(dir / "survey_a.pl1") == pl1);
+  r = RunTessival({"plot", "empty.org"}, dir.Path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(IsPng(dir / "empty.png"));
+}
+
 TEST(CliPlot, WarnsOfMalformedLinesAndStillDraws) {
   test::TempDir dir;
   const std::string thirtyFive = "1,2,3" + std::string(32, ',') + "\r\n";
