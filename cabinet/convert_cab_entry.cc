@@ -74,6 +74,35 @@ std::string FilesNamed(const CabinetExtraction& extraction) {
   return text;
 }
 
+// Why a cabinet without the pulse record file of its own name was not
+// converted. One that holds pulse record files of other names was most
+// likely renamed (Windows names a copy "NAME (1).cab"): those are named,
+// and so are the files this run extracted and left in `folder`.
+std::string WithoutItsPulseRecordFile(const CabinetExtraction& extraction, const std::string& cabinetPath,
+                                      const std::string& pl1Name, const std::string& folder) {
+  std::string held;
+  size_t heldCount = 0;
+  std::string left;
+  size_t leftCount = 0;
+  for (const ExtractedFile& file : extraction.files) {
+    if (EndsWithIgnoringAsciiCase(file.name, std::string(".") + kPl1Suffix) && ++heldCount <= kMaxFilesNamed) {
+      held += (held.empty() ? "" : ", ") + file.name;
+    }
+    if (file.how == ExtractedFile::How::kCreated && ++leftCount <= kMaxFilesNamed) {
+      left += (left.empty() ? "" : ", ") + file.name;
+    }
+  }
+  if (heldCount > kMaxFilesNamed) held += " and " + std::to_string(heldCount - kMaxFilesNamed) + " more";
+  if (leftCount > kMaxFilesNamed) left += " and " + std::to_string(leftCount - kMaxFilesNamed) + " more";
+  std::string why = heldCount == 0
+                        ? "the cabinet " + cabinetPath + " holds no " + pl1Name + "; " + FilesNamed(extraction)
+                        : cabinetPath + " holds " + held + ", not " + pl1Name + "; was it renamed?";
+  if (leftCount > 0) {
+    why += "; this run extracted and left in " + (folder.empty() ? std::string("./") : folder) + ": " + left;
+  }
+  return why;
+}
+
 }  // namespace
 
 EntryOutcome ConvertCabEntry(std::string& entry, IConversionReporter& reporter, const ConversionOptions& options) {
@@ -126,8 +155,7 @@ EntryOutcome ConvertCabEntry(std::string& entry, IConversionReporter& reporter, 
   const EntryOutcome outcome = ConvertPl1FileAs(reporter, readPath, entry, options);
   if (pl1 == nullptr) {
     if (!IsConverted(outcome) && !platform::PathExists(pl1Path)) {
-      reporter.ReportProblem(entry, "the cabinet " + cabinetPath + " holds no " + pl1Name + "; " +
-                                        FilesNamed(extraction));
+      reporter.ReportProblem(entry, WithoutItsPulseRecordFile(extraction, cabinetPath, pl1Name, folder));
     }
   } else if (pl1->how == ExtractedFile::How::kCreated) {
     // A failed deletion is of no consequence to the conversion.

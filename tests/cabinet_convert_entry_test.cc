@@ -126,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
         // file, and what the cabinet holds is named.
         EntryCase{"CabinetWithoutItsPl1", "a.cab", {{"b.pl1", kRecords}, {"sub\\a.pl1", kRecords}},
                   [](const test::TempDir& d) { test::MakeFolder(d / "w/sub"); }, "w/a.pl1", false, "-", "-",
-                  test::SystemText(test::Cause::kNoSuchFile), false, "w/a.cab holds no a.pl1; its files: b.pl1, sub/a.pl1"},
+                  test::SystemText(test::Cause::kNoSuchFile), false,
+                  "w/a.cab holds b.pl1, sub/a.pl1, not a.pl1; was it renamed?; this run extracted and left in "},
         EntryCase{"ManyFilesAreNamedShort", "a.cab", ManyFiles(25), nullptr, "w/a.pl1", false, "-", "-",
                   "its files: f0.txt, f1.txt, f2.txt", false, "f19.txt and 5 more"},
         // A pulse record file that was there before is the user's: it is

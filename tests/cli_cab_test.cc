@@ -103,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 "w/n.pl1\n",
                 "tessival: w/n.pl1: " + test::SystemText(test::Cause::kNoSuchFile) + "\n"
-                "tessival: w/n.pl1: the cabinet w/n.cab holds no n.pl1; its files: other.txt\n",
+                "tessival: w/n.pl1: the cabinet w/n.cab holds no n.pl1; its files: other.txt; this run extracted and "
+                "left in w/: other.txt\n",
                 {"w/n.org"}},
         CliCase{"CabinetSet",
                 {{"w/s.cab", [] {
@@ -145,7 +146,8 @@ TEST(CliCab, ReadsStoredNamesInTheChosenEncoding) {
        "tessival: w/线路.pl1: " + test::SystemText(test::Cause::kNoSuchFile) + "\n" +
            // Bytes that are not UTF-8 are shown by their values (C2 B7
            // happens to be: a middle dot).
-           "tessival: w/线路.pl1: the cabinet w/线路.cab holds no 线路.pl1; its files: \\xCF\\xDF\xC2\xB7.pl1\n",
+           "tessival: w/线路.pl1: w/线路.cab holds \\xCF\\xDF\xC2\xB7.pl1, not 线路.pl1; was it renamed?; this run "
+           "extracted and left in w/: \\xCF\\xDF\xC2\xB7.pl1\n",
        {gbkName, "线路.cab"},
        false},
       {"unknown encoding",
@@ -210,6 +212,23 @@ TEST(CliCab, EncodingThatDoesNotKeepAsciiIsRefused) {
     EXPECT_EQ(test::NamesIn(dir / "a/b/D"), std::vector<std::string>{"t.cab"});
     EXPECT_TRUE(test::ReadFile(dir / "a/b/D/t.cab") == cab);
   }
+}
+
+// A copy of a cabinet that Windows named "NAME (1).cab" holds NAME.pl1, not
+// "NAME (1).pl1": nothing is converted, and the message says what it holds
+// and what this run extracted and left beside it.
+TEST(CliCab, RenamedCabinetSaysWhatItHolds) {
+  const std::string cab = test::ReadFile(std::string(TESSIVAL_SOURCE_DIR) + "/examples/survey_c.cab");
+  test::TempDir dir;
+  test::WriteFile(dir / "survey_c (1).cab", cab);
+  const test::CommandResult r = RunTessival({"survey_c (1).cab"}, dir.Path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "survey_c (1).pl1\n");
+  EXPECT_EQ(r.err, "tessival: survey_c (1).pl1: " + test::SystemText(test::Cause::kNoSuchFile) +
+                       "\ntessival: survey_c (1).pl1: survey_c (1).cab holds survey_c.pl1, not survey_c (1).pl1; "
+                       "was it renamed?; this run extracted and left in ./: survey_c.pl1, readme.txt\n");
+  EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"readme.txt", "survey_c (1).cab", "survey_c.pl1"}));
+  EXPECT_TRUE(test::ReadFile(dir / "survey_c (1).cab") == cab);
 }
 
 // A read-only file at a stored file's name is its owner's protected
