@@ -28,7 +28,8 @@ bool SetJobs(ConversionOptions& options, std::string_view text, std::string& why
     valid = value <= kMaxJobs;
   }
   if (!valid) {
-    why = "invalid number of jobs '" + std::string(text) + "' (a whole number; 0: one per core)";
+    why = "invalid number of jobs '" + std::string(text) + "' (a whole number, at most " + std::to_string(kMaxJobs) +
+          "; 0: one per core)";
     return false;
   }
   // The machine may not tell its cores (0): then one.

@@ -29,7 +29,7 @@ TEST(BatchOptions, JobsAreAWholeNumberUpToTheMostOrOnePerCore) {
     EXPECT_EQ(SetJobs(options, c.text, why), c.jobs != 0);
     EXPECT_EQ(options.jobs, c.jobs != 0 ? c.jobs : 3u);
     EXPECT_EQ(why, c.jobs != 0 ? "" : std::string("invalid number of jobs '") + c.text +
-                                          "' (a whole number; 0: one per core)");
+                                          "' (a whole number, at most 1024; 0: one per core)");
   }
 }
 
