@@ -15,11 +15,12 @@ std::vector<std::string> CBatchDriver::MeetingOutputs() const {
   std::map<platform::NameKey, std::vector<size_t>> writers;
   // Each entry's own spelling of the name, for its message.
   std::map<std::pair<platform::NameKey, size_t>, std::string> spelled;
+  platform::NameKeys keys;
   for (size_t i = 0; i < m_inputList.size(); ++i) {
     const InputKind* kind = KindOf(m_inputList[i]);
     if (kind == nullptr) continue;
     for (const std::string& org : kind->orgFiles(m_inputList[i], m_options)) {
-      const platform::NameKey key = platform::NameKeyOf(org);
+      const platform::NameKey key = keys.Of(org);
       spelled.emplace(std::make_pair(key, i), org);
       std::vector<size_t>& those = writers[key];
       if (those.empty() || those.back() != i) those.push_back(i);

@@ -63,10 +63,11 @@ int UsageError(ITextOutput& err, const std::string& message) {
 // than the second silently replacing the first's picture.
 std::vector<std::string> MeetingPictures(const std::vector<std::string>& orgPaths, const PlotSettings& settings) {
   std::map<platform::NameKey, std::vector<size_t>> writers;
+  platform::NameKeys keys;
   std::vector<std::string> pictures;
   for (size_t i = 0; i < orgPaths.size(); ++i) {
     pictures.push_back(PictureNameFor(orgPaths[i], settings));
-    writers[platform::NameKeyOf(pictures.back())].push_back(i);
+    writers[keys.Of(pictures.back())].push_back(i);
   }
   std::vector<std::string> refusals(orgPaths.size());
   for (const auto& [key, those] : writers) {

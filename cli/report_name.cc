@@ -6,8 +6,9 @@
 
 std::string WhyNotTheReport(const std::string& report, const std::vector<std::string>& lists,
                             const std::vector<std::string>& inputs, const ConversionOptions& options, bool pictures) {
-  const platform::NameKey key = platform::NameKeyOf(report);
-  const auto is = [&key](const std::string& path) { return platform::NameKeyOf(path) == key; };
+  platform::NameKeys keys;
+  const platform::NameKey key = keys.Of(report);
+  const auto is = [&key, &keys](const std::string& path) { return keys.Of(path) == key; };
   for (const std::string& list : lists) {
     if (is(list)) return "it is the list of files " + list;
   }

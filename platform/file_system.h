@@ -7,6 +7,7 @@
 #define TESSIVAL_PLATFORM_FILE_SYSTEM_H_
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "platform/file_identity.h"
@@ -53,6 +54,16 @@ struct NameKey {
   bool operator==(const NameKey& other) const { return !(*this < other) && !(other < *this); }
 };
 NameKey NameKeyOf(const std::string& path);
+
+// NameKeyOf for many paths, each folder looked at once: a batch of a
+// million names in a few folders costs a few looks, not a million.
+class NameKeys {
+ public:
+  NameKey Of(const std::string& path);
+
+ private:
+  std::map<std::string, FileIdentity> m_folders;  // folder part -> who it is
+};
 
 }  // namespace platform
 
