@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/conversion_options.h"
+#include "core/utf8_text.h"
 #include "platform/code_page.h"
 
 // The stored attribute bit that flags a name as UTF-8.
@@ -48,8 +49,6 @@ std::string UnknownNameEncodingText(const std::string& encoding);
 // a stored name that is not a text in a message.
 std::string EscapedBytes(std::string_view bytes);
 
-// True when `text` is well-formed UTF-8 (no overlong forms, surrogates or
-// code points past U+10FFFF).
-bool IsUtf8(std::string_view text);
+
 
 #endif  // TESSIVAL_CABINET_NAME_ENCODING_H_
