@@ -1,6 +1,7 @@
 #include "batch/batch_driver.h"
 
 #include <map>
+#include <new>
 #include <utility>
 
 #include "platform/file_system.h"
@@ -56,14 +57,20 @@ void CBatchDriver::ConvertAll() {
     return;
   }
   for (size_t i = 0; i < m_inputList.size(); ++i) {
-    m_frontEnd.EntryStarted(i, m_inputList.size(), m_inputList[i]);
-    EntryOutcome outcome = EntryOutcome::kUnmarked;
-    if (refusals[i].empty()) {
-      outcome = ConvertEntry(m_inputList[i]);
-    } else {
-      m_frontEnd.ReportProblem(m_inputList[i], refusals[i]);
+    std::string path;  // the entry before its mark, to name it
+    try {
+      path = m_inputList[i];
+      m_frontEnd.EntryStarted(i, m_inputList.size(), m_inputList[i]);
+      EntryOutcome outcome = EntryOutcome::kUnmarked;
+      if (refusals[i].empty()) {
+        outcome = ConvertEntry(m_inputList[i]);
+      } else {
+        m_frontEnd.ReportProblem(m_inputList[i], refusals[i]);
+      }
+      m_frontEnd.EntryFinished(i, m_inputList[i], outcome);
+    } catch (const std::bad_alloc&) {
+      throw OutOfMemoryError(path.empty() ? m_inputList[i] : path);
     }
-    m_frontEnd.EntryFinished(i, m_inputList[i], outcome);
     if (m_frontEnd.StopRequested()) break;
   }
   RefreshControls(false, false);

@@ -51,7 +51,10 @@ class CBatchDriver {
   // later entries are not visited; the closing refresh is made. An ORG
   // file that cannot be written or closed raises CBatchFileError, which is
   // not caught: it ends the batch at that entry, later entries are not
-  // visited, and the closing refresh is not made.
+  // visited, and the closing refresh is not made. Memory that runs out
+  // outside a conversion's own care once the first entry has started ends
+  // the batch the same way (OutOfMemoryError, batch/batch_error.h); before
+  // that (the refusals, the lanes), std::bad_alloc passes on.
   //
   // With more than one job (the options' jobs), entries run on that many
   // threads, those of one lane (batch/batch_lanes.h) one after another in
@@ -62,6 +65,9 @@ class CBatchDriver {
   // progress as it goes (BatchProgress). A stop request, or a file error
   // (caught, and told as EntryFileError), starts no more entries; those
   // running finish and are told; entries never started are not told of.
+  // Memory that runs out for an entry outside its conversion's own care is
+  // told as that entry's file error; memory that runs out while the front
+  // end is told raises OutOfMemoryError once the threads have ended.
   // The closing refresh is made unless a file error ended the batch.
   void ConvertAll();
 

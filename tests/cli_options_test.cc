@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -631,6 +632,48 @@ TEST(CliFilesFrom, NameHoldingNulIsRefused) {
     EXPECT_EQ(test::ReadFile(dir / "out/a.pl1"), "a recording of the user's");
     EXPECT_EQ(test::ReadFile(dir / "out/notes.txt"), "notes\n");
     EXPECT_EQ(test::ReadFile(dir / "a.pl1"), TwoSentences());
+  }
+}
+
+// A list larger than the memory the command may use stops it before
+// anything is read or written, as a list that cannot be read does (status
+// 2), from a file or from standard input, however its names end. The
+// command runs under an address space limit (prlimit), the list a sparse
+// file.
+TEST(CliFilesFrom, ListLargerThanMemoryStopsTheCommand) {
+  if (test::kOnWindows) GTEST_SKIP() << test::kNoAddressSpaceLimit;
+  if (test::kUnderAddressSanitizer) GTEST_SKIP() << "AddressSanitizer needs more address space than any limit here";
+  // Room for the command's code, libraries and buffers, and for far fewer
+  // names than the list's bytes could hold.
+  constexpr uint64_t kAddressSpace = uint64_t{512} << 20;
+  constexpr uint64_t kListBytes = uint64_t{3} << 30;
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool fromStdin;
+    std::string listName;  // as the message names it
+  };
+  const Case cases[] = {
+      {"lines_of_a_file", {"a.pl1", "--files-from=big.list"}, false, "big.list"},
+      {"nul_separated", {"a.pl1", "-0", "--files-from=big.list"}, false, "big.list"},
+      {"standard_input", {"a.pl1", "--files-from=-"}, true, "standard input"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    test::WriteFile(dir / "a.pl1", TwoSentences());
+    test::MakeSparseFile(dir / "big.list", kListBytes);
+    std::vector<std::string> args = {"--as=" + std::to_string(kAddressSpace), TESSIVAL_BINARY};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const test::CommandResult r = c.fromStdin ? test::RunProgramWithInput("/usr/bin/prlimit", args, dir.Path(),
+                                                                          dir / "big.list")
+                                              : test::RunProgram("/usr/bin/prlimit", args, dir.Path());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "tessival: " + c.listName + ": cannot read the list of files: out of memory\n");
+    EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.pl1", "big.list"}));
+    EXPECT_EQ(test::ReadFile(dir / "a.pl1"), TwoSentences());
+    EXPECT_EQ(std::filesystem::file_size(dir / "big.list"), kListBytes);
   }
 }
 
