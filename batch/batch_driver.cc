@@ -1,9 +1,12 @@
 #include "batch/batch_driver.h"
 
+#include <future>
 #include <map>
 #include <new>
+#include <system_error>
 #include <utility>
 
+#include "batch/batch_lanes.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"
 
@@ -50,12 +53,23 @@ void CBatchDriver::ImportPaths(const std::vector<std::string>& paths) {
 
 void CBatchDriver::ConvertAll() {
   RefreshControls(true, false);
-  // Refused before anything is written.
-  const std::vector<std::string> refusals = MeetingOutputs();
   if (m_options.jobs > 1) {
-    if (ConvertConcurrently(refusals)) RefreshControls(false, false);
+    // Which entries meet is worked out beside the refusals: both look up
+    // every entry in the file system, and a long list took as long again.
+    std::future<std::vector<size_t>> lanes;
+    try {
+      lanes = std::async(std::launch::async, [this] { return BatchLanes(m_inputList, m_options); });
+    } catch (const std::system_error&) {
+      // No thread for it: after the refusals, on this one.
+    }
+    const std::vector<std::string> refusals = MeetingOutputs();
+    if (ConvertConcurrently(refusals, lanes.valid() ? lanes.get() : BatchLanes(m_inputList, m_options))) {
+      RefreshControls(false, false);
+    }
     return;
   }
+  // Refused before anything is written.
+  const std::vector<std::string> refusals = MeetingOutputs();
   for (size_t i = 0; i < m_inputList.size(); ++i) {
     std::string path;  // the entry before its mark, to name it
     try {

@@ -98,8 +98,9 @@ class CBatchDriver {
   // The converter of `kind`; its output file's error raised as the batch's.
   EntryOutcome Dispatch(const InputKind& kind, std::string& entry, IConversionReporter& reporter,
                         const ConversionOptions& options);
-  // ConvertAll with more than one job; false when a file error ended it.
-  bool ConvertConcurrently(const std::vector<std::string>& refusals);
+  // ConvertAll with more than one job, the entries in `lanes`
+  // (batch/batch_lanes.h); false when a file error ended it.
+  bool ConvertConcurrently(const std::vector<std::string>& refusals, const std::vector<size_t>& lanes);
 
   IFrontEnd& m_frontEnd;
   IDialogControls* m_pControls = nullptr;

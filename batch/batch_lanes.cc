@@ -19,16 +19,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Folders as spelled, and as resolved.
+using ResolvedFolders = std::unordered_map<std::string, std::string>;
+
 // The folder part of `path` (up to its last separator), as one spelling for all
 // the ways of naming it (relative, through links, with "." or ".."), so
 // that two entries naming one folder differently still meet. Each spelling
 // is resolved once (`resolved` keeps them, and the text returned lives as
-// long): the system looks up every part of the folder's path, and a batch's
-// entries share a few folders.
-const std::string& CanonicalFolderOf(const std::string& path,
-                                     std::unordered_map<std::string, std::string>& resolved) {
+// long; `last` is the one looked up before): the system looks up every part
+// of the folder's path, and a batch's entries share a few folders.
+const std::string& CanonicalFolderOf(const std::string& path, ResolvedFolders& resolved,
+                                     const ResolvedFolders::value_type*& last) {
   const std::string_view part = FolderPartOf(path);
+  // The list is sorted: an entry's folder is most often the one before.
+  if (last != nullptr && last->first == part) return last->second;
   auto [at, added] = resolved.try_emplace(std::string(part));
+  last = &*at;
   if (!added) return at->second;
   const fs::path folder = part.empty() ? fs::path(".") : fs::path(std::string(part));
   std::error_code error;
@@ -105,7 +111,9 @@ std::vector<size_t> BatchLanes(const InputList& entries, const ConversionOptions
   // (or a cabinet's files) goes into.
   // (Texts kept in `resolved`: most entries share them.)
   std::vector<std::array<const std::string*, 2>> folders(entries.size());
-  std::unordered_map<std::string, std::string> resolved;  // folder as spelled -> as resolved
+  ResolvedFolders resolved;  // folder as spelled -> as resolved
+  const ResolvedFolders::value_type* lastRead = nullptr;
+  const ResolvedFolders::value_type* lastWritten = nullptr;
   std::unordered_map<std::string, size_t> extractedInto;  // folder -> an entry writing files there
   std::unordered_map<const InputKind*, size_t> chains;     // kind -> its chain's first entry
   // One file named twice (a link, a hard link, "./"): the second would find
@@ -113,7 +121,11 @@ std::vector<size_t> BatchLanes(const InputList& entries, const ConversionOptions
   std::map<std::pair<uint64_t, uint64_t>, size_t> inputs;  // file -> its first entry
   const std::vector<platform::FileIdentity> identities = IdentitiesOf(entries, options.jobs);
   for (size_t i = 0; i < entries.size(); ++i) {
-    folders[i] = {&CanonicalFolderOf(entries[i], resolved), &CanonicalFolderOf(options.Placed(entries[i]), resolved)};
+    // Without an output folder an entry writes where it reads.
+    const std::string* read = &CanonicalFolderOf(entries[i], resolved, lastRead);
+    folders[i] = {read, options.outputFolder.empty()
+                            ? read
+                            : &CanonicalFolderOf(options.Placed(entries[i]), resolved, lastWritten)};
     if (const platform::FileIdentity& input = identities[i]; input.known) {
       auto [at, added] = inputs.emplace(std::make_pair(input.device, input.file), i);
       if (!added) Join(parent, at->second, i);

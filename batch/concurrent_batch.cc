@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "batch/batch_driver.h"
-#include "batch/batch_lanes.h"
 #include "batch/entry_recorder.h"
 
 namespace {
@@ -32,10 +31,9 @@ struct EntryResult {
 
 }  // namespace
 
-bool CBatchDriver::ConvertConcurrently(const std::vector<std::string>& refusals) {
+bool CBatchDriver::ConvertConcurrently(const std::vector<std::string>& refusals, const std::vector<size_t>& lanes) {
   using Clock = std::chrono::steady_clock;
   const size_t count = m_inputList.size();
-  const std::vector<size_t> lanes = BatchLanes(m_inputList, m_options);
   // The entry after each one in its lane.
   std::vector<size_t> nextInLane(count, kNone);
   std::vector<size_t> lastOfLane(count, kNone);
