@@ -1,5 +1,6 @@
 #include "batch/batch_driver.h"
 
+#include <atomic>
 #include <future>
 #include <map>
 #include <new>
@@ -90,8 +91,17 @@ void CBatchDriver::ConvertAll() {
   RefreshControls(false, false);
 }
 
+namespace {
+
+std::atomic<EntryOptionsObserver> s_entryOptionsObserver{nullptr};
+
+}  // namespace
+
+void SetEntryOptionsObserverForTests(EntryOptionsObserver observer) { s_entryOptionsObserver.store(observer); }
+
 EntryOutcome CBatchDriver::Dispatch(const InputKind& kind, std::string& entry, IConversionReporter& reporter,
                                     const ConversionOptions& options) {
+  if (const EntryOptionsObserver observer = s_entryOptionsObserver.load()) observer(options);
   try {
     return kind.convert(entry, reporter, options, m_carried);
   } catch (const platform::CFileException& e) {

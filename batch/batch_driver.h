@@ -111,4 +111,12 @@ class CBatchDriver {
 // Puts `mark` directly in front of the entry's current text.
 void MarkEntry(std::string& entry, const char* mark);
 
+// For the tests of how a batch shares its threads out, which no result
+// shows: with an observer set, each entry's options (the threads it may
+// use, `jobs`) are handed to it as the entry's converter is called, on that
+// entry's thread. None is set in the product; the setting holds for the
+// whole process.
+using EntryOptionsObserver = void (*)(const ConversionOptions& options);
+void SetEntryOptionsObserverForTests(EntryOptionsObserver observer);
+
 #endif  // TESSIVAL_BATCH_BATCH_DRIVER_H_

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <mutex>
 #include <new>
 
 #include "tests/test_support.h"
@@ -133,6 +134,59 @@ TEST(BatchDriver, MemoryRunningOutOutsideAConversionEndsTheBatch) {
     if (c.jobs == 1) {
       EXPECT_FALSE(test::FileExists(dir / "c.org"));
     }
+  }
+}
+
+// Each entry of a batch on several threads gets its share of them for its
+// own file, so that lanes times shares stay within what was asked for; an
+// entry alone in the batch, or in the one lane there is, gets them all.
+// Only the threads' count would show it, which no result does: the test
+// sees each entry's options.
+TEST(BatchDriver, EachEntryGetsItsShareOfTheThreads) {
+  static std::mutex seenMutex;
+  static std::vector<unsigned> seen;
+  struct Observed {
+    Observed() {
+      SetEntryOptionsObserverForTests([](const ConversionOptions& options) {
+        const std::lock_guard<std::mutex> lock(seenMutex);
+        seen.push_back(options.jobs);
+      });
+    }
+    ~Observed() { SetEntryOptionsObserverForTests(nullptr); }
+  };
+  struct Case {
+    const char* name;
+    unsigned jobs;
+    std::vector<std::string> files;  // each pulse record file a lane of its own; DBT files one lane
+    unsigned share;
+  };
+  const Case cases[] = {
+      {"four_lanes_of_eight_threads", 8, {"a.pl1", "b.pl1", "c.pl1", "d.pl1"}, 2},
+      {"three_lanes_of_eight_threads", 8, {"a.pl1", "b.pl1", "c.pl1"}, 2},
+      {"more_lanes_than_threads", 2, {"a.pl1", "b.pl1", "c.pl1", "d.pl1"}, 1},
+      {"one_entry", 8, {"a.pl1"}, 8},
+      {"one_lane", 8, {"a.dbt", "b.dbt", "c.dbt"}, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    std::vector<std::string> paths;
+    for (const std::string& name : c.files) {
+      test::WriteFile(dir / name, name.back() == '1' ? test::Pl1TwoSentenceFile() : "");
+      paths.push_back(dir / name);
+    }
+    test::RecordingFrontEnd frontEnd;
+    ConversionOptions options;
+    options.jobs = c.jobs;
+    CBatchDriver driver(frontEnd, options);
+    driver.ImportPaths(paths);
+    seen.clear();
+    {
+      const Observed observed;
+      driver.ConvertAll();
+    }
+    EXPECT_EQ(seen, std::vector<unsigned>(c.files.size(), c.share));
+    EXPECT_EQ(frontEnd.finished.size(), c.files.size());
   }
 }
 
