@@ -29,6 +29,9 @@ declare -A allowed=(
   [fuzz]="batch cabinet dbt pl1 org core platform"
   [tools]=""
 )
+# The fuzz target of the command's options and name lists takes them from
+# the command's own folder.
+allowed[fuzz]+=" cli"
 
 # Headers of an allowed folder that a folder still leaves to the one between:
 # the front ends write no output text file and open no code page themselves,
