@@ -1,8 +1,13 @@
 #include "batch/batch_driver.h"
 
+#include <atomic>
+#include <future>
 #include <map>
+#include <new>
+#include <system_error>
 #include <utility>
 
+#include "batch/batch_lanes.h"
 #include "platform/file_system.h"
 #include "platform/run_outputs.h"
 #include "platform/text_file.h"
@@ -53,28 +58,54 @@ void CBatchDriver::ConvertAll() {
   // What the batch puts in place is never replaced by a later output of it.
   const platform::RunOutputs run;
   RefreshControls(true, false);
-  // Refused before anything is written.
-  const std::vector<std::string> refusals = MeetingOutputs();
   if (m_options.jobs > 1) {
-    if (ConvertConcurrently(refusals)) RefreshControls(false, false);
+    // Which entries meet is worked out beside the refusals: both look up
+    // every entry in the file system, and a long list took as long again.
+    std::future<std::vector<size_t>> lanes;
+    try {
+      lanes = std::async(std::launch::async, [this] { return BatchLanes(m_inputList, m_options); });
+    } catch (const std::system_error&) {
+      // No thread for it: after the refusals, on this one.
+    }
+    const std::vector<std::string> refusals = MeetingOutputs();
+    if (ConvertConcurrently(refusals, lanes.valid() ? lanes.get() : BatchLanes(m_inputList, m_options))) {
+      RefreshControls(false, false);
+    }
     return;
   }
+  // Refused before anything is written.
+  const std::vector<std::string> refusals = MeetingOutputs();
   for (size_t i = 0; i < m_inputList.size(); ++i) {
-    m_frontEnd.EntryStarted(i, m_inputList.size(), m_inputList[i]);
-    EntryOutcome outcome = EntryOutcome::kUnmarked;
-    if (refusals[i].empty()) {
-      outcome = ConvertEntry(m_inputList[i]);
-    } else {
-      m_frontEnd.ReportProblem(m_inputList[i], refusals[i]);
+    std::string path;  // the entry before its mark, to name it
+    try {
+      path = m_inputList[i];
+      m_frontEnd.EntryStarted(i, m_inputList.size(), m_inputList[i]);
+      EntryOutcome outcome = EntryOutcome::kUnmarked;
+      if (refusals[i].empty()) {
+        outcome = ConvertEntry(m_inputList[i]);
+      } else {
+        m_frontEnd.ReportProblem(m_inputList[i], refusals[i]);
+      }
+      m_frontEnd.EntryFinished(i, m_inputList[i], outcome);
+    } catch (const std::bad_alloc&) {
+      throw OutOfMemoryError(path.empty() ? m_inputList[i] : path);
     }
-    m_frontEnd.EntryFinished(i, m_inputList[i], outcome);
     if (m_frontEnd.StopRequested()) break;
   }
   RefreshControls(false, false);
 }
 
+namespace {
+
+std::atomic<EntryOptionsObserver> s_entryOptionsObserver{nullptr};
+
+}  // namespace
+
+void SetEntryOptionsObserverForTests(EntryOptionsObserver observer) { s_entryOptionsObserver.store(observer); }
+
 EntryOutcome CBatchDriver::Dispatch(const InputKind& kind, std::string& entry, IConversionReporter& reporter,
                                     const ConversionOptions& options) {
+  if (const EntryOptionsObserver observer = s_entryOptionsObserver.load()) observer(options);
   try {
     return kind.convert(entry, reporter, options, m_carried);
   } catch (const platform::CFileException& e) {

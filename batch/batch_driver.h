@@ -51,7 +51,10 @@ class CBatchDriver {
   // later entries are not visited; the closing refresh is made. An ORG
   // file that cannot be written or closed raises CBatchFileError, which is
   // not caught: it ends the batch at that entry, later entries are not
-  // visited, and the closing refresh is not made.
+  // visited, and the closing refresh is not made. Memory that runs out
+  // outside a conversion's own care once the first entry has started ends
+  // the batch the same way (OutOfMemoryError, batch/batch_error.h); before
+  // that (the refusals, the lanes), std::bad_alloc passes on.
   //
   // With more than one job (the options' jobs), entries run on that many
   // threads, those of one lane (batch/batch_lanes.h) one after another in
@@ -62,6 +65,9 @@ class CBatchDriver {
   // progress as it goes (BatchProgress). A stop request, or a file error
   // (caught, and told as EntryFileError), starts no more entries; those
   // running finish and are told; entries never started are not told of.
+  // Memory that runs out for an entry outside its conversion's own care is
+  // told as that entry's file error; memory that runs out while the front
+  // end is told raises OutOfMemoryError once the threads have ended.
   // The closing refresh is made unless a file error ended the batch.
   void ConvertAll();
 
@@ -92,8 +98,9 @@ class CBatchDriver {
   // The converter of `kind`; its output file's error raised as the batch's.
   EntryOutcome Dispatch(const InputKind& kind, std::string& entry, IConversionReporter& reporter,
                         const ConversionOptions& options);
-  // ConvertAll with more than one job; false when a file error ended it.
-  bool ConvertConcurrently(const std::vector<std::string>& refusals);
+  // ConvertAll with more than one job, the entries in `lanes`
+  // (batch/batch_lanes.h); false when a file error ended it.
+  bool ConvertConcurrently(const std::vector<std::string>& refusals, const std::vector<size_t>& lanes);
 
   IFrontEnd& m_frontEnd;
   IDialogControls* m_pControls = nullptr;
@@ -103,5 +110,13 @@ class CBatchDriver {
 
 // Puts `mark` directly in front of the entry's current text.
 void MarkEntry(std::string& entry, const char* mark);
+
+// For the tests of how a batch shares its threads out, which no result
+// shows: with an observer set, each entry's options (the threads it may
+// use, `jobs`) are handed to it as the entry's converter is called, on that
+// entry's thread. None is set in the product; the setting holds for the
+// whole process.
+using EntryOptionsObserver = void (*)(const ConversionOptions& options);
+void SetEntryOptionsObserverForTests(EntryOptionsObserver observer);
 
 #endif  // TESSIVAL_BATCH_BATCH_DRIVER_H_

@@ -25,4 +25,11 @@ class CBatchFileError : public std::exception {
   std::string m_text;
 };
 
+// Memory that ran out outside a conversion's own care (what a front end
+// keeps of the entries, the batch's own bookkeeping) once the batch runs:
+// it ends the batch as a file error does, named for the entry at hand.
+inline CBatchFileError OutOfMemoryError(const std::string& entry) {
+  return CBatchFileError(entry, entry + ": cannot go on with the batch: out of memory");
+}
+
 #endif  // TESSIVAL_BATCH_BATCH_ERROR_H_

@@ -1,9 +1,13 @@
 #include "batch/batch_lanes.h"
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <numeric>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -15,18 +19,67 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Folders as spelled, and as resolved.
+using ResolvedFolders = std::unordered_map<std::string, std::string>;
+
 // The folder part of `path` (up to its last separator), as one spelling for all
 // the ways of naming it (relative, through links, with "." or ".."), so
-// that two entries naming one folder differently still meet.
-std::string CanonicalFolderOf(const std::string& path) {
+// that two entries naming one folder differently still meet. Each spelling
+// is resolved once (`resolved` keeps them, and the text returned lives as
+// long; `last` is the one looked up before): the system looks up every part
+// of the folder's path, and a batch's entries share a few folders.
+const std::string& CanonicalFolderOf(const std::string& path, ResolvedFolders& resolved,
+                                     const ResolvedFolders::value_type*& last) {
   const std::string_view part = FolderPartOf(path);
+  // The list is sorted: an entry's folder is most often the one before.
+  if (last != nullptr && last->first == part) return last->second;
+  auto [at, added] = resolved.try_emplace(std::string(part));
+  last = &*at;
+  if (!added) return at->second;
   const fs::path folder = part.empty() ? fs::path(".") : fs::path(std::string(part));
   std::error_code error;
   fs::path canonical = fs::weakly_canonical(folder, error);
   if (error) canonical = fs::absolute(folder, error).lexically_normal();
   std::string text = canonical.string();
   while (text.size() > 1 && IsFolderSeparator(text.back())) text.pop_back();
-  return text;
+  at->second = std::move(text);
+  return at->second;
+}
+
+// Entries whose files a thread looks up at a time: enough that handing out
+// a share costs nothing beside the system's look-ups, few enough that a
+// list of thousands keeps every thread busy.
+constexpr size_t kLookupsPerShare = 4096;
+
+// The identity of each entry's file, looked up on up to `jobs` threads: a
+// list of a million names took that many look-ups of the system one after
+// another, which made the batch's preparation slower with -j than with one
+// thread, which does without them.
+std::vector<platform::FileIdentity> IdentitiesOf(const InputList& entries, unsigned jobs) {
+  std::vector<platform::FileIdentity> identities(entries.size());
+  std::atomic<size_t> next{0};
+  const auto lookUp = [&] {
+    for (;;) {
+      const size_t first = next.fetch_add(kLookupsPerShare);
+      if (first >= entries.size()) return;
+      const size_t end = std::min(entries.size(), first + kLookupsPerShare);
+      for (size_t i = first; i < end; ++i) identities[i] = platform::IdentityOfNamedFile(entries[i]);
+    }
+  };
+  const size_t shares = (entries.size() + kLookupsPerShare - 1) / kLookupsPerShare;
+  const size_t threadCount = std::min<size_t>(jobs, shares);
+  std::vector<std::thread> threads;
+  threads.reserve(threadCount);
+  for (size_t t = 1; t < threadCount; ++t) {
+    try {
+      threads.emplace_back(lookUp);
+    } catch (const std::system_error&) {
+      break;  // the threads there are take the rest
+    }
+  }
+  lookUp();
+  for (std::thread& thread : threads) thread.join();
+  return identities;
 }
 
 // The folder above `folder`; false at the root.
@@ -56,15 +109,24 @@ std::vector<size_t> BatchLanes(const InputList& entries, const ConversionOptions
   std::iota(parent.begin(), parent.end(), size_t{0});
   // Each entry reads in its own folder and writes in the one its ORG file
   // (or a cabinet's files) goes into.
-  std::vector<std::vector<std::string>> folders(entries.size());
+  // (Texts kept in `resolved`: most entries share them.)
+  std::vector<std::array<const std::string*, 2>> folders(entries.size());
+  ResolvedFolders resolved;  // folder as spelled -> as resolved
+  const ResolvedFolders::value_type* lastRead = nullptr;
+  const ResolvedFolders::value_type* lastWritten = nullptr;
   std::unordered_map<std::string, size_t> extractedInto;  // folder -> an entry writing files there
   std::unordered_map<const InputKind*, size_t> chains;     // kind -> its chain's first entry
   // One file named twice (a link, a hard link, "./"): the second would find
   // it locked by the first, where one thread converts both.
   std::map<std::pair<uint64_t, uint64_t>, size_t> inputs;  // file -> its first entry
+  const std::vector<platform::FileIdentity> identities = IdentitiesOf(entries, options.jobs);
   for (size_t i = 0; i < entries.size(); ++i) {
-    folders[i] = {CanonicalFolderOf(entries[i]), CanonicalFolderOf(options.Placed(entries[i]))};
-    if (const platform::FileIdentity input = platform::IdentityOfNamedFile(entries[i]); input.known) {
+    // Without an output folder an entry writes where it reads.
+    const std::string* read = &CanonicalFolderOf(entries[i], resolved, lastRead);
+    folders[i] = {read, options.outputFolder.empty()
+                            ? read
+                            : &CanonicalFolderOf(options.Placed(entries[i]), resolved, lastWritten)};
+    if (const platform::FileIdentity& input = identities[i]; input.known) {
       auto [at, added] = inputs.emplace(std::make_pair(input.device, input.file), i);
       if (!added) Join(parent, at->second, i);
     }
@@ -79,7 +141,7 @@ std::vector<size_t> BatchLanes(const InputList& entries, const ConversionOptions
         break;
       }
       case LaneRule::kIntoFolder: {
-        auto [at, added] = extractedInto.emplace(folders[i][1], i);
+        auto [at, added] = extractedInto.emplace(*folders[i][1], i);
         if (!added) Join(parent, at->second, i);
         break;
       }
@@ -89,7 +151,8 @@ std::vector<size_t> BatchLanes(const InputList& entries, const ConversionOptions
     // A cabinet's files may go into folders below its own: every entry
     // reading or writing there or below meets it.
     for (size_t i = 0; i < entries.size(); ++i) {
-      for (std::string folder : folders[i]) {
+      for (const std::string* placed : folders[i]) {
+        std::string folder = *placed;
         do {
           if (auto at = extractedInto.find(folder); at != extractedInto.end()) Join(parent, at->second, i);
         } while (Up(folder));

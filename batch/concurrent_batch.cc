@@ -5,13 +5,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <queue>
 #include <system_error>
 #include <thread>
 
 #include "batch/batch_driver.h"
-#include "batch/batch_lanes.h"
 #include "batch/entry_recorder.h"
 
 namespace {
@@ -20,7 +20,7 @@ constexpr size_t kNone = static_cast<size_t>(-1);
 
 // What became of one entry, kept until it is told.
 struct EntryResult {
-  bool done = false;
+  std::string path;  // the entry as it was before it ran
   bool noKind = false;  // refused: not a waveform file
   std::string row;
   EntryOutcome outcome = EntryOutcome::kUnmarked;
@@ -31,10 +31,9 @@ struct EntryResult {
 
 }  // namespace
 
-bool CBatchDriver::ConvertConcurrently(const std::vector<std::string>& refusals) {
+bool CBatchDriver::ConvertConcurrently(const std::vector<std::string>& refusals, const std::vector<size_t>& lanes) {
   using Clock = std::chrono::steady_clock;
   const size_t count = m_inputList.size();
-  const std::vector<size_t> lanes = BatchLanes(m_inputList, m_options);
   // The entry after each one in its lane.
   std::vector<size_t> nextInLane(count, kNone);
   std::vector<size_t> lastOfLane(count, kNone);
@@ -67,19 +66,24 @@ bool CBatchDriver::ConvertConcurrently(const std::vector<std::string>& refusals)
   // only; the list's entries are changed only as they are told.
   std::mutex mutex;
   std::condition_variable changed;
-  std::vector<EntryResult> results(count);
+  // Each made once its entry is done: a list of a million names would
+  // otherwise hold as many empty results from the start.
+  std::vector<std::unique_ptr<EntryResult>> results(count);
   size_t running = 0;
   size_t finished = 0;
   size_t told = 0;  // entries before this one are all told
   uint64_t bytesRead = 0;
   bool stop = false;
   bool fileError = false;
+  // The entry at which memory ran out where it cannot be told as the
+  // entry's file error (no room for its result, or while it was told).
+  std::optional<size_t> outOfMemoryAt;
 
   const auto tell = [&](size_t i) {
-    EntryResult& r = results[i];
+    EntryResult& r = *results[i];
     m_frontEnd.EntryStarted(i, count, m_inputList[i]);
     if (r.noKind) m_frontEnd.EntryNotAWaveformFile(m_inputList[i], NotAWaveformFileText());
-    r.recorder->ReplayTo(m_frontEnd);
+    if (r.recorder) r.recorder->ReplayTo(m_frontEnd);
     m_frontEnd.EntryTimed(i, r.seconds);
     if (r.fileError) {
       m_frontEnd.EntryFileError(i, *r.fileError);
@@ -106,50 +110,74 @@ bool CBatchDriver::ConvertConcurrently(const std::vector<std::string>& refusals)
       ready.pop();
       ++running;
       tellIdle();
-      EntryResult result;
-      result.row = m_inputList[i];
-      result.recorder = std::make_unique<CEntryRecorder>([&](uint64_t bytes) {
-        const std::lock_guard<std::mutex> progressLock(mutex);
-        bytesRead += bytes;
-        m_frontEnd.BatchProgress(finished, count, running, bytesRead);
-      });
       lock.unlock();
 
+      // Read without the lock: an entry's text changes only as it is told,
+      // once it is done.
+      std::unique_ptr<EntryResult> result;
       const Clock::time_point start = Clock::now();
-      const InputKind* kind = KindOf(result.row);
-      if (kind == nullptr) {
-        result.noKind = true;
-      } else if (refusals[i].empty()) {
-        try {
-          result.outcome = Dispatch(*kind, result.row, *result.recorder, entryOptions);
-          if (const char* mark = MarkOf(result.outcome)) MarkEntry(result.row, mark);
-        } catch (const CBatchFileError& e) {
-          result.fileError = e.what();
+      try {
+        result = std::make_unique<EntryResult>();
+        result->path = m_inputList[i];
+        result->row = result->path;
+        result->recorder = std::make_unique<CEntryRecorder>([&](uint64_t bytes) {
+          const std::lock_guard<std::mutex> progressLock(mutex);
+          bytesRead += bytes;
+          m_frontEnd.BatchProgress(finished, count, running, bytesRead);
+        });
+        const InputKind* kind = KindOf(result->row);
+        if (kind == nullptr) {
+          result->noKind = true;
+        } else if (refusals[i].empty()) {
+          result->outcome = Dispatch(*kind, result->row, *result->recorder, entryOptions);
+          if (const char* mark = MarkOf(result->outcome)) MarkEntry(result->row, mark);
+        } else {
+          result->recorder->ReportProblem(result->row, refusals[i]);
         }
-      } else {
-        result.recorder->ReportProblem(result.row, refusals[i]);
+      } catch (const CBatchFileError& e) {
+        result->fileError = e.what();
+      } catch (const std::bad_alloc&) {
+        if (result) result->fileError = OutOfMemoryError(m_inputList[i]).what();
       }
-      result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-      result.done = true;
+      if (result) result->seconds = std::chrono::duration<double>(Clock::now() - start).count();
 
       lock.lock();
       --running;
       ++finished;
-      if (result.fileError) {
+      if (!result || result->fileError) {
         stop = true;
         fileError = true;
+        // No result to tell it with: raised once the threads are gone.
+        if (!result && !outOfMemoryAt) outOfMemoryAt = i;
       } else if (nextInLane[i] != kNone) {
         ready.push(nextInLane[i]);
       }
       results[i] = std::move(result);
-      while (told < count && results[told].done) tell(told++);
-      m_frontEnd.BatchProgress(finished, count, running, bytesRead);
+      if (!outOfMemoryAt) {
+        size_t telling = i;
+        try {
+          while (told < count && results[told]) {
+            telling = told;
+            tell(told++);
+          }
+          m_frontEnd.BatchProgress(finished, count, running, bytesRead);
+        } catch (const std::bad_alloc&) {
+          // Nothing more is told or started: the batch ends as at a file
+          // error, raised once the threads are gone.
+          outOfMemoryAt = telling;
+          stop = true;
+          fileError = true;
+        }
+      }
       changed.notify_all();
     }
     changed.notify_all();
   };
 
   std::vector<std::thread> threads;
+  // Room made before any thread starts: a thread not joined would end the
+  // process.
+  threads.reserve(threadCount);
   for (size_t t = 1; t < threadCount; ++t) {
     try {
       const std::lock_guard<std::mutex> lock(mutex);
@@ -161,10 +189,14 @@ bool CBatchDriver::ConvertConcurrently(const std::vector<std::string>& refusals)
   }
   work();
   for (std::thread& thread : threads) thread.join();
+  if (outOfMemoryAt) {
+    const std::unique_ptr<EntryResult>& r = results[*outOfMemoryAt];
+    throw OutOfMemoryError(r ? r->path : m_inputList[*outOfMemoryAt]);
+  }
   // After a stop, the entries that did run are told, in list order, past
   // those never started.
   for (size_t i = told; i < count; ++i) {
-    if (results[i].done) tell(i);
+    if (results[i]) tell(i);
   }
   return !fileError;
 }

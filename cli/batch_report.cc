@@ -14,7 +14,9 @@ using Json = nlohmann::ordered_json;
 
 // Names that say what the report is, and which shape of it.
 constexpr const char kFormat[] = "tessival report";
-constexpr int kFormatVersion = 1;
+// 2: a picture that was not written is a reason of its entry, and an H
+// file replaced before its L file failed is among the entry's outputs.
+constexpr int kFormatVersion = 2;
 constexpr const char kConverted[] = "converted";
 constexpr const char kNotConverted[] = "not_converted";
 constexpr const char kDropped[] = "dropped";

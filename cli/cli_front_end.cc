@@ -112,7 +112,6 @@ void CCliFrontEnd::EntryFinished(size_t index, const std::string& row, EntryOutc
   EraseProgress();
   m_progressPath.clear();
   const double seconds = EntrySeconds();
-  if (m_report != nullptr) m_report->Finished(index, row, outcome, seconds);
   // Statistics of what was converted; an entry that was not has its reason.
   if (m_settings.verbose && !m_settings.quiet && IsConverted(outcome)) {
     char rate[64];
@@ -129,7 +128,10 @@ void CCliFrontEnd::EntryFinished(size_t index, const std::string& row, EntryOutc
       StandardOutputFailed(platform::LastErrorCode());
     }
   }
+  // Still the entry in progress for the report: what the hook tells (a
+  // picture that was not written) is the entry's.
   if (IsConverted(outcome) && m_convertedHook && !m_convertedHook(m_entryOutputs)) m_bAllConverted = false;
+  if (m_report != nullptr) m_report->Finished(index, row, outcome, seconds);
 }
 
 void CCliFrontEnd::StandardOutputFailed(int error) {

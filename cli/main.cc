@@ -1,6 +1,7 @@
 // tessival: converts pulse record (.pl1), cabinet (.cab) and DBT (.dbt)
 // files into ORG files written beside them.
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -149,6 +150,12 @@ int CannotStart(const std::string& text) {
   return kExitUsage;
 }
 
+// Why a list of names, or the batch made of them, could not be had.
+constexpr const char kOutOfMemory[] = "out of memory";
+
+// How a name list is named in messages.
+std::string ListName(const std::string& list) { return list == kStandardStream ? "standard input" : list; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -221,15 +228,21 @@ int main(int argc, char** argv) {
   std::vector<std::string> paths = parsed.operands;
   if (paths.empty() && lists.empty()) return UsageError("missing file operand");
   for (const std::string& list : lists) {
-    std::string bytes;
-    if (!platform::ReadWholeInput(list == kStandardStream ? std::string() : list, bytes)) {
-      return CannotStart((list == kStandardStream ? "standard input" : list) +
-                         ": cannot read the list of files: " + platform::LastErrorText());
-    }
-    size_t badLine = 0;
-    if (!SplitNameList(bytes, nulSeparated, paths, badLine)) {
-      return CannotStart((list == kStandardStream ? "standard input" : list) + ": line " + std::to_string(badLine) +
-                         ": a name holds a NUL byte (names ended by NUL need -0)");
+    // A list too large for memory stops the command as one that cannot be
+    // read; its bytes are let go before that is said.
+    try {
+      std::string bytes;
+      if (!platform::ReadWholeInput(list == kStandardStream ? std::string() : list, bytes)) {
+        return CannotStart(ListName(list) + ": cannot read the list of files: " + platform::LastErrorText());
+      }
+      size_t badLine = 0;
+      if (!SplitNameList(bytes, nulSeparated, paths, badLine)) {
+        return CannotStart(ListName(list) + ": line " + std::to_string(badLine) +
+                           ": a name holds a NUL byte (names ended by NUL need -0)");
+      }
+    } catch (const std::bad_alloc&) {
+      paths = {};
+      return CannotStart(ListName(list) + ": cannot read the list of files: " + kOutOfMemory);
     }
   }
   if (outputDir && !SetOutputFolder(options, *outputDir, why)) return CannotStart(why);
@@ -272,21 +285,39 @@ int main(int argc, char** argv) {
   settings.printRows = !reportToStdout;
   CCliFrontEnd frontEnd(s_stdout, s_stderr, settings, reportPath ? &report : nullptr);
   if (plotter) frontEnd.SetConvertedHook(MakePlotHook(plotter, options.force, frontEnd));
+  // Memory that runs out before the first entry starts (the names sorted,
+  // the report's list, the batch's lanes) stops the command as a list that
+  // cannot be read does; once the batch runs, the driver ends it as at a
+  // file error (batch/batch_driver.h).
+  std::vector<std::string> waveforms;
+  const auto cannotPrepare = [&lists, &paths, &waveforms] {
+    // Let go first: the message needs memory too.
+    paths = {};
+    waveforms = {};
+    return CannotStart((lists.empty() ? std::string("command line") : ListName(lists.back())) +
+                       ": cannot prepare the batch: " + kOutOfMemory);
+  };
   // Other names are set aside before the list is sorted, named in the order
   // given.
-  std::vector<std::string> waveforms;
   bool someSkipped = false;
-  for (const std::string& path : paths) {
-    if (IsWaveformFileName(path)) {
-      waveforms.push_back(path);
-    } else {
-      frontEnd.NotAWaveformFile(path);
-      someSkipped = true;
-    }
-  }
   CBatchDriver driver(frontEnd, options);
-  driver.ImportPaths(waveforms);
-  report.SetList(driver.Entries());
+  try {
+    for (const std::string& path : paths) {
+      if (IsWaveformFileName(path)) {
+        waveforms.push_back(path);
+      } else {
+        frontEnd.NotAWaveformFile(path);
+        someSkipped = true;
+      }
+    }
+    paths = {};
+    driver.ImportPaths(waveforms);
+    waveforms = {};
+    // Only a report that is written keeps an entry per name.
+    if (reportPath) report.SetList(driver.Entries());
+  } catch (const std::bad_alloc&) {
+    return cannotPrepare();
+  }
   int status;
   try {
     driver.ConvertAll();
@@ -295,6 +326,8 @@ int main(int argc, char** argv) {
   } catch (const CBatchFileError& e) {
     frontEnd.FileError(std::string(e.what()) + " (the remaining files were not converted)");
     status = kExitFileError;
+  } catch (const std::bad_alloc&) {
+    return cannotPrepare();
   }
   if (!reportPath) return status;
 

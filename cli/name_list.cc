@@ -2,12 +2,15 @@
 
 bool SplitNameList(const std::string& bytes, bool nulSeparated, std::vector<std::string>& names, size_t& badLine) {
   const char separator = nulSeparated ? '\0' : '\n';
+  // Looked for once: from each line to the end, a list of a million names
+  // took minutes.
+  const size_t firstNul = nulSeparated ? std::string::npos : bytes.find('\0');
   size_t at = 0;
   size_t line = 1;
   while (at < bytes.size()) {
     size_t end = bytes.find(separator, at);
     if (end == std::string::npos) end = bytes.size();
-    if (!nulSeparated && bytes.find('\0', at) < end) {
+    if (firstNul < end) {
       badLine = line;
       return false;
     }

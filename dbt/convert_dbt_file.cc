@@ -302,6 +302,8 @@ EntryOutcome ConvertDbtFile(IConversionReporter& reporter, DbtCarryOver& carry, 
         try {
           lFile.MoveIntoPlace();
         } catch (const platform::CFileException& e) {
+          // The H file is in place: it is told of as written.
+          reporter.OutputWritten(hPath, hFile.BytesWritten(), sink.LinesPerFile(), sink.HSamples());
           throw platform::CFileException(e.Path(), e.Operation(), e.Reason() + "; " + hPath + " was already replaced");
         }
       }

@@ -55,8 +55,9 @@ std::pair<std::string, std::string> DbtOrgPaths(const std::string& path, const C
 // that (a refusal, a CFileException from writing or closing, which passes
 // on) neither ORG file already there changes. Should the L file's rename
 // fail after the H file's, the CFileException says that the H file was
-// already replaced. The reader is closed either way. Both files in place
-// are told to `reporter` (OutputWritten); a file that gave no line is
+// already replaced, and the H file is told to `reporter` (OutputWritten)
+// before it passes on. The reader is closed either way. Both files in
+// place are told to `reporter` (OutputWritten); a file that gave no line is
 // warned of.
 EntryOutcome ConvertDbtFile(IConversionReporter& reporter, DbtCarryOver& carry, const std::string& path,
                             const ConversionOptions& options);

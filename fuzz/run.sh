@@ -5,6 +5,8 @@
 # layout bytes (fuzz/fuzz_layout.h) that take them plainly and across the
 # end of a view or window, and the ORG files the command converts them to
 # (read as pictures read them), with a few hostile ORG files besides.
+# fuzz_options then takes the command's option parser and name lists
+# (--files-from, -0), seeded with command lines.
 #
 #   fuzz/run.sh [-b BUILD] [SECONDS]  each target for SECONDS (60 by default);
 #                                     the corpora grow in BUILD/corpus-KIND
@@ -140,4 +142,33 @@ for kind in pl1 dbt cab org; do
     failed=1
   fi
 done
+# The command's option parser and name lists (fuzz_options.cc says how its
+# input is laid out), seeded with command lines and lists as users give
+# them.
+cmake --build "$build" --target fuzz_options
+seed_options() {  # FOLDER
+  printf '\0-qf\0-j\0004\0--out=d\0a.pl1\377a.pl1\nb.cab\n\nc.dbt\n' >"$1/lines"
+  printf '\001-0\0--files-from\0-\0--\0-x.pl1\377a.pl1\0line\nend.pl1\0' >"$1/nul"
+  printf '\0--report=r.json\0--fo\0--name-enc\000936\0-dDIR\377a\0b\n' >"$1/bad"
+}
+if [[ -n $runs ]]; then
+  corpus=$tmp/corpus-options
+  limit=(-runs="$runs" -seed=1 -reload=0)
+  echo "== fuzz_options: $runs runs, seed 1"
+else
+  corpus=$build/corpus-options
+  limit=(-max_total_time="$seconds")
+  echo "== fuzz_options for $seconds s"
+fi
+mkdir -p "$corpus"
+seed_options "$corpus"
+log=$build/fuzz_options.log
+if "${fixed[@]}" "$build/fuzz/fuzz_options" "${limit[@]}" -max_len=4096 -artifact_prefix="$build/options-" \
+  "$corpus" >"$log" 2>&1; then
+  grep -E '^Done ' "$log" || tail -n 1 "$log"
+else
+  cat "$log"
+  echo "fuzz_options failed; its input is kept as $build/options-*" >&2
+  failed=1
+fi
 exit "$failed"

@@ -28,7 +28,7 @@ DEPS_TEST=(libgtest-dev gcab cabextract man-db groff-base dpkg-dev parallel jq f
 DEPS_WINDOWS=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 googletest wine64 locales
   xvfb xdotool imagemagick fonts-wqy-microhei icoutils zip unzip gcab libgtest-dev cabextract)
 DEPS_FUZZ=(clang libclang-rt-14-dev)
-DEPS_BENCH=(bc time gcab cabextract)
+DEPS_BENCH=(bc time gcab cabextract hyperfine jq)
 
 # install_deps KIND: installs what KIND (build, test, windows, fuzz or bench)
 # needs and is missing. Prints one line when it installs; the package

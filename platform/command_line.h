@@ -23,7 +23,8 @@ std::vector<std::string> CommandArguments(int argc, char** argv);
 // where no file name holds a CR, each CR LF becomes "\n" and a UTF-8
 // byte-order mark at the start is dropped, as lists made there have them
 // (and a console's typed lines end in "\n" and are UTF-8 too). False, with
-// the reason in the last error, when the file cannot be opened or read.
+// the reason in the last error, when the file cannot be opened or read;
+// std::bad_alloc passes on when the bytes do not fit in memory.
 bool ReadWholeInput(const std::string& path, std::string& bytes);
 
 }  // namespace platform

@@ -23,7 +23,12 @@ bool ReadWholeInput(const std::string& path, std::string& bytes) {
   if (file == nullptr) return false;
   char buffer[kReadChunk];
   size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+  try {
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+  } catch (...) {
+    if (!standard) std::fclose(file);
+    throw;
+  }
   const bool ok = std::ferror(file) == 0;
   const int error = errno;
   if (!standard) std::fclose(file);

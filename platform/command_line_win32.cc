@@ -103,7 +103,13 @@ bool ReadWholeInput(const std::string& path, std::string& bytes) {
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
-  const bool ok = ReadHandle(file, bytes);
+  bool ok;
+  try {
+    ok = ReadHandle(file, bytes);
+  } catch (...) {
+    ::CloseHandle(file);
+    throw;
+  }
   const DWORD error = ::GetLastError();
   ::CloseHandle(file);
   ::SetLastError(error);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <mutex>
+#include <new>
 
 #include "tests/test_support.h"
 
@@ -74,6 +76,118 @@ TEST(BatchDriver, StopRequestedAfterAnEntryEndsTheBatchThere) {
   EXPECT_EQ(ButtonsOf(frontEnd), (std::vector<Buttons>{{true, true}, {false, false}, {false, false}, {true, false}}));
   EXPECT_TRUE(test::FileExists(dir / "a.org"));
   EXPECT_FALSE(test::FileExists(dir / "b.org"));
+}
+
+// Memory that runs out while the front end is told of an entry (what it
+// keeps of the entries, outside any conversion's care) ends the batch as a
+// file error does, on one thread as on several: the error names the entry,
+// the entries before it keep their ORG files, and the later ones are not
+// visited.
+TEST(BatchDriver, MemoryRunningOutOutsideAConversionEndsTheBatch) {
+  enum class Call { kStarted, kFinished };
+  class RunningOutFrontEnd : public test::RecordingFrontEnd {
+   public:
+    RunningOutFrontEnd(Call call, size_t at) : m_call(call), m_at(at) {}
+    void EntryStarted(size_t index, size_t, const std::string&) override {
+      if (m_call == Call::kStarted && index == m_at) throw std::bad_alloc();
+    }
+    void EntryFinished(size_t index, const std::string& row, EntryOutcome outcome) override {
+      if (m_call == Call::kFinished && index == m_at) throw std::bad_alloc();
+      RecordingFrontEnd::EntryFinished(index, row, outcome);
+    }
+
+   private:
+    Call m_call;
+    size_t m_at;
+  };
+  struct Case {
+    const char* name;
+    Call call;
+    unsigned jobs;
+  };
+  const Case cases[] = {
+      {"started_one_thread", Call::kStarted, 1},
+      {"finished_one_thread", Call::kFinished, 1},
+      {"started_two_threads", Call::kStarted, 2},
+      {"finished_two_threads", Call::kFinished, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    for (const char* name : {"a.pl1", "b.pl1", "c.pl1"}) test::WriteFile(dir / name, test::Pl1TwoSentenceFile());
+    RunningOutFrontEnd frontEnd(c.call, 1);
+    ConversionOptions options;
+    options.jobs = c.jobs;
+    CBatchDriver driver(frontEnd, options);
+    driver.ImportPaths({dir / "a.pl1", dir / "b.pl1", dir / "c.pl1"});
+    try {
+      driver.ConvertAll();
+      ADD_FAILURE() << "the batch went on";
+    } catch (const CBatchFileError& e) {
+      EXPECT_EQ(e.Path(), dir / "b.pl1");
+      EXPECT_STREQ(e.what(), (dir / "b.pl1" + ": cannot go on with the batch: out of memory").c_str());
+    }
+    EXPECT_EQ(frontEnd.finished, InputList{"成功转换：" + (dir / "a.pl1")});
+    EXPECT_TRUE(test::FileExists(dir / "a.org"));
+    // With two threads b.pl1 ran beside a.pl1 before it was told of.
+    EXPECT_EQ(test::FileExists(dir / "b.org"), c.jobs > 1 || c.call == Call::kFinished);
+    if (c.jobs == 1) {
+      EXPECT_FALSE(test::FileExists(dir / "c.org"));
+    }
+  }
+}
+
+// Each entry of a batch on several threads gets its share of them for its
+// own file, so that lanes times shares stay within what was asked for; an
+// entry alone in the batch, or in the one lane there is, gets them all.
+// Only the threads' count would show it, which no result does: the test
+// sees each entry's options.
+TEST(BatchDriver, EachEntryGetsItsShareOfTheThreads) {
+  static std::mutex seenMutex;
+  static std::vector<unsigned> seen;
+  struct Observed {
+    Observed() {
+      SetEntryOptionsObserverForTests([](const ConversionOptions& options) {
+        const std::lock_guard<std::mutex> lock(seenMutex);
+        seen.push_back(options.jobs);
+      });
+    }
+    ~Observed() { SetEntryOptionsObserverForTests(nullptr); }
+  };
+  struct Case {
+    const char* name;
+    unsigned jobs;
+    std::vector<std::string> files;  // each pulse record file a lane of its own; DBT files one lane
+    unsigned share;
+  };
+  const Case cases[] = {
+      {"four_lanes_of_eight_threads", 8, {"a.pl1", "b.pl1", "c.pl1", "d.pl1"}, 2},
+      {"three_lanes_of_eight_threads", 8, {"a.pl1", "b.pl1", "c.pl1"}, 2},
+      {"more_lanes_than_threads", 2, {"a.pl1", "b.pl1", "c.pl1", "d.pl1"}, 1},
+      {"one_entry", 8, {"a.pl1"}, 8},
+      {"one_lane", 8, {"a.dbt", "b.dbt", "c.dbt"}, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    std::vector<std::string> paths;
+    for (const std::string& name : c.files) {
+      test::WriteFile(dir / name, name.back() == '1' ? test::Pl1TwoSentenceFile() : "");
+      paths.push_back(dir / name);
+    }
+    test::RecordingFrontEnd frontEnd;
+    ConversionOptions options;
+    options.jobs = c.jobs;
+    CBatchDriver driver(frontEnd, options);
+    driver.ImportPaths(paths);
+    seen.clear();
+    {
+      const Observed observed;
+      driver.ConvertAll();
+    }
+    EXPECT_EQ(seen, std::vector<unsigned>(c.files.size(), c.share));
+    EXPECT_EQ(frontEnd.finished.size(), c.files.size());
+  }
 }
 
 // The marks are texts users and their scripts read: each outcome's, exactly.

@@ -214,6 +214,14 @@ auto HoldsWith(const std::string& name, const std::string& bytes, unsigned mode,
   };
 }
 
+// A stored file larger than the piece an existing file is compared by
+// (64 KiB), and the same bytes with another last byte.
+std::string StoredLarge() { return test::ViewPattern(70000); }
+std::string LastByteOtherThan(std::string bytes) {
+  bytes.back() = static_cast<char>(bytes.back() ^ 1);
+  return bytes;
+}
+
 auto Links(const std::string& link, const std::string& target) {
   return [link, target](const test::TempDir& dir) { test::MakeSymlinkForCase(dir / target, dir / link); };
 }
@@ -241,6 +249,10 @@ INSTANTIATE_TEST_SUITE_P(
                     HoldsWith("in/a.pl1", std::string(100000, 'o'), 0640, true)},
         ExtractCase{"FileOfOtherBytesButTheSameSize", Holding({{"a.pl1", "new"}}), Writes("in/a.pl1", "old"), false,
                     "holds other bytes", Holds("in/a.pl1", "old")},
+        // Compared to the end, past the first piece read (64 KiB).
+        ExtractCase{"FileOfOtherBytesInItsLastByteOnly", Holding({{"a.pl1", StoredLarge()}}),
+                    Writes("in/a.pl1", LastByteOtherThan(StoredLarge())), false, "holds other bytes",
+                    Holds("in/a.pl1", LastByteOtherThan(StoredLarge()))},
         ExtractCase{"ForceReplacesALongerFileEntirelyKeepingItsPermissions", Holding({{"a.pl1", "new"}}),
                     WritesOld("in/a.pl1", std::string(100000, 'o'), 0640), true, "",
                     HoldsWith("in/a.pl1", "new", 0640, false), true},
@@ -293,6 +305,10 @@ INSTANTIATE_TEST_SUITE_P(
                     Both(Holds("in/first.txt", "1"), Absent("in/a.txt"))},
         ExtractCase{"NameStoredTwiceWithOtherBytesEvenWithForce", Holding({{"a.txt", "one"}, {"a.txt", "two"}}),
                     nullptr, false, "two files named a.txt", Absent("in/a.txt"), true},
+        // With -f the first replaced a file of the user's, which is gone:
+        // it stays, as what the name held is not brought back.
+        ExtractCase{"NameStoredTwiceAfterReplacingAFileWithForce", Holding({{"a.txt", "one"}, {"a.txt", "two"}}),
+                    Writes("in/a.txt", "old"), false, "two files named a.txt", Holds("in/a.txt", "one"), true},
         ExtractCase{"NameStoredTwiceWithTheSameBytes", Holding({{"a.txt", "one"}, {"a.txt", "one"}}), nullptr, true,
                     "", Holds("in/a.txt", "one")},
         // The first of the two found the user's file of its bytes in place:

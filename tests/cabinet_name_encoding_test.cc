@@ -57,7 +57,12 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"BytesKeepsAFlaggedName", "bytes", kLineGbk, kUtf8Archive, true, kLineGbk},
         DecodeCase{"ByteTheCodePageLacks", "936", "a\xFF.pl1", kArchive, false,
                    "\"a\\xFF.pl1\" is not a text in code page 936"},
-        DecodeCase{"CharacterCutOffAtTheEnd", "936", "a.pl1\xCF", kArchive, false, "\"a.pl1\\xCF\""}),
+        DecodeCase{"CharacterCutOffAtTheEnd", "936", "a.pl1\xCF", kArchive, false, "\"a.pl1\\xCF\""},
+        // A '\' is shown escaped, as it may be the byte of a character.
+        DecodeCase{"BackslashShownEscaped", "936", "a\\\xFF.pl1", kArchive, false,
+                   "\"a\\x5C\\xFF.pl1\" is not a text in code page 936"},
+        DecodeCase{"LastSurrogateFlaggedAsUtf8", "936", "a\xED\xBF\xBF.pl1", kUtf8Archive, false,
+                   "\"a\\xED\\xBF\\xBF.pl1\" is flagged as UTF-8 but is not UTF-8"}),
     [](const ::testing::TestParamInfo<DecodeCase>& info) { return info.param.label; });
 
 TEST(StoredNameDecoder, RefusesAnEncodingTheSystemLacks) {
@@ -109,6 +114,9 @@ TEST(IsUtf8, AcceptsOnlyWellFormedUtf8) {
       {"\xC0\xAF", false},          // '/' overlong
       {"\xE0\x80\xAF", false},      // '/' overlong in three bytes
       {"\xED\xA0\x80", false},      // a surrogate
+      {"\xED\xBF\xBF", false},      // the last surrogate
+      {"\xED\x9F\xBF", true},       // U+D7FF, the last before them
+      {"\xEE\x80\x80", true},       // U+E000, the first after them
       {"\xF4\x90\x80\x80", false},  // past U+10FFFF
       {"\xE7\xBA", false},          // cut off
       {"\x80", false},              // a continuation byte first

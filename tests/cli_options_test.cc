@@ -5,7 +5,11 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 
+#include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -371,7 +375,8 @@ uint64_t LinesIn(const std::string& bytes) {
 // One batch with every outcome, its files limited in size so that the
 // large input's ORG file cannot be written (status 3; the next entry is not
 // visited): its report has the documented shape and tells each entry as the
-// rows and diagnostics do.
+// rows and diagnostics do. Its ORG files hold other numbers of lines than
+// of samples, and each entry that ran took its time.
 TEST(CliReport, TellsEveryEntryInTheDocumentedShape) {
   if (test::kOnWindows) {
     GTEST_SKIP() << "needs a file name that is not UTF-8, which Windows cannot hold, and " << test::kNoFileSizeLimit;
@@ -381,7 +386,7 @@ TEST(CliReport, TellsEveryEntryInTheDocumentedShape) {
   test::TempDir dir;
   const std::map<std::string, std::string> inputs = {
       {"a.cab", Cabinet({{"a.pl1", TwoSentences()}})},
-      {"a.pl1", TwoSentences()},
+      {"a.pl1", test::Pl1ManySentences(3)},  // 3 lines, the last two of 2 samples each
       {badName, TwoSentences()},
       {"c.dbt", ""},
       {"d.pl1", test::Pl1ManySentences(1000)},  // some 80 KB of ORG lines
@@ -408,7 +413,7 @@ TEST(CliReport, TellsEveryEntryInTheDocumentedShape) {
   const Json report = Json::parse(test::ReadFile(dir / "report.json"));
   ExpectShape(report, "", DocumentedShape());
   EXPECT_EQ(report["format"], "tessival report");
-  EXPECT_EQ(report["version"], 1);
+  EXPECT_EQ(report["version"], 2);
   EXPECT_EQ(report["exit_status"], 3);
   EXPECT_EQ(report["errors"], Json::array());
   struct Expected {
@@ -419,21 +424,23 @@ TEST(CliReport, TellsEveryEntryInTheDocumentedShape) {
     Json keptInstead;
     std::vector<std::string> reasons;
     std::vector<std::string> outputs;
+    uint64_t samples;  // of each output
   };
   const Json null;
   const Expected expected[] = {
-      {"notes.txt", null, "not_a_waveform_file", null, null, {notWaveform}, {}},
-      {"a.cab", "cab", "dropped", null, "a.pl1", {dropped}, {}},
-      {"a.pl1", "pl1", "converted", kMark + "a.pl1", null, {}, {"a.org"}},
-      {badName, "pl1", "converted", kMark + badName, null, {}, {"b\xff.org"}},
-      {"c.dbt", "dbt", "not_converted", "转换失败_getFileAtrribute：c.dbt", null, {empty}, {}},
-      {"d.pl1", "pl1", "not_converted", null, null, {fileError}, {}},
-      {"e.pl1", "pl1", "not_visited", null, null, {}, {}},
+      {"notes.txt", null, "not_a_waveform_file", null, null, {notWaveform}, {}, 0},
+      {"a.cab", "cab", "dropped", null, "a.pl1", {dropped}, {}, 0},
+      {"a.pl1", "pl1", "converted", kMark + "a.pl1", null, {}, {"a.org"}, 4},
+      {badName, "pl1", "converted", kMark + badName, null, {}, {"b\xff.org"}, 2},
+      {"c.dbt", "dbt", "not_converted", "转换失败_getFileAtrribute：c.dbt", null, {empty}, {}, 0},
+      {"d.pl1", "pl1", "not_converted", null, null, {fileError}, {}, 0},
+      {"e.pl1", "pl1", "not_visited", null, null, {}, {}, 0},
   };
   const Json& entries = report["entries"];
   ASSERT_EQ(entries.size(), std::size(expected));
   uint64_t bytes = 0;
   uint64_t lines = 0;
+  double seconds = 0;
   for (size_t i = 0; i < std::size(expected); ++i) {
     const Expected& e = expected[i];
     const Json& entry = entries[i];
@@ -464,19 +471,26 @@ TEST(CliReport, TellsEveryEntryInTheDocumentedShape) {
     for (size_t k = 0; k < e.outputs.size(); ++k) {
       const Json& output = entry["outputs"][k];
       const std::string written = test::ReadFile(dir / e.outputs[k]);
-      EXPECT_EQ(written, Org());
+      if (e.input == badName) {
+        EXPECT_EQ(written, Org());
+      }
       EXPECT_EQ(output["bytes"], written.size());
       EXPECT_EQ(output["lines"], LinesIn(written));
-      // The first line carries a token; the second the two samples before it.
-      EXPECT_EQ(output["samples"], 2);
+      // The first line carries a token; each later one the two samples
+      // before it.
+      EXPECT_EQ(output["samples"], e.samples);
       if (e.outputs[k] == "b\xff.org") {
         EXPECT_EQ(output["path_hex"], "62ff2e6f7267");
       }
       bytes += written.size();
       lines += LinesIn(written);
     }
-    EXPECT_EQ(entry["samples"], 2 * e.outputs.size());
+    EXPECT_EQ(entry["samples"], e.samples * e.outputs.size());
+    // An entry that ran took some time; one that did not, none.
+    const bool ran = e.outcome == "converted" || e.outcome == "not_converted";
+    EXPECT_EQ(entry["seconds"].get<double>() > 0.0, ran) << entry["seconds"];
     EXPECT_GE(entry["seconds"].get<double>(), 0.0);
+    seconds += entry["seconds"].get<double>();
   }
   const Json& totals = report["totals"];
   EXPECT_EQ(totals["entries"], 7);
@@ -488,7 +502,9 @@ TEST(CliReport, TellsEveryEntryInTheDocumentedShape) {
   EXPECT_EQ(totals["outputs"], 2);
   EXPECT_EQ(totals["bytes"], bytes);
   EXPECT_EQ(totals["lines"], lines);
-  EXPECT_EQ(totals["samples"], 4);
+  EXPECT_EQ(totals["lines"], 5);
+  EXPECT_EQ(totals["samples"], 6);
+  EXPECT_NEAR(totals["seconds"].get<double>(), seconds, 1e-9);
 }
 
 // --report=-: the report is the standard output, and holds what the rows
@@ -581,6 +597,99 @@ TEST(CliReport, ToStandardOutputInsteadOfTheRows) {
   EXPECT_EQ(linked.out, "");
   EXPECT_EQ(linked.err, "tessival: report.json: cannot write the report: is a symbolic link; it was left untouched "
                         "(-f replaces the link itself, never what it leads to)\n");
+}
+
+// The entries come in list order, each dropped one before the entry kept
+// instead, also when the two are one name given twice.
+TEST(CliReport, DroppedEntryComesBeforeTheOneKept) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, std::string>> entries;  // input, outcome
+  };
+  const Case cases[] = {
+      {"one_name_twice", {"a.pl1", "a.pl1"}, {{"a.pl1", "dropped"}, {"a.pl1", "converted"}}},
+      {"same_base_name", {"a.pl1", "a.cab"}, {{"a.cab", "dropped"}, {"a.pl1", "converted"}}},
+      {"among_others", {"b.pl1", "a.pl1", "a.cab", "a.pl1"},
+       {{"a.cab", "dropped"}, {"a.pl1", "dropped"}, {"a.pl1", "converted"}, {"b.pl1", "converted"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    test::WriteFile(dir / "a.pl1", TwoSentences());
+    test::WriteFile(dir / "b.pl1", TwoSentences());
+    test::WriteFile(dir / "a.cab", Cabinet({{"a.pl1", TwoSentences()}}));
+    std::vector<std::string> args = {"-q", "--report=-"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const test::CommandResult r = RunTessival(args, dir.Path());
+    EXPECT_EQ(r.status, 0);
+    const Json report = Json::parse(r.out);
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const Json& entry : report["entries"]) entries.emplace_back(entry["input"]["path"], entry["outcome"]);
+    EXPECT_EQ(entries, c.entries);
+    for (const Json& entry : report["entries"]) {
+      if (entry["outcome"] == "dropped") {
+        EXPECT_EQ(entry["kept_instead"]["path"], "a.pl1");
+      }
+    }
+    EXPECT_EQ(test::ReadFile(dir / "a.org"), Org());
+    EXPECT_EQ(test::ReadFile(dir / "a.pl1"), TwoSentences());
+    EXPECT_EQ(test::ReadFile(dir / "a.cab"), Cabinet({{"a.pl1", TwoSentences()}}));
+  }
+}
+
+// When the L file of a DBT file cannot take its name after the H file took
+// its own (a folder put there between the two renames), the batch ends
+// with the file error, and the report lists the H file that was replaced
+// among the entry's outputs, on one thread as on several.
+TEST(CliReport, SecondDbtRenameFailingListsTheReplacedFirst) {
+  if (test::kOnWindows) GTEST_SKIP() << "holds the run between the renames through POSIX pipes";
+#ifndef _WIN32
+  const std::string dbt = Example("survey_line.dbt");
+  test::TempDir reference;
+  test::WriteFile(reference / "a.dbt", dbt);
+  const test::CommandResult whole = RunTessival({"--report=-", "a.dbt"}, reference.Path());
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  const Json h = Json::parse(whole.out)["entries"][0]["outputs"][0];
+  ASSERT_EQ(h["path"], "a_H.org");
+  const std::string fileError = "a_L.org: cannot rename into place: " + test::SystemText(test::Cause::kIsAFolder) +
+                                "; a_H.org was already replaced";
+  struct Case {
+    const char* jobs;
+    std::string notStarted;  // what the diagnostic adds
+  };
+  const Case cases[] = {{"-j1", " (the remaining files were not converted)"},
+                        {"-j8", " (the files not yet started were not converted)"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.jobs);
+    test::TempDir dir;
+    test::WriteFile(dir / "a.dbt", dbt);
+    test::WriteFile(dir / "a_H.org", "an earlier H\r\n");
+    test::TemporaryPause pause{test::TemporaryPause::BetweenRenames{}};
+    test::StartedProgram run(TESSIVAL_BINARY, {c.jobs, "--report=report.json", "a.dbt"}, dir.Path());
+    ASSERT_TRUE(pause.Reached()) << run.Err();
+    test::MakeFolder(dir / "a_L.org");
+    pause.Release();
+    const int status = run.Wait();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    EXPECT_EQ(run.Out(), "");
+    EXPECT_EQ(run.Err(), "tessival: " + fileError + c.notStarted + "\n");
+    EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.dbt", "a_H.org", "a_L.org", "report.json"}));
+    EXPECT_TRUE(test::ReadFile(dir / "a_H.org") == test::ReadFile(reference / "a_H.org"));
+    EXPECT_EQ(test::KindAt(dir / "a_L.org"), "folder");
+    EXPECT_TRUE(test::ReadFile(dir / "a.dbt") == dbt);
+    const Json report = Json::parse(test::ReadFile(dir / "report.json"));
+    ExpectShape(report, "", DocumentedShape());
+    const Json& entry = report["entries"][0];
+    EXPECT_EQ(entry["outcome"], "not_converted");
+    EXPECT_EQ(entry["reasons"], Json::array({fileError + c.notStarted}));
+    EXPECT_EQ(entry["outputs"], Json::array({h}));
+    EXPECT_EQ(report["totals"]["outputs"], 1);
+    EXPECT_EQ(report["totals"]["bytes"], h["bytes"]);
+    EXPECT_EQ(report["exit_status"], 3);
+  }
+#endif
 }
 
 // Names handed over in a file or on standard input, with spaces, line ends
@@ -681,6 +790,48 @@ TEST(CliFilesFrom, NameHoldingNulIsRefused) {
     EXPECT_EQ(test::ReadFile(dir / "out/a.pl1"), "a recording of the user's");
     EXPECT_EQ(test::ReadFile(dir / "out/notes.txt"), "notes\n");
     EXPECT_EQ(test::ReadFile(dir / "a.pl1"), TwoSentences());
+  }
+}
+
+// A list larger than the memory the command may use stops it before
+// anything is read or written, as a list that cannot be read does (status
+// 2), from a file or from standard input, however its names end. The
+// command runs under an address space limit (prlimit), the list a sparse
+// file.
+TEST(CliFilesFrom, ListLargerThanMemoryStopsTheCommand) {
+  if (test::kOnWindows) GTEST_SKIP() << test::kNoAddressSpaceLimit;
+  if (test::kUnderAddressSanitizer) GTEST_SKIP() << "AddressSanitizer needs more address space than any limit here";
+  // Room for the command's code, libraries and buffers, and for far fewer
+  // names than the list's bytes could hold.
+  constexpr uint64_t kAddressSpace = uint64_t{512} << 20;
+  constexpr uint64_t kListBytes = uint64_t{3} << 30;
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool fromStdin;
+    std::string listName;  // as the message names it
+  };
+  const Case cases[] = {
+      {"lines_of_a_file", {"a.pl1", "--files-from=big.list"}, false, "big.list"},
+      {"nul_separated", {"a.pl1", "-0", "--files-from=big.list"}, false, "big.list"},
+      {"standard_input", {"a.pl1", "--files-from=-"}, true, "standard input"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    test::WriteFile(dir / "a.pl1", TwoSentences());
+    test::MakeSparseFile(dir / "big.list", kListBytes);
+    std::vector<std::string> args = {"--as=" + std::to_string(kAddressSpace), TESSIVAL_BINARY};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const test::CommandResult r = c.fromStdin ? test::RunProgramWithInput("/usr/bin/prlimit", args, dir.Path(),
+                                                                          dir / "big.list")
+                                              : test::RunProgram("/usr/bin/prlimit", args, dir.Path());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "tessival: " + c.listName + ": cannot read the list of files: out of memory\n");
+    EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.pl1", "big.list"}));
+    EXPECT_EQ(test::ReadFile(dir / "a.pl1"), TwoSentences());
+    EXPECT_EQ(std::filesystem::file_size(dir / "big.list"), kListBytes);
   }
 }
 

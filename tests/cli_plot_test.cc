@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #endif
 
 namespace {
@@ -273,6 +274,37 @@ TEST(CliPlot, AFailedPictureAfterConversionIsTold) {
   EXPECT_EQ(r.out, kMark + "a.pl1\n");
   EXPECT_EQ(r.err, "tessival: a.png: cannot write the picture: Is a directory\n");
   EXPECT_TRUE(test::FileExists(dir / "a.org"));
+}
+
+// A picture that is not written (--plot) is a reason of its entry, which
+// stays converted (its ORG file is in place), and no error of the batch's.
+TEST(CliPlot, AFailedPictureIsAReasonOfItsEntryInTheReport) {
+  test::TempDir dir;
+  test::WriteFile(dir / "a.pl1", test::Pl1TwoSentenceFile());
+  test::WriteFile(dir / "b.pl1", test::Pl1TwoSentenceFile());
+  test::MakeFolder(dir / "a.png");
+  const test::CommandResult r = RunTessival({"--plot", "--report=report.json", "a.pl1", "b.pl1"}, dir.Path());
+  const std::string reason = "a.png: cannot write the picture: " + test::SystemText(test::Cause::kIsAFolder);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, kMark + "a.pl1\n" + kMark + "b.pl1\n");
+  EXPECT_EQ(r.err, "tessival: " + reason + "\n");
+  EXPECT_EQ(test::NamesIn(dir.Path()),
+            (std::vector<std::string>{"a.org", "a.pl1", "a.png", "b.org", "b.pl1", "b.png", "report.json"}));
+  EXPECT_EQ(test::KindAt(dir / "a.png"), "folder");
+  EXPECT_EQ(test::ReadFile(dir / "a.pl1"), test::Pl1TwoSentenceFile());
+  EXPECT_EQ(test::ReadFile(dir / "b.pl1"), test::Pl1TwoSentenceFile());
+  const nlohmann::json report = nlohmann::json::parse(test::ReadFile(dir / "report.json"));
+  ASSERT_EQ(report["entries"].size(), 2u);
+  const nlohmann::json& a = report["entries"][0];
+  EXPECT_EQ(a["outcome"], "converted");
+  EXPECT_EQ(a["row"], kMark + "a.pl1");
+  EXPECT_EQ(a["reasons"], nlohmann::json::array({reason}));
+  ASSERT_EQ(a["outputs"].size(), 1u);
+  EXPECT_EQ(a["outputs"][0]["path"], "a.org");
+  EXPECT_EQ(report["entries"][1]["reasons"], nlohmann::json::array());
+  EXPECT_EQ(report["errors"], nlohmann::json::array());
+  EXPECT_EQ(report["totals"]["converted"], 2);
+  EXPECT_EQ(report["exit_status"], 1);
 }
 
 // The drawing is a module the command loads only to draw. A command that

@@ -528,7 +528,8 @@ TEST(DbtConvert, WriteFailurePassesOn) {
 }
 
 // When the L file cannot take its name after the H file took its own, the
-// file error says so; no temporary is left.
+// file error says so, and the H file is told of as written; no temporary is
+// left.
 TEST(DbtConvert, FailedSecondRenameNamesTheReplacedFirst) {
   test::TempDir dir;
   test::WriteFile(dir / "a.dbt", SampleFrame(1, 2) + HeaderFrame(1));
@@ -548,6 +549,9 @@ TEST(DbtConvert, FailedSecondRenameNamesTheReplacedFirst) {
   }
   EXPECT_EQ(entry, dir / "a.dbt");
   EXPECT_EQ(test::ReadFile(dir / "a_H.org"), Line(1, "0.010", "1.50"));
+  EXPECT_EQ(frontEnd.outputs, std::vector<std::string>{dir / "a_H.org: " +
+                                                       std::to_string(Line(1, "0.010", "1.50").size()) +
+                                                       " bytes, 1 lines, 1 samples"});
   EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.dbt", "a_H.org", "a_L.org"}));
   EXPECT_FALSE(driver.m_carried.dbt.m_dbtReader.HasView());
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "platform/read_only_file.h"
@@ -83,18 +84,22 @@ TEST(ScanningView, EachViewHoldsTheFilesBytesAndZerosPastItsEnd) {
 // Another program cuts the file short while it is read: the bytes it kept
 // read as before, the lost ones read as zeros instead of ending the process
 // (SIGBUS), the next view fails, and the reader is told at the end even
-// when no view came after.
+// when no view came after, or when the file has grown back to its size
+// meanwhile (the zeros read were still not its bytes).
 TEST(ScanningView, FileCutShortWhileViewedIsToldNeverFatal) {
   const uint64_t size = 2 * kWindow;
   struct Case {
     const char* name;
     uint64_t shortened;
-    bool nextView;  // whether a view is asked for after the cut
+    bool nextView;   // whether a view is asked for after the cut
+    bool grownBack;  // whether the file is as long as before once read
   };
   const Case cases[] = {
-      {"cut_inside_the_view_then_a_view", 2 * kAlign + 100, true},
-      {"cut_inside_the_view_at_the_end", 2 * kAlign + 100, false},
-      {"cut_past_the_view_in_its_window", 6 * kAlign, true},
+      {"cut_inside_the_view_then_a_view", 2 * kAlign + 100, true, false},
+      {"cut_inside_the_view_at_the_end", 2 * kAlign + 100, false, false},
+      {"cut_past_the_view_in_its_window", 6 * kAlign, true, false},
+      {"cut_inside_the_view_then_grown_back", 2 * kAlign + 100, true, true},
+      {"cut_inside_the_view_then_grown_back_at_the_end", 2 * kAlign + 100, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -115,6 +120,7 @@ TEST(ScanningView, FileCutShortWhileViewedIsToldNeverFatal) {
     const size_t kept = static_cast<size_t>(std::min<uint64_t>(c.shortened, bytes.size()));
     EXPECT_TRUE(bytes.substr(0, kept) == content.substr(0, kept));
     EXPECT_TRUE(bytes.substr(kept) == std::string(bytes.size() - kept, '\0'));
+    if (c.grownBack) std::filesystem::resize_file(test::FsPath(path), size);
     if (c.nextView) {
       EXPECT_FALSE(view.Map(file, 4 * kAlign, 4 * kAlign));
       EXPECT_EQ(platform::LastErrorCode(), platform::FileShrankErrorCode());

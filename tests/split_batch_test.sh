@@ -4,7 +4,8 @@
 # A batch cut into tasks by tools/split_batch.sh and run by GNU parallel
 # gives what one run gives: the same files (ORG files, cabinets' files, the
 # inputs untouched) and, once tools/combine_reports.sh has joined the tasks'
-# reports, the same report (the timing fields aside) and exit status. The
+# reports, the same report (the timing fields aside) and exit status; a
+# report of another version is not joined with them. The
 # batch holds what must not be split: a DBT chain over two folders,
 # duplicates, cabinets whose files meet other inputs in their folder.
 #
@@ -82,4 +83,13 @@ diff <(jq "$untimed" "$work/single.json") <(jq "$untimed" "$work/combined.json")
 (($(jq .totals.converted "$work/single.json") > 10)) || fail "too little was converted"
 (($(jq .totals.not_converted "$work/single.json") > 0)) || fail "everything was converted"
 (($(jq .totals.dropped "$work/single.json") == 2)) || fail "the duplicates were not dropped"
+[[ $(jq .version "$work/combined.json") == 2 ]] || fail "the combined report is not of version 2"
+# A report of another shape is not joined with the others.
+jq '.version = 1' "$work/single.json" >"$work/old.json"
+status=0
+"$source/tools/combine_reports.sh" "$work"/tasks/*.json "$work/old.json" >"$work/mixed.json" 2>"$work/mixed.err" ||
+  status=$?
+((status == 2)) || fail "a report of version 1 was combined (status $status)"
+[[ $(cat "$work/mixed.err") == "combine_reports.sh: $work/old.json: not a tessival report of version 2" ]] ||
+  fail "a report of version 1 was refused with: $(cat "$work/mixed.err")"
 echo "split into $nonempty tasks: the same files, report and exit status as one run"

@@ -168,6 +168,10 @@ class RecordingFrontEnd : public IFrontEnd, public IDialogControls {
     finished.push_back(row);
     outcomes.push_back(outcome);
   }
+  void OutputWritten(const std::string& path, uint64_t bytes, uint64_t lines, uint64_t samples) override {
+    outputs.push_back(path + ": " + std::to_string(bytes) + " bytes, " + std::to_string(lines) + " lines, " +
+                      std::to_string(samples) + " samples");
+  }
 
   std::vector<ControlState> refreshes;
   std::vector<std::string> systemErrors;
@@ -175,6 +179,7 @@ class RecordingFrontEnd : public IFrontEnd, public IDialogControls {
   std::vector<std::string> dropped_;
   std::vector<std::string> finished;
   std::vector<EntryOutcome> outcomes;
+  std::vector<std::string> outputs;  // "PATH: N bytes, N lines, N samples"
 };
 
 // Calls `action` with the input's path at the first progress report of each

@@ -215,6 +215,9 @@ TEST(TextFileErrors, RefusedWritesRaiseFileException) {
       {"collected_text_at_flush", {{false, 10}}, true, 1, 1},
       {"reserve_that_flushes", {{false, kBuffer - 5}, {true, 6, 6}}, false, 1, kAtClose},
       {"flush_after_a_full_buffer", {{false, kBuffer - 5}, {true, 6, 6}}, true, 1, 2},
+      // Nothing collected after the full buffer: Flush has only the
+      // thread's failure to raise.
+      {"flush_after_a_hand_over_and_nothing", {{false, kBuffer}, {true, 1, 0}}, true, 1, 2},
       {"next_hand_over", {{false, kBuffer - 5}, {true, 6, 6}, {false, kBuffer - 10}, {true, 11, 11}}, false, 1, 3},
       {"large_write", {{false, kBuffer + 1}}, false, 0, 0},
       {"large_write_after_a_full_buffer", {{false, kBuffer - 5}, {true, 6, 6}, {false, kBuffer}}, false, 1, 2},
@@ -342,6 +345,9 @@ TEST(TextFileOpen, WhatIsAtTheNameDecides) {
     bool mustNotBeTheName;  // the name's file is the one to keep
     R result;
     Files after;  // every name in the folder afterwards
+    // Only the superuser may write a file its owner may not write but
+    // others may: the case is left out for anyone else.
+    bool asSuperuser = false;
   };
   auto writes = [](const char* name, const std::string& bytes, mode_t mode) {
     return [=](const test::TempDir& d) {
@@ -360,6 +366,9 @@ TEST(TextFileOpen, WhatIsAtTheNameDecides) {
        {{"a.org", kNew}, {"=a.org", "file 0755"}}},
       {"read_only_file_refused", writes("a.org", kOld, 0444), Links::kReplace, false, R::kReadOnly,
        {{"a.org", kOld}, {"=a.org", "file 0444"}}},
+      // Read-only is no write permission for anyone, not the owner's alone.
+      {"file_its_group_may_write_replaced", writes("a.org", kOld, 0464), Links::kRefuse, false, R::kOpened,
+       {{"a.org", kNew}, {"=a.org", "file 0464"}}, true},
       {"symbolic_link_refused",
        [](const test::TempDir& d) {
          test::WriteFile(d / "target", kOld);
@@ -406,6 +415,7 @@ TEST(TextFileOpen, WhatIsAtTheNameDecides) {
   const Umask umask(027);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.asSuperuser && ::geteuid() != 0) continue;
     const test::TempDir dir;
     c.setup(dir);
     const std::string path = dir / "a.org";

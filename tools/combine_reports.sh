@@ -6,12 +6,17 @@
 # that are not waveform files first (task by task), then every other entry
 # in byte-wise order of its path (the order of one run's list; a path that
 # is not UTF-8 sorts by its mended text); the totals summed again; the
-# errors of all tasks; the highest exit status.
+# errors of all tasks; the highest exit status. Reports of another shape
+# than version 2 are refused (status 2): their fields do not say the same.
 set -euo pipefail
 if (($# < 1)); then
   echo "usage: ${0##*/} REPORT..." >&2
   exit 2
 fi
+for report in "$@"; do
+  jq -e '.format == "tessival report" and .version == 2' "$report" >/dev/null ||
+    { echo "combine_reports.sh: $report: not a tessival report of version 2" >&2; exit 2; }
+done
 exec jq -s '
   (map(.entries[]) | map(select(.kind == null))) as $others |
   (map(.entries[]) | map(select(.kind != null)) | sort_by(.input.path)) as $listed |
