@@ -17,7 +17,7 @@ namespace {
 
 // The command's options (cli/main.cc), whose long names begin one another
 // ("force", "files-from") and whose short ones bundle.
-const std::vector<OptionSpec> kOptions = {
+const std::vector<OptionDef> kOptions = {
     {0, "output-dir", 'd', true}, {1, "force", 'f', false},        {2, "files-from", 0, true},
     {3, "null", '0', false},      {4, "report", 0, true},          {5, "quiet", 'q', false},
     {6, "verbose", 'v', false},   {7, "jobs", 'j', true},          {8, "help", 'h', false},
