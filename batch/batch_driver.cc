@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/file_system.h"
+#include "platform/leftover_temporaries.h"
 #include "platform/text_file.h"
 
 std::vector<std::string> CBatchDriver::MeetingOutputs() const {
@@ -49,6 +50,9 @@ void CBatchDriver::ImportPaths(const std::vector<std::string>& paths) {
 
 void CBatchDriver::ConvertAll() {
   RefreshControls(true, false);
+  // What runs that did not finish left beside the outputs is looked for
+  // afresh in each batch, not as the dialog's last batch found it.
+  platform::ForgetListedFolders();
   // Refused before anything is written.
   const std::vector<std::string> refusals = MeetingOutputs();
   if (m_options.jobs > 1) {
