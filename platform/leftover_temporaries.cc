@@ -4,6 +4,7 @@
 // temporary in use.
 #include "platform/leftover_temporaries.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -54,6 +55,9 @@ std::vector<std::string> TemporariesOf(intptr_t folder, const std::string& folde
       ++name;
     }
   }
+  // In an order of their own, not the folder's: the warnings then come in
+  // the same order on every run and system.
+  std::sort(found.begin(), found.end());
   return found;
 }
 
