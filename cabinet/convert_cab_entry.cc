@@ -101,7 +101,7 @@ void TellEarlierRun(IConversionReporter& reporter, const std::vector<CExtraction
         reporter.Warning(found.path, "left alone: another run on a cabinet of this name holds this note");
         break;
       case What::kNoteNotOurs:
-        reporter.Warning(found.path, "left as it is: no note this program wrote");
+        reporter.Warning(found.path, "left as it is: not a note of this user's runs");
         break;
       case What::kNoteUnreadable:
         reporter.Warning(found.path, "cannot read this note: " + found.reason + "; left as it is");
@@ -136,8 +136,10 @@ void RemoveMadeToConvert(IConversionReporter& reporter, CabinetExtraction& extra
     file.armed.reset();
     std::string why;
     if (removed) {
-      if (!note.Forget(file.name, why)) reporter.Warning(note.Path(), "cannot remove this note: " + why);
-    } else if (note.Notes(file.name)) {
+      if (!note.Forget(std::string(NameInTheFolder(file.name)), why)) {
+        reporter.Warning(note.Path(), "cannot remove this note: " + why);
+      }
+    } else if (note.Notes(std::string(NameInTheFolder(file.name)))) {
       noteLeft = true;
       reporter.Warning(path, "cannot remove: " + reason + "; a later run on a cabinet of this name removes it");
     } else {
@@ -179,7 +181,7 @@ EntryOutcome ConvertCabEntry(std::string& entry, IConversionReporter& reporter, 
   // Noted as soon as it has its name: a run that does not get as far as
   // removing it leaves the next one the note.
   extraction.placed = [&reporter, &note, &folder](const ExtractedFile& file) {
-    NoteMade(reporter, note, folder, file.name);
+    NoteMade(reporter, note, folder, std::string(NameInTheFolder(file.name)));
   };
   const bool extracted = CCabinet().Extract(cabinet, entry, options, extraction, &why);
   TellLeftoverTemporaries(reporter, extraction.leftovers);
@@ -198,7 +200,7 @@ EntryOutcome ConvertCabEntry(std::string& entry, IConversionReporter& reporter, 
   // the cabinet was read: it is from now on.
   if (pl1 != nullptr && pl1->how == ExtractedFile::How::kCreated && !pl1->armed) {
     pl1->armed = std::make_unique<platform::RemoveOnInterrupt>(folder + pl1->name);
-    NoteMade(reporter, note, folder, pl1->name);
+    NoteMade(reporter, note, folder, std::string(NameInTheFolder(pl1->name)));
   }
   // Only the file that is read goes again, so only it stays armed and
   // noted.
@@ -208,7 +210,9 @@ EntryOutcome ConvertCabEntry(std::string& entry, IConversionReporter& reporter, 
     if (&file == pl1) continue;
     if (file.armed) {
       file.armed.reset();
-      if (!note.Forget(file.name, why)) reporter.Warning(note.Path(), "cannot write this note: " + why);
+      if (!note.Forget(std::string(NameInTheFolder(file.name)), why)) {
+        reporter.Warning(note.Path(), "cannot write this note: " + why);
+      }
     }
     if (++otherCount <= kMaxFilesNamed) others += (others.empty() ? "" : ", ") + file.name;
   }

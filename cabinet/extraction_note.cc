@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/path_parts.h"
 #include "platform/system_error.h"
 
 namespace {
@@ -82,7 +83,8 @@ bool UnescapedName(std::string_view text, std::string& name) {
     name += static_cast<char>(value);
     i += kEscapeLength - 1;
   }
-  return !name.empty();
+  // A name in the folder itself, nothing that leads elsewhere.
+  return !name.empty() && name != "." && name != ".." && name.find_first_of(kFolderSeparators) == std::string::npos;
 }
 
 template <typename Number>

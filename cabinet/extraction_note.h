@@ -20,10 +20,13 @@
 //
 // Its text (UTF-8, each line ended by LF): the line "tessival extraction
 // note 1", then a line per file: its device, file number, size and change
-// stamp as decimal numbers, then its name relative to the folder, separated
+// stamp as decimal numbers, then its name in the folder, separated
 // by single spaces, each byte of the name below 0x21, 0x25 ('%') and 0x7F
 // written as "%XX" (two upper-case hexadecimal digits). A file of that name
-// in any other form is not a note of this program's, and is left as it is.
+// in any other form is not a note of this program's, and is left as it is,
+// as is one that another user owns (on a system that tells owners apart):
+// in a folder where others may add files, a note of theirs must not make a
+// run remove the user's own.
 #ifndef TESSIVAL_CABINET_EXTRACTION_NOTE_H_
 #define TESSIVAL_CABINET_EXTRACTION_NOTE_H_
 
@@ -43,7 +46,7 @@ class CExtractionNote {
       kRemoved,         // a file the note records, as its run left it: removed
       kNotRemoved,      // such a file, which the system refused to remove
       kNoteInUse,       // another run holds the note: it and its files are left alone
-      kNoteNotOurs,     // what bears the note's name is no note of this program's: left as it is
+      kNoteNotOurs,     // what bears the note's name is no note of this user's runs: left as it is
       kNoteUnreadable,  // the note cannot be read: left as it is
     };
     What what = What::kRemoved;
@@ -67,8 +70,8 @@ class CExtractionNote {
   // to remove stays noted.
   std::vector<Finding> ClearEarlierRun();
 
-  // Notes `name` (relative to the folder), a file this run made only to
-  // convert it, as it stands now. False, with the reason in `why`, when the
+  // Notes `name` (a name in the folder itself: no folder separator in it),
+  // a file this run made only to convert it, as it stands now. False, with the reason in `why`, when the
   // note cannot be written (should the run then not finish, the file stays
   // where no later run tells it from the user's). A note's name that bears
   // something else (ClearEarlierRun told of it) is left alone, and noting

@@ -43,6 +43,12 @@ NoteFile::Taken NoteFile::TakeOver(const std::string& path, size_t most, std::st
     case fs::Claim::kFailed:
       return Taken::kFailed;
   }
+  // Someone else's file there is no note of the caller's runs, whatever
+  // it says: it must not make the caller remove a file of its own.
+  if (!fs::OwnedByCaller(claim)) {
+    fs::Close(claim);
+    return Taken::kOther;
+  }
   if (!fs::ReadUpTo(claim, most, bytes)) {
     fs::CloseKeepingError(claim);
     return Taken::kFailed;

@@ -28,7 +28,7 @@ class NoteFile {
     kTaken,  // read, and held from now on
     kNone,   // nothing bears the name
     kInUse,  // a run holds it: left alone
-    kOther,  // a link, a folder, a device: nothing of a run's; left alone
+    kOther,  // a link, a folder, a device, another user's file: nothing of this user's runs; left alone
     kFailed,
   };
 
@@ -38,8 +38,9 @@ class NoteFile {
   NoteFile(const NoteFile&) = delete;
   NoteFile& operator=(const NoteFile&) = delete;
 
-  // Takes over the note at `path` that no run holds: holds it, and reads up
-  // to `most` of its bytes into `bytes`. Lets go of a note held before.
+  // Takes over the note at `path` that no run holds and the caller owns
+  // (platform/output_file_primitives.h: OwnedByCaller): holds it, and reads
+  // up to `most` of its bytes into `bytes`. Lets go of a note held before.
   Taken TakeOver(const std::string& path, size_t most, std::string& bytes);
 
   // Writes `bytes` as the note at `path`: the note held (taken over or

@@ -246,6 +246,11 @@ Removal RemoveHeld(intptr_t held, intptr_t folder, const std::string& folderPath
   return errno == ENOENT ? Removal::kGone : Removal::kFailed;
 }
 
+bool OwnedByCaller(intptr_t file) {
+  struct stat st;
+  return ::fstat(Fd(file), &st) == 0 && st.st_uid == ::geteuid();
+}
+
 bool ReadUpTo(intptr_t file, size_t most, std::string& bytes) {
   bytes.resize(most);
   size_t got = 0;

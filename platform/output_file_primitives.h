@@ -167,6 +167,11 @@ enum class Removal { kRemoved, kGone, kFailed };
 // to none, which is then left as it is. The caller closes `held` after it.
 Removal RemoveHeld(intptr_t held, intptr_t folder, const std::string& folderPath, const std::string& name);
 
+// Whether the open `file` is the caller's own, where the system tells
+// owners apart in a way a program can rely on (POSIX: its owner is the
+// effective user); Windows answers yes.
+bool OwnedByCaller(intptr_t file);
+
 // Reads the open `file` from where it stands, up to `most` bytes or its
 // end, into `bytes`.
 bool ReadUpTo(intptr_t file, size_t most, std::string& bytes);

@@ -216,6 +216,10 @@ Removal RemoveHeld(intptr_t held, intptr_t, const std::string&, const std::strin
   return RemoveWhileOpen(held) ? Removal::kRemoved : Removal::kFailed;
 }
 
+// A file's owner there is often a group (Administrators) rather than the
+// user who made it: it tells nothing a note could be refused by.
+bool OwnedByCaller(intptr_t) { return true; }
+
 bool ReadUpTo(intptr_t file, size_t most, std::string& bytes) {
   bytes.resize(most);
   size_t got = 0;

@@ -464,6 +464,69 @@ TEST(CliLeftovers, AFileTheUserChangedSinceTheKilledRunIsTheUsers) {
 #endif
 }
 
+// What bears the note's name but is no note of the user's runs (another
+// form, a name that leads out of the folder, another user's file) makes the
+// run remove nothing: the file is left as it is, and told, and the
+// pulse record file there is the user's, converted and kept.
+TEST(CliLeftovers, WhatIsNoNoteOfTheUsersRunsIsLeftAsItIs) {
+  const std::string note = "D/.c.pl1.extracted-by-tessival";
+  const std::string pl1 = Example("survey_a.pl1");
+  const struct {
+    const char* label;
+    // Makes the note, and what else the case needs, in the case's folder;
+    // false when it cannot be made here.
+    std::function<bool(const test::TempDir& dir)> make;
+  } cases[] = {
+      {"a file of another form",
+       [&](const test::TempDir& dir) {
+         test::WriteFile(dir / note, "a.pl1 was extracted here\n");
+         return true;
+       }},
+      {"a note naming a file outside the folder",
+       [&](const test::TempDir& dir) {
+         test::WriteFile(dir / note, "tessival extraction note 1\n1 2 7 3 ../victim.pl1\n");
+         return true;
+       }},
+#ifndef _WIN32
+      // A note of a killed run, with the true stamp of the file it made,
+      // given to another user.
+      {"another user's note",
+       [&](const test::TempDir& dir) {
+         if (::geteuid() != 0 || !KillAtTemporaries(dir.Path(), {"D/c.cab"}, {"c.org"}, dir / "D")) return false;
+         for (const std::string& t : test::TemporariesIn(dir / "D")) std::filesystem::remove(dir / ("D/" + t));
+         return ::chown((dir / note).c_str(), 65534, 65534) == 0;
+       }},
+#endif
+  };
+  const Reference reference = CleanRun({"D"}, {{"D/c.cab", Cabinet()}}, {"D/c.cab"});
+  std::string leftOut;
+  for (const char* jobs : {"-j1", "-j8"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(jobs) + ", " + c.label);
+      test::TempDir dir;
+      MakeFiles(dir, {"D"}, {{"D/c.cab", Cabinet()}, {"victim.pl1", "the user's own\r\n"}});
+      if (!c.make(dir)) {
+        leftOut += std::string(" ") + jobs + ", " + c.label + ";";
+        continue;
+      }
+      if (!test::FileExists(dir / "D/c.pl1")) test::WriteFile(dir / "D/c.pl1", pl1);
+      const std::string noteBytes = test::ReadFile(dir / note);
+
+      const test::CommandResult r = test::RunTessival({jobs, "D/c.cab"}, dir.Path());
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.out, kMark + "D/c.pl1\n");
+      EXPECT_EQ(r.err, "tessival: " + note + ": warning: left as it is: not a note of this user's runs\n" +
+                           kCabinetOthers);
+      std::map<std::string, std::string> expected = reference.tree;
+      expected["D/c.pl1"] = pl1;
+      expected[note] = noteBytes;
+      expected["victim.pl1"] = "the user's own\r\n";
+      EXPECT_EQ(Tree(dir.Path()), expected);
+    }
+  }
+  if (!leftOut.empty()) GTEST_SKIP() << "left out, as they need the superuser and signals:" << leftOut;
+}
+
 // A run that is still writing an output holds its temporary: another run
 // that writes the same output (into the same output folder, from another
 // input) leaves it alone and says so, and the first one ends as it would
