@@ -39,8 +39,10 @@ struct CabinetExtraction {
   // it (or drops this object). Empty: none.
   std::function<bool(const std::string& name)> keepArmed;
   // Told of each such file as soon as it has its name (and is listed in
-  // `files`). Empty: nobody is told.
+  // `files`), and of each that the extraction removes again (before it
+  // leaves `files`). Empty: nobody is told.
   std::function<void(const ExtractedFile& file)> placed;
+  std::function<void(const ExtractedFile& file)> removed;
   // The files written or found in place, in the cabinet's order; after a
   // failure, those before it.
   std::vector<ExtractedFile> files;

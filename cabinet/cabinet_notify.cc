@@ -62,6 +62,8 @@ std::string OneFileForTwoNames(CabinetContext& context, const std::string& earli
     if (file->name != earlierName) continue;
     const std::string path = context.m_destFolder + file->name;
     if (file->how == ExtractedFile::How::kCreated && platform::RemoveFile(path)) {
+      CabinetExtraction& extraction = *context.m_pExtraction;
+      if (file->armed && extraction.removed) extraction.removed(*file);
       files.erase(file);  // disarmed with it
     } else {
       kept = path;

@@ -183,6 +183,12 @@ EntryOutcome ConvertCabEntry(std::string& entry, IConversionReporter& reporter, 
   extraction.placed = [&reporter, &note, &folder](const ExtractedFile& file) {
     NoteMade(reporter, note, folder, std::string(NameInTheFolder(file.name)));
   };
+  extraction.removed = [&reporter, &note](const ExtractedFile& file) {
+    std::string why;
+    if (!note.Forget(std::string(NameInTheFolder(file.name)), why)) {
+      reporter.Warning(note.Path(), "cannot write this note: " + why);
+    }
+  };
   const bool extracted = CCabinet().Extract(cabinet, entry, options, extraction, &why);
   TellLeftoverTemporaries(reporter, extraction.leftovers);
   TellLeftoverTemporaries(reporter, note.Leftovers());
@@ -195,6 +201,7 @@ EntryOutcome ConvertCabEntry(std::string& entry, IConversionReporter& reporter, 
   }
   extraction.progress = nullptr;
   extraction.placed = nullptr;
+  extraction.removed = nullptr;
   ExtractedFile* pl1 = PulseRecordFileOf(extraction, pl1Name, pl1Path);
   // One whose name only the file system matches was not kept armed while
   // the cabinet was read: it is from now on.

@@ -163,8 +163,9 @@ Claim ClaimUnheld(intptr_t folder, const std::string& folderPath, const std::str
 
 enum class Removal { kRemoved, kGone, kFailed };
 // Removes the file that `held` (a claim or a hold) holds, which bears
-// `name` in the folder; kGone when the name leads to another file now, or
-// to none, which is then left as it is. The caller closes `held` after it.
+// `name` in the folder, by that name once it is seen to lead there; kGone
+// when the name leads to another file now, or to none, which is then left
+// as it is. The caller closes `held` after it.
 Removal RemoveHeld(intptr_t held, intptr_t folder, const std::string& folderPath, const std::string& name);
 
 // Whether the open `file` is the caller's own, where the system tells

@@ -210,10 +210,25 @@ Claim ClaimUnheld(intptr_t, const std::string& folderPath, const std::string& na
   return Claim::kClaimed;
 }
 
-// Through the handle: the file removed is the one held, whatever bears the
-// name. It goes once the last handle to it is closed.
-Removal RemoveHeld(intptr_t held, intptr_t, const std::string&, const std::string&) {
-  return RemoveWhileOpen(held) ? Removal::kRemoved : Removal::kFailed;
+// By its name, once a look shows that the name still leads to the file
+// held, rather than through the handle: Wine, under which this build is
+// tested, removes a file disposed of through a handle under the name the
+// handle was opened by, which a note renamed since bears no more (and
+// tells no volume for such a handle). The two are compared by their file
+// numbers alone: a name in the folder is on the folder's volume. The file
+// goes once the hold is let go; no claim comes between.
+Removal RemoveHeld(intptr_t held, intptr_t, const std::string& folderPath, const std::string& name) {
+  const std::wstring path = PathOf(folderPath, name);
+  const win32::Look look = win32::LookAt(path);
+  if (look.found == Found::kNothing) return Removal::kGone;
+  if (look.found == Found::kError) return Removal::kFailed;
+  const FileIdentity mine = win32::IdentityOf(AsHandle(held));
+  if (look.found != Found::kRegular || !mine.known || !look.identity.known || mine.file != look.identity.file) {
+    return Removal::kGone;
+  }
+  if (win32::RemoveFileAt(path)) return Removal::kRemoved;
+  const DWORD error = ::GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Removal::kGone : Removal::kFailed;
 }
 
 // A file's owner there is often a group (Administrators) rather than the

@@ -296,7 +296,6 @@ std::string WithTemporaries(std::string text, const std::vector<std::string>& te
   test::StartedProgram run(TESSIVAL_BINARY, args, dir);
   return test::InterruptAtTemporaries(run, pause, folder, SIGKILL);
 }
-#endif
 
 struct KilledCase {
   const char* label;
@@ -351,6 +350,7 @@ std::vector<KilledCase> KilledCases() {
        "readme.txt\ntessival: out/{c.org}" + kRemovedTemporary},
   };
 }
+#endif
 
 // A run killed outright (the pause holds it where its temporaries are
 // armed, then SIGKILL) leaves its temporaries, and a cabinet's run the
