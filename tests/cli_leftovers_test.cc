@@ -42,9 +42,9 @@ std::string Example(const std::string& name) {
 
 // c.cab: its pulse record file, then a text file.
 std::string Cabinet() {
-  test::CabSpec spec;
-  spec.files = {{"c.pl1", Example("survey_a.pl1")}, {"readme.txt", "about\r\n"}};
-  return test::BuildStoredCabinet(spec);
+  test::CabSpec layout;
+  layout.files = {{"c.pl1", Example("survey_a.pl1")}, {"readme.txt", "about\r\n"}};
+  return test::BuildStoredCabinet(layout);
 }
 
 // Every file and folder below `root` by its path ('/' between its parts):
@@ -89,10 +89,10 @@ Reference CleanRun(const std::vector<std::string>& folders, const std::map<std::
 // A file or folder put where an output is written before the run, named
 // as a temporary is, or nearly.
 struct Planted {
-  std::string path;      // in the case's folder
-  bool held = false;     // held as a run holds a temporary it is writing (test::HeldFile)
-  bool folder = false;   // a folder of that name
-  bool stays = false;    // no leftover of the run's outputs: left as it is, and not told
+  std::string path;     // in the case's folder
+  bool held = false;    // held as a run holds a temporary it is writing (test::HeldFile)
+  bool folder = false;  // a folder of that name
+  bool stays = false;   // no leftover of the run's outputs: left as it is, and not told
 };
 
 struct TemporaryCase {
@@ -118,8 +118,7 @@ std::vector<TemporaryCase> TemporaryCases() {
        {{"a.pl1", pl1}},
        {"a.pl1"},
        {{".a.org.tessival-Run001", true, false, true}, {".a.org.tessival-Old001"}},
-       "tessival: .a.org.tessival-Old001" + kRemovedTemporary + "tessival: .a.org.tessival-Run001" +
-           kTemporaryInUse},
+       "tessival: .a.org.tessival-Old001" + kRemovedTemporary + "tessival: .a.org.tessival-Run001" + kTemporaryInUse},
       {"both ORG files of a DBT file",
        {},
        {{"d.dbt", Example("survey_line.dbt")}},
@@ -240,10 +239,10 @@ TEST(CliLeftovers, AFailedExtractionRemovesThePulseRecordFileItMade) {
   for (const char* jobs : {"-j1", "-j8"}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(jobs) + ", " + c.label);
-      test::CabSpec spec;
-      spec.files = c.stored;
+      test::CabSpec layout;
+      layout.files = c.stored;
       std::map<std::string, std::string> files = c.before;
-      files["D/c.cab"] = test::BuildStoredCabinet(spec);
+      files["D/c.cab"] = test::BuildStoredCabinet(layout);
       std::vector<std::string> args = {jobs};
       args.insert(args.end(), c.options.begin(), c.options.end());
       args.push_back("D/c.cab");
@@ -313,8 +312,14 @@ std::vector<KilledCase> KilledCases() {
   const std::string pl1 = Example("survey_a.pl1");
   const std::string note = ".c.pl1.extracted-by-tessival";
   return {
-      {"a pulse record file", {}, {{"a.pl1", pl1}}, {"a.pl1"}, "", {"a.org"}, {}, "tessival: {a.org}" +
-                                                                                      kRemovedTemporary},
+      {"a pulse record file",
+       {},
+       {{"a.pl1", pl1}},
+       {"a.pl1"},
+       "",
+       {"a.org"},
+       {},
+       "tessival: {a.org}" + kRemovedTemporary},
       {"a DBT file",
        {},
        {{"d.dbt", Example("survey_line.dbt")}},
@@ -346,8 +351,10 @@ std::vector<KilledCase> KilledCases() {
        "out",
        {"c.org"},
        {note, "c.pl1", "readme.txt"},
-       "tessival: out/c.pl1" + kRemovedExtracted + "tessival: D/c.cab: warning: its other files stay in out/: "
-       "readme.txt\ntessival: out/{c.org}" + kRemovedTemporary},
+       "tessival: out/c.pl1" + kRemovedExtracted +
+           "tessival: D/c.cab: warning: its other files stay in out/: "
+           "readme.txt\ntessival: out/{c.org}" +
+           kRemovedTemporary},
   };
 }
 #endif
@@ -412,24 +419,18 @@ TEST(CliLeftovers, AFileTheUserChangedSinceTheKilledRunIsTheUsers) {
     bool orgMade;
   } cases[] = {
       {"written to",
-       [](const std::string& path) { test::WriteFile(path, test::ReadFile(path) + test::Pl1ZeroRecord()); },
-       1,
+       [](const std::string& path) { test::WriteFile(path, test::ReadFile(path) + test::Pl1ZeroRecord()); }, 1,
        "D/c.cab\n",
        "tessival: D/c.cab: not extracted: D/c.pl1 holds other bytes than the stored file of that name; it was left "
        "untouched (move it away, or use -f to replace it)\n",
-       pl1 + test::Pl1ZeroRecord(),
-       false},
+       pl1 + test::Pl1ZeroRecord(), false},
       {"replaced by a copy of the same bytes",
        [](const std::string& path) {
          const std::string bytes = test::ReadFile(path);
          std::filesystem::remove(path);
          test::WriteFile(path, bytes);
        },
-       0,
-       kMark + "D/c.pl1\n",
-       kCabinetOthers + "tessival: D/{c.org}" + kRemovedTemporary,
-       pl1,
-       true},
+       0, kMark + "D/c.pl1\n", kCabinetOthers + "tessival: D/{c.org}" + kRemovedTemporary, pl1, true},
       {"removed", [](const std::string& path) { std::filesystem::remove(path); }, 0, kMark + "D/c.pl1\n",
        kCabinetOthers + "tessival: D/{c.org}" + kRemovedTemporary, "-", true},
   };
@@ -448,8 +449,7 @@ TEST(CliLeftovers, AFileTheUserChangedSinceTheKilledRunIsTheUsers) {
       EXPECT_EQ(r.status, c.status);
       EXPECT_EQ(r.out, c.out);
       EXPECT_EQ(r.err, WithTemporaries(c.err, temporaries));
-      std::map<std::string, std::string> expected = {
-          {"D", "/"}, {"D/c.cab", Cabinet()}, {"D/readme.txt", "about\r\n"}};
+      std::map<std::string, std::string> expected = {{"D", "/"}, {"D/c.cab", Cabinet()}, {"D/readme.txt", "about\r\n"}};
       if (c.pl1After != "-") expected["D/c.pl1"] = c.pl1After;
       if (c.orgMade) {
         expected["D/c.org"] = org;
@@ -515,8 +515,8 @@ TEST(CliLeftovers, WhatIsNoNoteOfTheUsersRunsIsLeftAsItIs) {
       const test::CommandResult r = test::RunTessival({jobs, "D/c.cab"}, dir.Path());
       EXPECT_EQ(r.status, 0);
       EXPECT_EQ(r.out, kMark + "D/c.pl1\n");
-      EXPECT_EQ(r.err, "tessival: " + note + ": warning: left as it is: not a note of this user's runs\n" +
-                           kCabinetOthers);
+      EXPECT_EQ(r.err,
+                "tessival: " + note + ": warning: left as it is: not a note of this user's runs\n" + kCabinetOthers);
       std::map<std::string, std::string> expected = reference.tree;
       expected["D/c.pl1"] = pl1;
       expected[note] = noteBytes;
@@ -616,8 +616,8 @@ TEST(CliLeftovers, AFolderTurnedReadOnlyNamesTheTemporaryItCannotRemove) {
        {"d_H.org", "d_L.org"},
        3,
        "",
-       "tessival: out/d_H.org: cannot rename into place: " + denied + "; the temporary out/{d_H.org}" +
-           leftTemporary + "; the temporary out/{d_L.org}" + leftTemporary + " ENDING\n",
+       "tessival: out/d_H.org: cannot rename into place: " + denied + "; the temporary out/{d_H.org}" + leftTemporary +
+           "; the temporary out/{d_L.org}" + leftTemporary + " ENDING\n",
        "tessival: out/{d_H.org}" + kRemovedTemporary + "tessival: out/{d_L.org}" + kRemovedTemporary},
       {"a cabinet while extracting",
        {{"c.cab", Cabinet()}},
@@ -636,10 +636,11 @@ TEST(CliLeftovers, AFolderTurnedReadOnlyNamesTheTemporaryItCannotRemove) {
        3,
        "",
        "tessival: in/c.cab: warning: its other files stay in out/: readme.txt\n"
-       "tessival: out/c.pl1: warning: cannot remove: " + denied +
+       "tessival: out/c.pl1: warning: cannot remove: " +
+           denied +
            "; a later run on a cabinet of this name removes it\n"
-           "tessival: out/c.org: cannot rename into place: " + denied + "; the temporary out/{c.org}" +
-           leftTemporary + " ENDING\n",
+           "tessival: out/c.org: cannot rename into place: " +
+           denied + "; the temporary out/{c.org}" + leftTemporary + " ENDING\n",
        "tessival: out/c.pl1" + kRemovedExtracted +
            "tessival: in/c.cab: warning: its other files stay in out/: readme.txt\ntessival: out/{c.org}" +
            kRemovedTemporary},
