@@ -594,7 +594,7 @@ TEST(CliLeftovers, AFolderTurnedReadOnlyNamesTheTemporaryItCannotRemove) {
   const struct {
     const char* label;
     std::map<std::string, std::string> inputs;  // in "in"
-    std::string input;
+    std::vector<std::string> names;             // of them, as the command is given them
     std::vector<std::string> awaited;
     int status;
     std::string out;
@@ -603,7 +603,7 @@ TEST(CliLeftovers, AFolderTurnedReadOnlyNamesTheTemporaryItCannotRemove) {
   } cases[] = {
       {"a pulse record file",
        {{"a.pl1", Example("survey_a.pl1")}},
-       "in/a.pl1",
+       {"in/a.pl1"},
        {"a.org"},
        3,
        "",
@@ -612,7 +612,7 @@ TEST(CliLeftovers, AFolderTurnedReadOnlyNamesTheTemporaryItCannotRemove) {
        "tessival: out/{a.org}" + kRemovedTemporary},
       {"a DBT file",
        {{"d.dbt", Example("survey_line.dbt")}},
-       "in/d.dbt",
+       {"in/d.dbt"},
        {"d_H.org", "d_L.org"},
        3,
        "",
@@ -621,7 +621,7 @@ TEST(CliLeftovers, AFolderTurnedReadOnlyNamesTheTemporaryItCannotRemove) {
        "tessival: out/{d_H.org}" + kRemovedTemporary + "tessival: out/{d_L.org}" + kRemovedTemporary},
       {"a cabinet while extracting",
        {{"c.cab", Cabinet()}},
-       "in/c.cab",
+       {"in/c.cab"},
        {"c.pl1"},
        1,
        "in/c.cab\n",
@@ -631,10 +631,27 @@ TEST(CliLeftovers, AFolderTurnedReadOnlyNamesTheTemporaryItCannotRemove) {
            "tessival: in/c.cab: warning: its other files stay in out/: readme.txt\n"},
       {"a cabinet while converting",
        {{"c.cab", Cabinet()}},
-       "in/c.cab",
+       {"in/c.cab"},
        {"c.org"},
        3,
        "",
+       "tessival: in/c.cab: warning: its other files stay in out/: readme.txt\n"
+       "tessival: out/c.pl1: warning: cannot remove: " +
+           denied +
+           "; a later run on a cabinet of this name removes it\n"
+           "tessival: out/c.org: cannot rename into place: " +
+           denied + "; the temporary out/{c.org}" + leftTemporary + " ENDING\n",
+       "tessival: out/c.pl1" + kRemovedExtracted +
+           "tessival: in/c.cab: warning: its other files stay in out/: readme.txt\ntessival: out/{c.org}" +
+           kRemovedTemporary},
+      // A cabinet writes into the output folder: the batch runs on one lane,
+      // in list order, also with -j.
+      {"a cabinet after another file of the batch",
+       {{"b.pl1", Example("survey_b.pl1")}, {"c.cab", Cabinet()}},
+       {"in/b.pl1", "in/c.cab"},
+       {"c.org"},
+       3,
+       kMark + "in/b.pl1\n",
        "tessival: in/c.cab: warning: its other files stay in out/: readme.txt\n"
        "tessival: out/c.pl1: warning: cannot remove: " +
            denied +
@@ -652,7 +669,8 @@ TEST(CliLeftovers, AFolderTurnedReadOnlyNamesTheTemporaryItCannotRemove) {
       SCOPED_TRACE(std::string(jobs) + ", " + c.label);
       std::map<std::string, std::string> files;
       for (const auto& [name, bytes] : c.inputs) files["in/" + name] = bytes;
-      const std::vector<std::string> args = {jobs, "-d", "out", c.input};
+      std::vector<std::string> args = {jobs, "-d", "out"};
+      args.insert(args.end(), c.names.begin(), c.names.end());
       const Reference reference = CleanRun({"in", "out"}, files, args);
       test::TempDir dir;
       ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
