@@ -9,6 +9,7 @@
 
 #include "batch/batch_lanes.h"
 #include "platform/file_system.h"
+#include "platform/leftover_temporaries.h"
 #include "platform/run_outputs.h"
 #include "platform/text_file.h"
 
@@ -58,6 +59,9 @@ void CBatchDriver::ConvertAll() {
   // What the batch puts in place is never replaced by a later output of it.
   const platform::RunOutputs run;
   RefreshControls(true, false);
+  // What runs that did not finish left beside the outputs is looked for
+  // afresh in each batch, not as the dialog's last batch found it.
+  platform::ForgetListedFolders();
   if (m_options.jobs > 1) {
     // Which entries meet is worked out beside the refusals: both look up
     // every entry in the file system, and a long list took as long again.

@@ -18,6 +18,8 @@ bool CReportFile::Open(const std::string& path, bool force, std::string& why) {
   return false;
 }
 
+const std::vector<platform::LeftoverTemporary>& CReportFile::Leftovers() const { return m_file->Leftovers(); }
+
 void CReportFile::WriteAndClose(std::string_view text) {
   try {
     m_file->WriteString(text);

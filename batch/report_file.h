@@ -9,6 +9,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/leftover_temporaries.h"
 
 namespace platform {
 class CStdioFile;
@@ -27,6 +30,10 @@ class CReportFile {
   // replaced). False, with the reason worded to follow the name in a
   // message in `why`, when it was not made.
   bool Open(const std::string& path, bool force, std::string& why);
+  // What Open found of the temporaries that runs which did not finish left
+  // of the report (platform/leftover_temporaries.h), for the front end to
+  // tell.
+  const std::vector<platform::LeftoverTemporary>& Leftovers() const;
 
   // Writes `text` as the whole file and puts it in place. Throws
   // CBatchFileError.

@@ -12,6 +12,7 @@
 
 #include "platform/file_system.h"
 #include "platform/interrupt_cleanup.h"
+#include "platform/leftover_temporaries.h"
 
 // A file of the cabinet as the extraction left it.
 struct ExtractedFile {
@@ -37,12 +38,21 @@ struct CabinetExtraction {
   // interrupt from the moment it takes its name until the caller disarms
   // it (or drops this object). Empty: none.
   std::function<bool(const std::string& name)> keepArmed;
+  // Told of each such file as soon as it has its name (and is listed in
+  // `files`), and of each that the extraction removes again (before it
+  // leaves `files`). Empty: nobody is told.
+  std::function<void(const ExtractedFile& file)> placed;
+  std::function<void(const ExtractedFile& file)> removed;
   // The files written or found in place, in the cabinet's order; after a
   // failure, those before it.
   std::vector<ExtractedFile> files;
   // Told how far the cabinet has been read: `done` of `total` bytes. Called
   // on every read, so it must be cheap. Empty: nobody is told.
   std::function<void(uint64_t done, uint64_t total)> progress;
+  // The temporaries that runs which did not finish left of the files
+  // extracted, found as each was made (platform/leftover_temporaries.h),
+  // for the caller to tell; after a failure, those found before it.
+  std::vector<platform::LeftoverTemporary> leftovers;
 };
 
 #endif  // TESSIVAL_CABINET_CABINET_EXTRACTION_H_

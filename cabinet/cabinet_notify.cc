@@ -69,6 +69,8 @@ std::string OneFileForTwoNames(CabinetContext& context, const std::string& earli
     if (file->name != earlierName) continue;
     const std::string path = context.m_destFolder + file->name;
     if (file->how == ExtractedFile::How::kCreated && platform::RemoveFile(path)) {
+      CabinetExtraction& extraction = *context.m_pExtraction;
+      if (file->armed && extraction.removed) extraction.removed(*file);
       files.erase(file);  // disarmed with it
     } else {
       kept = path;
@@ -106,7 +108,12 @@ intptr_t CopyFile(CabinetContext& context, const CabinetNotification& n) {
     }
   }
   auto target = std::make_unique<Target>();
-  switch (target->file.Open(context.m_destFolder, relative, context.m_cabinetIdentity)) {
+  const ExtractionTarget::OpenResult opened =
+      target->file.Open(context.m_destFolder, relative, context.m_cabinetIdentity);
+  const std::string reason = platform::LastErrorText();
+  std::vector<platform::LeftoverTemporary>& leftovers = context.m_pExtraction->leftovers;
+  leftovers.insert(leftovers.end(), target->file.Leftovers().begin(), target->file.Leftovers().end());
+  switch (opened) {
     case ExtractionTarget::OpenResult::kOpened:
       if (const ExtractedFile* written = WrittenFile(*context.m_pExtraction, target->file.ExistingIdentity())) {
         target->writtenAs = written->name;
@@ -114,7 +121,7 @@ intptr_t CopyFile(CabinetContext& context, const CabinetNotification& n) {
       target->relative = std::move(relative);
       return reinterpret_cast<intptr_t>(target.release());
     case ExtractionTarget::OpenResult::kFailed:
-      context.m_notifyFailure = "cannot create " + path + ": " + platform::LastErrorText();
+      context.m_notifyFailure = "cannot create " + path + ": " + reason;
       break;
     case ExtractionTarget::OpenResult::kIsLink:
       context.m_notifyFailure = LinkRefusal(path);
@@ -145,6 +152,13 @@ intptr_t CloseFileInfo(CabinetContext& context, const CabinetNotification& n) {
   const bool keepArmed = extraction.keepArmed && extraction.keepArmed(target->relative);
   // A file written earlier is never replaced by another stored file.
   const bool written = !target->writtenAs.empty();
+  // A temporary that cannot be removed (its folder turned read-only, say)
+  // is named after what failed.
+  const auto Refused = [&context, &file](const std::string& failure) {
+    const std::string& left = file.LeftBehindText();
+    context.m_notifyFailure = left.empty() ? failure : failure + "; " + left;
+    return kNotifyNothing;
+  };
   ExtractedFile extracted;
   switch (file.Commit(context.m_bReplaceDiffering && !written, keepArmed ? armed.get() : nullptr)) {
     case ExtractionTarget::CommitResult::kCreated:
@@ -160,40 +174,33 @@ intptr_t CloseFileInfo(CabinetContext& context, const CabinetNotification& n) {
       break;
     case ExtractionTarget::CommitResult::kDiffers:
       if (written) {
-        context.m_notifyFailure = OneFileForTwoNames(context, target->writtenAs, target->relative);
-        return kNotifyNothing;
+        return Refused(OneFileForTwoNames(context, target->writtenAs, target->relative));
       }
-      context.m_notifyFailure = path + (file.ExistingIsReadOnly() ? " is read-only and" : "") +
-                                " holds other bytes than the stored file of that name; it was left untouched (" +
-                                (file.ExistingIsReadOnly() ? kHowToGoOnReadOnly : kHowToGoOn) + ")";
-      return kNotifyNothing;
+      return Refused(path + (file.ExistingIsReadOnly() ? " is read-only and" : "") +
+                     " holds other bytes than the stored file of that name; it was left untouched (" +
+                     (file.ExistingIsReadOnly() ? kHowToGoOnReadOnly : kHowToGoOn) + ")");
     case ExtractionTarget::CommitResult::kIsLink:
-      context.m_notifyFailure = LinkRefusal(path);
-      return kNotifyNothing;
+      return Refused(LinkRefusal(path));
     case ExtractionTarget::CommitResult::kIsProtected:
-      context.m_notifyFailure = ProtectedRefusal(path);
-      return kNotifyNothing;
+      return Refused(ProtectedRefusal(path));
     case ExtractionTarget::CommitResult::kNotRegular:
-      context.m_notifyFailure = NotRegularRefusal(path);
-      return kNotifyNothing;
+      return Refused(NotRegularRefusal(path));
     case ExtractionTarget::CommitResult::kWrittenThisRun:
-      context.m_notifyFailure = path + " was written by this run already, for another input, and holds other bytes "
-                                       "than the stored file of that name; it was left as it is";
-      return kNotifyNothing;
+      return Refused(path + " was written by this run already, for another input, and holds other bytes than the "
+                            "stored file of that name; it was left as it is");
     case ExtractionTarget::CommitResult::kCannotCompare:
-      context.m_notifyFailure = "cannot compare " + path + " with the stored file of that name: " +
-                                platform::LastErrorText() + "; it was left untouched";
-      return kNotifyNothing;
+      return Refused("cannot compare " + path + " with the stored file of that name: " + platform::LastErrorText() +
+                     "; it was left untouched");
     case ExtractionTarget::CommitResult::kFailed:
       // The system may have dropped written bytes, or the name could not
       // be given: the file cannot pass for extracted.
-      context.m_notifyFailure = "cannot put " + path + " in place: " + platform::LastErrorText();
-      return kNotifyNothing;
+      return Refused("cannot put " + path + " in place: " + platform::LastErrorText());
   }
   extracted.name = std::move(target->relative);
   extracted.identity = file.PlacedIdentity();
   if (keepArmed && extracted.how == ExtractedFile::How::kCreated) extracted.armed = std::move(armed);
   extraction.files.push_back(std::move(extracted));
+  if (extraction.files.back().armed && extraction.placed) extraction.placed(extraction.files.back());
   return kNotifyDone;
 }
 

@@ -5,12 +5,15 @@
 #include <vector>
 
 #include "cabinet/cabinet.h"
+#include "cabinet/extraction_note.h"
 #include "core/entry_text.h"
 #include "core/path_parts.h"
 #include "pl1/convert_pl1_file.h"
 #include "platform/file_system.h"
 #include "platform/interrupt_cleanup.h"
+#include "platform/leftover_temporaries.h"
 #include "platform/read_only_file.h"
+#include "platform/system_error.h"
 
 namespace {
 
@@ -103,6 +106,78 @@ std::string WithoutItsPulseRecordFile(const CabinetExtraction& extraction, const
   return why;
 }
 
+// Each temporary that a run which did not finish left, as a warning of its
+// own.
+void TellLeftoverTemporaries(IConversionReporter& reporter, const std::vector<platform::LeftoverTemporary>& leftovers) {
+  for (const platform::LeftoverTemporary& leftover : leftovers) {
+    reporter.Warning(leftover.path, platform::LeftoverTemporaryText(leftover));
+  }
+}
+
+// What the look at the note that an earlier run left came to.
+void TellEarlierRun(IConversionReporter& reporter, const std::vector<CExtractionNote::Finding>& findings) {
+  using What = CExtractionNote::Finding::What;
+  for (const CExtractionNote::Finding& found : findings) {
+    switch (found.what) {
+      case What::kRemoved:
+        reporter.Warning(found.path, "removed a file left by an extraction that did not finish");
+        break;
+      case What::kNotRemoved:
+        reporter.Warning(found.path,
+                         "cannot remove this file, left by an extraction that did not finish: " + found.reason);
+        break;
+      case What::kNoteInUse:
+        reporter.Warning(found.path, "left alone: another run on a cabinet of this name holds this note");
+        break;
+      case What::kNoteNotOurs:
+        reporter.Warning(found.path, "left as it is: not a note of this user's runs");
+        break;
+      case What::kNoteUnreadable:
+        reporter.Warning(found.path, "cannot read this note: " + found.reason + "; left as it is");
+        break;
+    }
+  }
+}
+
+// Notes the file `name`, made only to be converted, in `note`; a note that
+// cannot be written is told.
+void NoteMade(IConversionReporter& reporter, CExtractionNote& note, const std::string& folder,
+              const std::string& name) {
+  std::string why;
+  if (!note.Note(name, why)) {
+    reporter.Warning(note.Path(),
+                     "cannot write this note: " + why + "; should the run not finish, " + folder + name + " stays");
+  }
+}
+
+// Removes the files this run made only to convert them (those still armed),
+// whatever became of the conversion, each noted no more once gone. One that
+// stays is told, and the note with it is left for a later run.
+void RemoveMadeToConvert(IConversionReporter& reporter, CabinetExtraction& extraction, CExtractionNote& note,
+                         const std::string& folder) {
+  bool noteLeft = false;
+  for (ExtractedFile& file : extraction.files) {
+    if (!file.armed) continue;
+    const std::string path = folder + file.name;
+    bool removed = platform::RemoveFile(path);
+    const std::string reason = removed ? std::string() : platform::LastErrorText();
+    if (!removed && !platform::PathExists(path)) removed = true;
+    file.armed.reset();
+    std::string why;
+    if (removed) {
+      if (!note.Forget(std::string(NameInTheFolder(file.name)), why)) {
+        reporter.Warning(note.Path(), "cannot remove this note: " + why);
+      }
+    } else if (note.Notes(std::string(NameInTheFolder(file.name)))) {
+      noteLeft = true;
+      reporter.Warning(path, "cannot remove: " + reason + "; a later run on a cabinet of this name removes it");
+    } else {
+      reporter.Warning(path, "cannot remove: " + reason);
+    }
+  }
+  if (noteLeft) note.LetGo();
+}
+
 }  // namespace
 
 EntryOutcome ConvertCabEntry(std::string& entry, IConversionReporter& reporter, const ConversionOptions& options) {
@@ -123,23 +198,58 @@ EntryOutcome ConvertCabEntry(std::string& entry, IConversionReporter& reporter, 
     reporter.ExtractionProgress(entry, done, total);
   };
   std::string why;
-  if (!CCabinet::Hold(cabinet, entry, &why) || !CCabinet().Extract(cabinet, entry, options, extraction, &why)) {
+  if (!CCabinet::Hold(cabinet, entry, &why)) {
     reporter.ReportProblem(entry, "not extracted: " + why);
     return EntryOutcome::kUnmarked;
   }
+  // What a run on a cabinet of this name left unfinished here goes first:
+  // this extraction would make it again. Held from here on, the cabinet
+  // keeps every other run on it from the note.
+  CExtractionNote note(folder, pl1Name);
+  TellEarlierRun(reporter, note.ClearEarlierRun());
+  // Noted as soon as it has its name: a run that does not get as far as
+  // removing it leaves the next one the note.
+  extraction.placed = [&reporter, &note, &folder](const ExtractedFile& file) {
+    NoteMade(reporter, note, folder, std::string(NameInTheFolder(file.name)));
+  };
+  extraction.removed = [&reporter, &note](const ExtractedFile& file) {
+    std::string why;
+    if (!note.Forget(std::string(NameInTheFolder(file.name)), why)) {
+      reporter.Warning(note.Path(), "cannot write this note: " + why);
+    }
+  };
+  const bool extracted = CCabinet().Extract(cabinet, entry, options, extraction, &why);
+  TellLeftoverTemporaries(reporter, extraction.leftovers);
+  TellLeftoverTemporaries(reporter, note.Leftovers());
+  if (!extracted) {
+    reporter.ReportProblem(entry, "not extracted: " + why);
+    // Files put in place before the failure stay, but for those made only
+    // to be converted, which they will not be.
+    RemoveMadeToConvert(reporter, extraction, note, folder);
+    return EntryOutcome::kUnmarked;
+  }
   extraction.progress = nullptr;
+  extraction.placed = nullptr;
+  extraction.removed = nullptr;
   ExtractedFile* pl1 = PulseRecordFileOf(extraction, pl1Name, pl1Path);
   // One whose name only the file system matches was not kept armed while
   // the cabinet was read: it is from now on.
   if (pl1 != nullptr && pl1->how == ExtractedFile::How::kCreated && !pl1->armed) {
     pl1->armed = std::make_unique<platform::RemoveOnInterrupt>(folder + pl1->name);
+    NoteMade(reporter, note, folder, std::string(NameInTheFolder(pl1->name)));
   }
-  // Only the file that is read goes again, so only it stays armed.
+  // Only the file that is read goes again, so only it stays armed and
+  // noted.
   std::string others;
   size_t otherCount = 0;
   for (ExtractedFile& file : extraction.files) {
     if (&file == pl1) continue;
-    if (file.armed) file.armed->Disarm();
+    if (file.armed) {
+      file.armed.reset();
+      if (!note.Forget(std::string(NameInTheFolder(file.name)), why)) {
+        reporter.Warning(note.Path(), "cannot write this note: " + why);
+      }
+    }
     if (++otherCount <= kMaxFilesNamed) others += (others.empty() ? "" : ", ") + file.name;
   }
   if (otherCount > kMaxFilesNamed) others += " and " + std::to_string(otherCount - kMaxFilesNamed) + " more";
@@ -151,15 +261,17 @@ EntryOutcome ConvertCabEntry(std::string& entry, IConversionReporter& reporter, 
   const std::string cabinetPath = entry;
   entry = pl1Path;
   const std::string readPath = pl1 != nullptr ? folder + pl1->name : pl1Path;
-  // A CFileException passes on and leaves the extracted file in place.
-  const EntryOutcome outcome = ConvertPl1FileAs(reporter, readPath, entry, options);
-  if (pl1 == nullptr) {
-    if (!IsConverted(outcome) && !platform::PathExists(pl1Path)) {
-      reporter.ReportProblem(entry, WithoutItsPulseRecordFile(extraction, cabinetPath, pl1Name, folder));
-    }
-  } else if (pl1->how == ExtractedFile::How::kCreated) {
-    // A failed deletion is of no consequence to the conversion.
-    platform::RemoveFile(readPath);
+  EntryOutcome outcome;
+  try {
+    outcome = ConvertPl1FileAs(reporter, readPath, entry, options);
+  } catch (...) {
+    // A CFileException ends the batch; the extracted file goes first.
+    RemoveMadeToConvert(reporter, extraction, note, folder);
+    throw;
   }
+  if (pl1 == nullptr && !IsConverted(outcome) && !platform::PathExists(pl1Path)) {
+    reporter.ReportProblem(entry, WithoutItsPulseRecordFile(extraction, cabinetPath, pl1Name, folder));
+  }
+  RemoveMadeToConvert(reporter, extraction, note, folder);
   return outcome;
 }

@@ -25,11 +25,15 @@
 // of ASCII letters only. The ORG file is named after `entry` all the same.
 // A file this extraction created is removed after the conversion, and on an
 // interrupt meanwhile; one that was there before (identical, or replaced
-// with `options.force`) never is.
-// When the cabinet holds no such file, the file of that name in the folder
-// is converted if there is one; if there is none, the cabinet's files are
-// named to `reporter` after the failed conversion. A CFileException from the
-// ORG file passes on and leaves the extracted file in place.
+// with `options.force`) never is. It is noted beside it while it stands
+// (cabinet/extraction_note.h): what a run that did not finish left there,
+// the next run removes first, and warns of. When the cabinet holds no such
+// file, the file of that name in the folder is converted if there is one;
+// if there is none, the cabinet's files are named to `reporter` after the
+// failed conversion. When the extraction fails, or a CFileException from
+// the ORG file passes on, the file this extraction created goes first. The
+// temporaries that runs which did not finish left of the extracted files
+// are warned of, as each is removed or left alone.
 EntryOutcome ConvertCabEntry(std::string& entry, IConversionReporter& reporter, const ConversionOptions& options);
 
 #endif  // TESSIVAL_CABINET_CONVERT_CAB_ENTRY_H_

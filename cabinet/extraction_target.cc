@@ -71,13 +71,13 @@ ExtractionTarget::OpenResult ExtractionTarget::Open(const std::string& folder, c
       break;
   }
   if (refusal == OpenResult::kOpened && !m_file.CreateTemporary(seen)) refusal = OpenResult::kFailed;
-  if (refusal != OpenResult::kOpened) m_file.Abandon();
+  if (refusal != OpenResult::kOpened) static_cast<void>(m_file.Abandon());
   return refusal;
 }
 
 ExtractionTarget::CommitResult ExtractionTarget::Commit(bool replaceDiffering, platform::RemoveOnInterrupt* armTarget) {
   const CommitResult result = m_file.EndWriting() ? PutInPlace(replaceDiffering, armTarget) : CommitResult::kFailed;
-  m_file.Abandon();
+  static_cast<void>(m_file.Abandon());
   return result;
 }
 

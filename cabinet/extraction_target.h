@@ -15,9 +15,11 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "platform/interrupt_cleanup.h"
+#include "platform/leftover_temporaries.h"
 #include "platform/target_file.h"
 
 class ExtractionTarget {
@@ -54,6 +56,9 @@ class ExtractionTarget {
   bool IsOpen() const { return m_file.IsOpen(); }
   // The target's path (not the temporary's).
   const std::string& Path() const { return m_file.Path(); }
+  // What Open found of the temporaries that runs which did not finish left
+  // at the target, for the caller to tell.
+  const std::vector<platform::LeftoverTemporary>& Leftovers() const { return m_file.Leftovers(); }
 
   // platform::TargetFile's, on the written file.
   bool Write(const void* bytes, size_t length) { return m_file.Write(bytes, length); }
@@ -80,9 +85,15 @@ class ExtractionTarget {
   // when the system cannot say.
   const platform::FileIdentity& PlacedIdentity() const { return m_placed; }
 
+  // After a Commit that did not put the file in place, or an Abandon: "the
+  // temporary PATH could not be removed: REASON" when the temporary stays
+  // (its folder turned read-only, say), to follow the message of what
+  // failed; empty otherwise.
+  const std::string& LeftBehindText() const { return m_file.LeftBehindText(); }
+
   // Closes and removes the temporary; the target is untouched. Reports
-  // nothing.
-  void Abandon() { m_file.Abandon(); }
+  // nothing (LeftBehindText).
+  void Abandon() { static_cast<void>(m_file.Abandon()); }
 
  private:
   // The rounds of Commit once the written file is complete.

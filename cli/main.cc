@@ -22,6 +22,7 @@
 #include "platform/command_line.h"
 #include "platform/console_output.h"
 #include "platform/interrupt_cleanup.h"
+#include "platform/leftover_temporaries.h"
 #include "platform/system_error.h"
 
 namespace {
@@ -276,9 +277,14 @@ int main(int argc, char** argv) {
     options.reservedNames.push_back(*reportPath);
     // Opened now, so that a report that cannot be made stops the batch
     // before it starts; it takes its name once it is complete.
-    if (!reportFile.Open(*reportPath, options.force, why)) {
-      return CannotStart(*reportPath + ": cannot write the report: " + why);
+    const bool opened = reportFile.Open(*reportPath, options.force, why);
+    // The report's own, told before anything of the batch (in no entry).
+    for (const platform::LeftoverTemporary& leftover : reportFile.Leftovers()) {
+      if (!settings.quiet) {
+        s_stderr.Write("tessival: " + leftover.path + ": warning: " + platform::LeftoverTemporaryText(leftover) + "\n");
+      }
     }
+    if (!opened) return CannotStart(*reportPath + ": cannot write the report: " + why);
   }
   settings.showProgress = platform::IsTerminal(platform::StandardStream::kError);
   settings.rowsToTerminal = platform::IsTerminal(platform::StandardStream::kOutput);

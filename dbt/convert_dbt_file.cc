@@ -260,7 +260,7 @@ EntryOutcome ConvertDbtFile(IConversionReporter& reporter, DbtCarryOver& carry, 
     // Scanning and formatting keep this thread busy: the two files are
     // written by threads of their own meanwhile, at once.
     file->SetWritingBehind(true);
-    const std::string refusal = OpenOrgOutput(*file, *orgPath, reader.Identity(), options);
+    const std::string refusal = OpenOrgOutput(*file, *orgPath, reader.Identity(), options, reporter);
     if (!refusal.empty()) {
       reporter.ReportProblem(path, refusal);
       return EntryOutcome::kUnmarked;
@@ -290,22 +290,35 @@ EntryOutcome ConvertDbtFile(IConversionReporter& reporter, DbtCarryOver& carry, 
     if (ConvertFrames(reporter, reader, path, accumulation.get(), sink)) {
       hLines.Finish();
       lLines.Finish();
-      // The two are one result: both complete before either takes its name.
-      hFile.Finish();
-      lFile.Finish();
-      {
-        // One commit: an interrupt waits for both renames, and never finds
-        // H new beside an L of the run before.
-        const platform::InterruptsHeld held;
-        hFile.MoveIntoPlace();
-        platform::PauseBetweenRenamesForTests();
-        try {
-          lFile.MoveIntoPlace();
-        } catch (const platform::CFileException& e) {
-          // The H file is in place: it is told of as written.
-          reporter.OutputWritten(hPath, hFile.BytesWritten(), sink.LinesPerFile(), sink.HSamples());
-          throw platform::CFileException(e.Path(), e.Operation(), e.Reason() + "; " + hPath + " was already replaced");
+      try {
+        // The two are one result: both complete before either takes its name.
+        hFile.Finish();
+        lFile.Finish();
+        {
+          // One commit: an interrupt waits for both renames, and never finds
+          // H new beside an L of the run before.
+          const platform::InterruptsHeld held;
+          hFile.MoveIntoPlace();
+          platform::PauseBetweenRenamesForTests();
+          try {
+            lFile.MoveIntoPlace();
+          } catch (const platform::CFileException& e) {
+            // The H file is in place: it is told of as written.
+            reporter.OutputWritten(hPath, hFile.BytesWritten(), sink.LinesPerFile(), sink.HSamples());
+            throw platform::CFileException(e.Path(), e.Operation(),
+                                           e.Reason() + "; " + hPath + " was already replaced");
+          }
         }
+      } catch (const platform::CFileException& e) {
+        // The other file's temporary goes too; one that stays (its folder
+        // turned read-only, say) is named beside the failed file's own.
+        std::string reason = e.Reason();
+        for (platform::CStdioFile* other : {&hFile, &lFile}) {
+          if (other->Path() == e.Path()) continue;
+          other->Abandon();
+          if (!other->LeftBehindText().empty()) reason += "; " + other->LeftBehindText();
+        }
+        throw platform::CFileException(e.Path(), e.Operation(), reason);
       }
       const uint64_t lines = sink.LinesPerFile();
       reporter.OutputWritten(hPath, hFile.BytesWritten(), lines, sink.HSamples());

@@ -93,7 +93,7 @@ EntryOutcome ConvertPl1FileAs(IConversionReporter& reporter, const std::string& 
   // Threads scanning at once make lines faster than this thread can copy
   // them into the page cache: a thread of the file's own writes them.
   output.SetWritingBehind(threads != 1);
-  const std::string refusal = OpenOrgOutput(output, orgPath, input.Identity(), options);
+  const std::string refusal = OpenOrgOutput(output, orgPath, input.Identity(), options, reporter);
   if (!refusal.empty()) {
     reporter.ReportProblem(path, refusal);
     return EntryOutcome::kUnmarked;

@@ -39,6 +39,37 @@ bool SizeOfNamedFile(const std::string& path, uint64_t& size);
 // Who the file `path` names is; unknown when it cannot be looked up.
 FileIdentity IdentityOfNamedFile(const std::string& path);
 
+// --- One state of a file, the name itself (a link is not followed)
+
+// What tells one state of a regular file from every other: who it is, its
+// size, and when anything about it last changed, as the system keeps that
+// itself (POSIX: the change time, which no call sets; Windows: the change
+// time). Taken again later, an equal stamp is the very file, untouched
+// since: neither written, renamed, linked nor given other permissions.
+struct FileStamp {
+  FileIdentity identity;
+  uint64_t size = 0;
+  int64_t changed = 0;  // in the system's own units
+
+  bool SameAs(const FileStamp& other) const {
+    return identity.SameAs(other.identity) && size == other.size && changed == other.changed;
+  }
+};
+
+// The stamp of the regular file `path`. False when the name bears none, or
+// it cannot be looked at.
+bool StampOfFile(const std::string& path, FileStamp& stamp);
+
+enum class StampedRemoval {
+  kRemoved,
+  kChanged,  // the name bears another file, or the file changed: left as it is
+  kGone,     // nothing bears the name
+  kFailed,   // the system refused (the reason in the last error)
+};
+// Removes the file `path` (a read-only one too) only while it bears
+// `stamp`.
+StampedRemoval RemoveFileIfUnchanged(const std::string& path, const FileStamp& stamp);
+
 // What names one file, whatever the spelling of the way to it: the folder
 // the name is in (its identity, links followed) and the last part of the
 // name as the system compares names (POSIX: its bytes; Windows: with the

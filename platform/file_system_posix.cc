@@ -53,4 +53,36 @@ bool SizeOfNamedFile(const std::string& path, uint64_t& size) {
   return true;
 }
 
+namespace {
+
+constexpr int64_t kNanosecondsPerSecond = 1000000000;
+
+// The stamp of what `st` tells of; false for anything but a regular file.
+bool StampFrom(const struct stat& st, FileStamp& stamp) {
+  if (!S_ISREG(st.st_mode)) return false;
+  stamp.identity = posix::IdentityOf(st);
+  stamp.size = static_cast<uint64_t>(st.st_size);
+  stamp.changed = static_cast<int64_t>(st.st_ctim.tv_sec) * kNanosecondsPerSecond + st.st_ctim.tv_nsec;
+  return true;
+}
+
+}  // namespace
+
+bool StampOfFile(const std::string& path, FileStamp& stamp) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && StampFrom(st, stamp);
+}
+
+// POSIX removes by name alone: the name is looked at just before, which
+// leaves a file put there in the moment between to be removed in its place,
+// as any program's removal would.
+StampedRemoval RemoveFileIfUnchanged(const std::string& path, const FileStamp& stamp) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? StampedRemoval::kGone : StampedRemoval::kFailed;
+  FileStamp now;
+  if (!StampFrom(st, now) || !now.SameAs(stamp)) return StampedRemoval::kChanged;
+  if (::unlink(path.c_str()) == 0) return StampedRemoval::kRemoved;
+  return errno == ENOENT ? StampedRemoval::kGone : StampedRemoval::kFailed;
+}
+
 }  // namespace platform

@@ -149,4 +149,88 @@ bool SizeOfNamedFile(const std::string& path, uint64_t& size) {
   return true;
 }
 
+namespace {
+
+// The stamp of the open `file`; false for anything but a regular file, or
+// when the system cannot say.
+bool StampFrom(HANDLE file, FileStamp& stamp) {
+  if (win32::LookAtHandle(file).found != Found::kRegular) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  FILE_BASIC_INFO basic{};
+  if (!::GetFileInformationByHandle(file, &info) ||
+      !::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic)) {
+    return false;
+  }
+  stamp.identity = win32::IdentityOf(file);
+  stamp.size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  stamp.changed = basic.ChangeTime.QuadPart;
+  return true;
+}
+
+// Opens the name itself (a link is not followed), to look at it and, with
+// `access`, to remove it; every other opener is let be.
+HANDLE OpenItself(const std::string& path, DWORD access) {
+  return ::CreateFileW(WidePath(path).c_str(), access, win32::kShareAll, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+bool Dispose(HANDLE file) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  return ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
+// After Dispose was refused: the system keeps a read-only file from being
+// removed, where POSIX asks only the folder. The attribute goes first, and
+// comes back should the removal still fail. False (Dispose's reason) for a
+// file that is not read-only.
+bool DisposeReadOnly(HANDLE file) {
+  const DWORD refused = ::GetLastError();
+  FILE_BASIC_INFO basic{};
+  if (refused != ERROR_ACCESS_DENIED || !::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) ||
+      (basic.FileAttributes & FILE_ATTRIBUTE_READONLY) == 0) {
+    ::SetLastError(refused);
+    return false;
+  }
+  // Zero times are left as they are.
+  FILE_BASIC_INFO writable{};
+  writable.FileAttributes = basic.FileAttributes & ~FILE_ATTRIBUTE_READONLY;
+  if (writable.FileAttributes == 0) writable.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  if (!::SetFileInformationByHandle(file, FileBasicInfo, &writable, sizeof writable)) return false;
+  if (Dispose(file)) return true;
+  const DWORD saved = ::GetLastError();
+  FILE_BASIC_INFO back{};
+  back.FileAttributes = basic.FileAttributes;
+  ::SetFileInformationByHandle(file, FileBasicInfo, &back, sizeof back);
+  ::SetLastError(saved);
+  return false;
+}
+
+}  // namespace
+
+bool StampOfFile(const std::string& path, FileStamp& stamp) {
+  const HANDLE file = OpenItself(path, FILE_READ_ATTRIBUTES);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool stamped = StampFrom(file, stamp);
+  win32::CloseKeepingError(file);
+  return stamped;
+}
+
+// Through one handle: the file looked at is the file removed.
+StampedRemoval RemoveFileIfUnchanged(const std::string& path, const FileStamp& stamp) {
+  const HANDLE file = OpenItself(path, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | DELETE);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? StampedRemoval::kGone
+                                                                          : StampedRemoval::kFailed;
+  }
+  FileStamp now;
+  StampedRemoval result = StampedRemoval::kChanged;
+  if (StampFrom(file, now) && now.SameAs(stamp)) {
+    result = Dispose(file) || DisposeReadOnly(file) ? StampedRemoval::kRemoved : StampedRemoval::kFailed;
+  }
+  win32::CloseKeepingError(file);
+  return result;
+}
+
 }  // namespace platform

@@ -119,16 +119,10 @@ const AfterArming& AfterArmingWanted() {
   return s_wanted;
 }
 
-// The random letters that end a temporary's name (TemporaryNameFor).
-constexpr size_t kTemporaryRandomLength = 6;
-
 // Whether `path` names a temporary of the output `leaf`.
 bool IsTemporaryOf(std::string_view path, std::string_view leaf) {
   const size_t slash = path.find_last_of("/\\");
-  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  const std::string shape = TemporaryNameFor(leaf);
-  const size_t fixed = shape.size() - kTemporaryRandomLength;
-  return name.size() == shape.size() && name.compare(0, fixed, shape, 0, fixed) == 0;
+  return IsTemporaryNameOf(slash == std::string_view::npos ? path : path.substr(slash + 1), leaf);
 }
 
 // Set, under the lock, once the last of the temporaries waited for is

@@ -1,5 +1,7 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -154,8 +156,113 @@ bool RenameReplacing(intptr_t folder, const std::string& folderPath, const std::
 
 bool RemoveWhileOpen(intptr_t) { return false; }
 
-void RemoveFile(intptr_t folder, const std::string& folderPath, const std::string& name) {
-  ::unlinkat(DirOf(folder), NameIn(folder, folderPath, name).c_str(), 0);
+bool RemoveFile(intptr_t folder, const std::string& folderPath, const std::string& name) {
+  return ::unlinkat(DirOf(folder), NameIn(folder, folderPath, name).c_str(), 0) == 0 || errno == ENOENT;
+}
+
+// The lock is taken on a descriptor of its own: it lasts until that is
+// closed, whatever becomes of the written one. A file system that keeps no
+// locks (ENOLCK) leaves the file unheld, which a claim there cannot tell
+// either: it then never counts as left.
+intptr_t HoldInUse(intptr_t file) {
+  const int hold = ::fcntl(Fd(file), F_DUPFD_CLOEXEC, 0);
+  if (hold < 0) return kNoHandle;
+  if (::flock(hold, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    posix::CloseKeepingErrno(hold);
+    return kNoHandle;
+  }
+  return hold;
+}
+
+bool LastErrorIsHeldByAnother() { return errno == EWOULDBLOCK; }
+
+bool ForEachName(intptr_t folder, const std::string& folderPath, const std::function<void(const std::string&)>& each) {
+  const int listed =
+      ::openat(DirOf(folder), folder == kNoHandle ? (folderPath.empty() ? "." : folderPath.c_str()) : ".",
+               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listed < 0) return false;
+  DIR* const dir = ::fdopendir(listed);
+  if (dir == nullptr) {
+    posix::CloseKeepingErrno(listed);
+    return false;
+  }
+  for (;;) {
+    errno = 0;
+    const struct dirent* entry = ::readdir(dir);
+    if (entry == nullptr) break;
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") each(name);
+  }
+  const int failure = errno;
+  ::closedir(dir);
+  errno = failure;
+  return failure == 0;
+}
+
+// Opened for writing where the caller may, so that the lock holds on a file
+// system that locks only files open for writing (NFS); else for reading.
+// O_NONBLOCK: a pipe at the name must not wait for a writer.
+Claim ClaimUnheld(intptr_t folder, const std::string& folderPath, const std::string& name, intptr_t& claim) {
+  const std::string at = NameIn(folder, folderPath, name);
+  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  int fd = ::openat(DirOf(folder), at.c_str(), O_RDWR | kFlags);
+  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EISDIR)) {
+    fd = ::openat(DirOf(folder), at.c_str(), O_RDONLY | kFlags);
+  }
+  if (fd < 0) {
+    if (errno == ENOENT) return Claim::kGone;
+    return errno == ELOOP || errno == EISDIR || errno == ENXIO ? Claim::kNotRegular : Claim::kFailed;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    posix::CloseKeepingErrno(fd);
+    return Claim::kFailed;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return Claim::kNotRegular;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const bool held = errno == EWOULDBLOCK;
+    posix::CloseKeepingErrno(fd);
+    return held ? Claim::kInUse : Claim::kFailed;
+  }
+  claim = fd;
+  return Claim::kClaimed;
+}
+
+// POSIX removes by name alone: the name is looked at first, so that a file
+// put there since the claim (by a rename) is not the one removed.
+Removal RemoveHeld(intptr_t held, intptr_t folder, const std::string& folderPath, const std::string& name) {
+  struct stat mine;
+  struct stat there;
+  const std::string at = NameIn(folder, folderPath, name);
+  if (::fstat(Fd(held), &mine) != 0) return Removal::kFailed;
+  if (::fstatat(DirOf(folder), at.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT ? Removal::kGone : Removal::kFailed;
+  }
+  if (!posix::IdentityOf(mine).SameAs(posix::IdentityOf(there))) return Removal::kGone;
+  if (::unlinkat(DirOf(folder), at.c_str(), 0) == 0) return Removal::kRemoved;
+  return errno == ENOENT ? Removal::kGone : Removal::kFailed;
+}
+
+bool OwnedByCaller(intptr_t file) {
+  struct stat st;
+  return ::fstat(Fd(file), &st) == 0 && st.st_uid == ::geteuid();
+}
+
+bool ReadUpTo(intptr_t file, size_t most, std::string& bytes) {
+  bytes.resize(most);
+  size_t got = 0;
+  while (got < most) {
+    const ssize_t n = ::read(Fd(file), bytes.data() + got, most - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  bytes.resize(got);
+  return true;
 }
 
 }  // namespace platform::output_fs

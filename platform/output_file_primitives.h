@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -120,8 +121,61 @@ bool RenameReplacing(intptr_t folder, const std::string& folderPath, const std::
 // Removes the open `file` through its handle, whatever its name now: false
 // where the system has no such way (POSIX) or refuses.
 bool RemoveWhileOpen(intptr_t file);
-// Removes the file `name` in the folder (a read-only one too).
-void RemoveFile(intptr_t folder, const std::string& folderPath, const std::string& name);
+// Removes the file `name` in the folder (a read-only one too). A name that
+// nothing bears any more counts as removed.
+bool RemoveFile(intptr_t folder, const std::string& folderPath, const std::string& name);
+
+// --- Holding a file in use, and telling one that nobody holds
+//
+// A run holds each temporary (and its note, platform/note_file.h) while it
+// is in use, so that a later run tells one left by a run that did not
+// finish from one still being written. POSIX: an advisory lock (flock) on
+// a handle of its own, which outlives the closing of the written one.
+// Windows: a second handle to the open file, whose sharing (no writer
+// beside it) keeps every claim out; a claim opens the file for removal
+// without sharing reading or writing, which fails while anyone has it
+// open to read or write.
+
+// A handle that holds the open `file` in use from now on, apart from
+// `file` itself (closed with Close). kNoHandle when another claims it
+// already (LastErrorIsHeldByAnother: a later run's claim came between the
+// making and the hold), or when the system gives no handle.
+intptr_t HoldInUse(intptr_t file);
+// Whether the last error says that another holds or claims the file.
+bool LastErrorIsHeldByAnother();
+
+// Calls `each` with the name of every entry of the folder ("." and ".."
+// left out). False, with the reason in the last error, when the folder
+// cannot be listed.
+bool ForEachName(intptr_t folder, const std::string& folderPath, const std::function<void(const std::string&)>& each);
+
+enum class Claim {
+  kClaimed,     // open, and held: nobody else holds it
+  kInUse,       // a run holds it (or another program has it open)
+  kGone,        // nothing bears the name
+  kNotRegular,  // a link, a folder, a device...: nothing of a run's
+  kFailed,      // the system refused (the reason in the last error)
+};
+// Opens the regular file `name` in the folder, never through a link, for
+// reading and removal, and holds it as HoldInUse does, unless somebody
+// holds it already.
+Claim ClaimUnheld(intptr_t folder, const std::string& folderPath, const std::string& name, intptr_t& claim);
+
+enum class Removal { kRemoved, kGone, kFailed };
+// Removes the file that `held` (a claim or a hold) holds, which bears
+// `name` in the folder, by that name once it is seen to lead there; kGone
+// when the name leads to another file now, or to none, which is then left
+// as it is. The caller closes `held` after it.
+Removal RemoveHeld(intptr_t held, intptr_t folder, const std::string& folderPath, const std::string& name);
+
+// Whether the open `file` is the caller's own, where the system tells
+// owners apart in a way a program can rely on (POSIX: its owner is the
+// effective user); Windows answers yes.
+bool OwnedByCaller(intptr_t file);
+
+// Reads the open `file` from where it stands, up to `most` bytes or its
+// end, into `bytes`.
+bool ReadUpTo(intptr_t file, size_t most, std::string& bytes);
 
 }  // namespace platform::output_fs
 

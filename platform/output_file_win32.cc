@@ -19,6 +19,14 @@ constexpr DWORD kReadBackAccess = GENERIC_READ | GENERIC_WRITE | DELETE;
 constexpr DWORD kTempSharing = FILE_SHARE_READ | FILE_SHARE_DELETE;
 // One WriteFile moves at most this much.
 constexpr size_t kMaxWrite = 0x40000000;
+// One ReadFile moves at most this much.
+constexpr size_t kMaxRead = 0x40000000;
+// A claim reads the file and may remove it. It shares nothing but removal:
+// the open fails while anybody has the file open to read or write (a run's
+// temporary, held by its writer's handles, above all), and keeps every
+// other claim out meanwhile.
+constexpr DWORD kClaimAccess = GENERIC_READ | DELETE;
+constexpr DWORD kClaimSharing = FILE_SHARE_DELETE;
 
 // Windows names every file by its path; the folder's handle only holds it.
 std::wstring PathOf(const std::string& folderPath, const std::string& name) { return WidePath(folderPath + name); }
@@ -146,8 +154,100 @@ bool RemoveWhileOpen(intptr_t file) {
   return ::SetFileInformationByHandle(AsHandle(file), FileDispositionInfo, &disposition, sizeof disposition) != 0;
 }
 
-void RemoveFile(intptr_t, const std::string& folderPath, const std::string& name) {
-  win32::RemoveFileAt(PathOf(folderPath, name));
+bool RemoveFile(intptr_t, const std::string& folderPath, const std::string& name) {
+  if (win32::RemoveFileAt(PathOf(folderPath, name))) return true;
+  const DWORD error = ::GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// The handle's sharing does the holding: a second handle keeps it while the
+// written one is closed. A file is held from its making: no claim comes
+// between.
+intptr_t HoldInUse(intptr_t file) {
+  HANDLE hold = nullptr;
+  const HANDLE self = ::GetCurrentProcess();
+  if (!::DuplicateHandle(self, AsHandle(file), self, &hold, 0, FALSE, DUPLICATE_SAME_ACCESS)) return kNoHandle;
+  return FromHandle(hold);
+}
+
+bool LastErrorIsHeldByAnother() { return ::GetLastError() == ERROR_SHARING_VIOLATION; }
+
+bool ForEachName(intptr_t, const std::string& folderPath, const std::function<void(const std::string&)>& each) {
+  WIN32_FIND_DATAW found;
+  const HANDLE search = ::FindFirstFileExW(PathOf(folderPath, "*").c_str(), FindExInfoBasic, &found,
+                                           FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (search == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+  do {
+    const std::string name = Utf8FromWide(found.cFileName);
+    if (name != "." && name != "..") each(name);
+  } while (::FindNextFileW(search, &found));
+  const DWORD error = ::GetLastError();
+  ::FindClose(search);
+  ::SetLastError(error);
+  return error == ERROR_NO_MORE_FILES;
+}
+
+Claim ClaimUnheld(intptr_t, const std::string& folderPath, const std::string& name, intptr_t& claim) {
+  const HANDLE file = ::CreateFileW(PathOf(folderPath, name).c_str(), kClaimAccess, kClaimSharing, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    switch (::GetLastError()) {
+      case ERROR_SHARING_VIOLATION:
+        return Claim::kInUse;
+      case ERROR_FILE_NOT_FOUND:
+      case ERROR_PATH_NOT_FOUND:
+        return Claim::kGone;
+      default:
+        return Claim::kFailed;
+    }
+  }
+  const win32::Look look = win32::LookAtHandle(file);
+  if (look.found != Found::kRegular) {
+    win32::CloseKeepingError(file);
+    return look.found == Found::kError ? Claim::kFailed : Claim::kNotRegular;
+  }
+  claim = FromHandle(file);
+  return Claim::kClaimed;
+}
+
+// By its name, once a look shows that the name still leads to the file
+// held, rather than through the handle: Wine, under which this build is
+// tested, removes a file disposed of through a handle under the name the
+// handle was opened by, which a note renamed since bears no more (and
+// tells no volume for such a handle). The two are compared by their file
+// numbers alone: a name in the folder is on the folder's volume. The file
+// goes once the hold is let go; no claim comes between.
+Removal RemoveHeld(intptr_t held, intptr_t, const std::string& folderPath, const std::string& name) {
+  const std::wstring path = PathOf(folderPath, name);
+  const win32::Look look = win32::LookAt(path);
+  if (look.found == Found::kNothing) return Removal::kGone;
+  if (look.found == Found::kError) return Removal::kFailed;
+  const FileIdentity mine = win32::IdentityOf(AsHandle(held));
+  if (look.found != Found::kRegular || !mine.known || !look.identity.known || mine.file != look.identity.file) {
+    return Removal::kGone;
+  }
+  if (win32::RemoveFileAt(path)) return Removal::kRemoved;
+  const DWORD error = ::GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Removal::kGone : Removal::kFailed;
+}
+
+// A file's owner there is often a group (Administrators) rather than the
+// user who made it: it tells nothing a note could be refused by.
+bool OwnedByCaller(intptr_t) { return true; }
+
+bool ReadUpTo(intptr_t file, size_t most, std::string& bytes) {
+  bytes.resize(most);
+  size_t got = 0;
+  while (got < most) {
+    const size_t left = most - got;
+    const DWORD ask = left > kMaxRead ? static_cast<DWORD>(kMaxRead) : static_cast<DWORD>(left);
+    DWORD n = 0;
+    if (!::ReadFile(AsHandle(file), bytes.data() + got, ask, &n, nullptr)) return false;
+    if (n == 0) break;
+    got += n;
+  }
+  bytes.resize(got);
+  return true;
 }
 
 }  // namespace platform::output_fs

@@ -65,12 +65,13 @@ void TargetFile::Reader::Close() {
   m_hFile = kNoHandle;
 }
 
-TargetFile::~TargetFile() { Abandon(); }
+TargetFile::~TargetFile() { static_cast<void>(Abandon()); }
 
 TargetFile::ReachResult TargetFile::Reach(const std::string& folder, const std::string& relativePath) {
-  Abandon();
+  static_cast<void>(Abandon());
   m_path = folder + relativePath;
   m_written = FileIdentity{};
+  m_leftovers.clear();
   m_attributes = kMadeAttributes;
   if (!tfs::HoldsNames(relativePath)) return ReachResult::kFailed;
 
@@ -124,7 +125,9 @@ TargetFile::Look TargetFile::LookAtTarget() const {
 bool TargetFile::CreateTemporary(const Look& atTarget) {
   // Read back for the comparison, and removed through its handle where the
   // system can, whatever its name by then.
-  if (!m_temporary.Create(m_hFolder, m_folderPath, m_leafName, TemporaryFile::Use::kReadBack)) return false;
+  const bool created = m_temporary.Create(m_hFolder, m_folderPath, m_leafName, TemporaryFile::Use::kReadBack);
+  m_leftovers = m_temporary.Leftovers();
+  if (!created) return false;
   // Failing to take them over leaves the usual permissions.
   if (atTarget.found == Found::kRegular) {
     static_cast<void>(fs::TakeOverPermissions(m_temporary.Handle(), SeenOf(atTarget)));
@@ -211,13 +214,14 @@ bool TargetFile::Replace(const Look& existing) {
   return true;
 }
 
-void TargetFile::Abandon() {
+bool TargetFile::Abandon() {
   const int saved = LastErrorCode();
   // The temporary goes first: it is named in the folder.
-  m_temporary.Remove();
+  const bool removed = m_temporary.Remove();
   if (m_hFolder != kNoHandle) fs::Close(m_hFolder);
   m_hFolder = kNoHandle;
   SetLastErrorCode(saved);
+  return removed;
 }
 
 }  // namespace platform

@@ -21,10 +21,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_stamps.h"
 #include "platform/file_identity.h"
 #include "platform/interrupt_cleanup.h"
+#include "platform/leftover_temporaries.h"
 #include "platform/temporary_file.h"
 
 namespace platform {
@@ -122,6 +124,10 @@ class TargetFile {
   // less the user's umask.
   bool CreateTemporary(const Look& atTarget);
   bool IsOpen() const { return m_temporary.IsOpen(); }
+  // What CreateTemporary found of the temporaries that runs which did not
+  // finish left at the target (platform/leftover_temporaries.h), for the
+  // caller to tell.
+  const std::vector<LeftoverTemporary>& Leftovers() const { return m_leftovers; }
   // Who the written file is, from its making on; unknown when the system
   // cannot say. It keeps that when it takes the target's name.
   const FileIdentity& WrittenIdentity() const { return m_written; }
@@ -165,8 +171,11 @@ class TargetFile {
 
   // Closes and removes the temporary if there is one and lets the folder
   // go; the target is untouched. Reports nothing; the thread's last error is
-  // kept.
-  void Abandon();
+  // kept. False when the temporary stays (LeftBehindText).
+  bool Abandon();
+  // After an Abandon that failed: "the temporary PATH could not be removed:
+  // REASON", to follow a message; empty otherwise.
+  const std::string& LeftBehindText() const { return m_temporary.LeftBehindText(); }
 
  private:
   std::string m_path;
@@ -176,6 +185,7 @@ class TargetFile {
   std::string m_folderPath;
   std::string m_leafName;
   TemporaryFile m_temporary;
+  std::vector<LeftoverTemporary> m_leftovers;
   FileIdentity m_written;
   // Windows: the attributes the file takes with its name (POSIX gives them
   // at once).

@@ -22,10 +22,11 @@ constexpr int kNameDraws = 16;
 }  // namespace
 
 bool TemporaryFile::Create(intptr_t folder, const std::string& folderPath, const std::string& finalName, Use use) {
-  Remove();
+  static_cast<void>(Remove());
   m_hFolder = folder;
   m_folderPath = folderPath;
   m_finalName = finalName;
+  m_leftovers = SweepLeftoverTemporaries(folder, folderPath, finalName);
   for (int draw = 0; draw < kNameDraws; ++draw) {
     std::string name = TemporaryNameFor(finalName);
     std::string path = folderPath + name;
@@ -36,8 +37,20 @@ bool TemporaryFile::Create(intptr_t folder, const std::string& folderPath, const
       const InterruptsHeld held;
       m_hFile = fs::CreateNew(folder, folderPath, name, use == Use::kReadBack);
       if (m_hFile != kNoHandle) {
-        PauseAtTemporaryForTests();
-        m_armed.Arm(path);
+        m_hHold = fs::HoldInUse(m_hFile);
+        if (m_hHold == kNoHandle && fs::LastErrorIsHeldByAnother()) {
+          // Another run's look for leftovers claimed the file between its
+          // making and its hold, and removes it: this one draws again.
+          fs::Close(m_hFile);
+          m_hFile = kNoHandle;
+          taken = true;
+        } else {
+          // Without a hold (no handle left for it) the file is only written
+          // unheld: a later run may then remove it, which fails this output
+          // at its rename, and loses nothing.
+          PauseAtTemporaryForTests();
+          m_armed.Arm(path);
+        }
       } else {
         taken = fs::LastErrorIsNameTaken();
       }
@@ -66,7 +79,7 @@ bool TemporaryFile::Close() {
   return fs::CloseWritten(file);
 }
 
-TemporaryFile::Moved TemporaryFile::MoveIntoPlace(bool replace, RemoveOnInterrupt* armFinal) {
+TemporaryFile::Moved TemporaryFile::MoveIntoPlace(bool replace, RemoveOnInterrupt* armFinal, intptr_t* keepHold) {
   if (m_name.empty()) {
     SetLastErrorCode(fs::NotOpenErrorCode());
     return Moved::kFailed;
@@ -85,12 +98,22 @@ TemporaryFile::Moved TemporaryFile::MoveIntoPlace(bool replace, RemoveOnInterrup
       m_path.clear();
     }
   }
+  if (moved) {
+    if (keepHold != nullptr) {
+      *keepHold = m_hHold;
+    } else if (m_hHold != kNoHandle) {
+      fs::Close(m_hHold);
+    }
+    m_hHold = kNoHandle;
+  }
   if (moved) return Moved::kMoved;
   return !replace && fs::LastErrorIsNameTaken() ? Moved::kNameTaken : Moved::kFailed;
 }
 
-void TemporaryFile::Remove() {
+bool TemporaryFile::Remove() {
   const int saved = LastErrorCode();
+  bool removed = true;
+  m_leftBehind.clear();
   if (m_hFile != kNoHandle) {
     // Where the system can, removed through the handle: the file written,
     // whatever its name.
@@ -98,11 +121,19 @@ void TemporaryFile::Remove() {
     fs::Close(m_hFile);
     m_hFile = kNoHandle;
   }
-  if (!m_name.empty()) fs::RemoveFile(m_hFolder, m_folderPath, m_name);
+  // By its name while it is still held, so that no other run claims it in
+  // between (on Windows it goes once the hold is let go).
+  if (!m_name.empty() && !fs::RemoveFile(m_hFolder, m_folderPath, m_name)) {
+    removed = false;
+    m_leftBehind = "the temporary " + m_path + " could not be removed: " + LastErrorText();
+  }
+  if (m_hHold != kNoHandle) fs::Close(m_hHold);
+  m_hHold = kNoHandle;
   m_armed.Disarm();
   m_name.clear();
   m_path.clear();
   SetLastErrorCode(saved);
+  return removed;
 }
 
 }  // namespace platform

@@ -12,14 +12,23 @@
 // it (arming the final name instead, when asked). An interrupt falls before
 // or after them, never inside. A failed call leaves its reason in the
 // thread's last error (platform/system_error.h).
+//
+// The temporary is held in use (platform/output_file_primitives.h) from its
+// making until it is renamed or removed, its closing between included, so
+// that a later run never takes it for one left by a run that did not
+// finish. Before making it, the temporaries of the same output that such
+// runs left in the folder are removed (platform/leftover_temporaries.h);
+// what was found is the caller's to tell.
 #ifndef TESSIVAL_PLATFORM_TEMPORARY_FILE_H_
 #define TESSIVAL_PLATFORM_TEMPORARY_FILE_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/interrupt_cleanup.h"
+#include "platform/leftover_temporaries.h"
 
 namespace platform {
 
@@ -39,7 +48,7 @@ class TemporaryFile {
 
   TemporaryFile() = default;
   // Remove().
-  ~TemporaryFile() { Remove(); }
+  ~TemporaryFile() { static_cast<void>(Remove()); }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
 
@@ -48,9 +57,13 @@ class TemporaryFile {
   // or ending with a separator), which the caller holds for as long as this
   // object has a file there, open for `use`. The name is fresh and the file
   // exclusively created, so that it is nobody else's; one taken already is
-  // drawn again, a few times. Removes what an earlier Create left first.
+  // drawn again, a few times. Removes what an earlier Create left first,
+  // then the leftover temporaries of `finalName` in the folder (Leftovers).
   // False: nothing was made.
   bool Create(intptr_t folder, const std::string& folderPath, const std::string& finalName, Use use);
+  // What the last Create found of the temporaries that runs which did not
+  // finish left of the same output.
+  const std::vector<LeftoverTemporary>& Leftovers() const { return m_leftovers; }
 
   bool IsOpen() const { return m_hFile != -1; }
   // The open file's handle, for the system's own steps on it.
@@ -74,13 +87,20 @@ class TemporaryFile {
   // Renames the temporary (open or closed) to the final name, replacing
   // what bears it when `replace` says so. With the rename it is disarmed
   // and, when `armFinal` is given, the final name armed in its place, with
-  // no gap; the caller disarms that. An open file stays open.
-  Moved MoveIntoPlace(bool replace, RemoveOnInterrupt* armFinal);
+  // no gap; the caller disarms that. An open file stays open. The hold ends
+  // with the rename, unless `keepHold` is given: the handle that holds the
+  // file is then the caller's, to close (a note that tells later runs that
+  // its run is going on, platform/note_file.h).
+  Moved MoveIntoPlace(bool replace, RemoveOnInterrupt* armFinal, intptr_t* keepHold = nullptr);
 
   // Closes the file if it is open and removes the temporary if there is one
   // (through the open handle, where the system can); the final name is
-  // untouched. The thread's last error is kept.
-  void Remove();
+  // untouched. False when the temporary stays, because the system refused
+  // to remove it (LeftBehindText). The thread's last error is kept.
+  bool Remove();
+  // After a Remove that failed: "the temporary PATH could not be removed:
+  // REASON", to follow the message of what failed first; empty otherwise.
+  const std::string& LeftBehindText() const { return m_leftBehind; }
 
  private:
   intptr_t m_hFolder = -1;
@@ -89,7 +109,12 @@ class TemporaryFile {
   std::string m_name;
   std::string m_path;
   intptr_t m_hFile = -1;
+  // Holds the file in use while it has the temporary's name, beside the
+  // written handle, which closes before the rename.
+  intptr_t m_hHold = -1;
   RemoveOnInterrupt m_armed;
+  std::vector<LeftoverTemporary> m_leftovers;
+  std::string m_leftBehind;
 };
 
 }  // namespace platform

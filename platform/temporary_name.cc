@@ -31,16 +31,22 @@ uint64_t NextRandom() {
   return z ^ (z >> 31);
 }
 
-}  // namespace
-
-std::string TemporaryNameFor(std::string_view leaf) {
+// `leaf` as a temporary's name holds it: cut, on a UTF-8 character
+// boundary, so that the name stays within kMaxNameLength.
+std::string_view KeptLeaf(std::string_view leaf) {
   size_t keep = leaf.size() < kMaxNameLength - kNameExtra ? leaf.size() : kMaxNameLength - kNameExtra;
   while (keep > 0 && keep < leaf.size() &&
          (static_cast<unsigned char>(leaf[keep]) & kContinuationMask) == kContinuation) {
     --keep;
   }
+  return leaf.substr(0, keep);
+}
+
+}  // namespace
+
+std::string TemporaryNameFor(std::string_view leaf) {
   std::string name = ".";
-  name.append(leaf.substr(0, keep));
+  name.append(KeptLeaf(leaf));
   name.append(kMark);
   uint64_t random = NextRandom();
   for (size_t i = 0; i < kRandomLength; ++i) {
@@ -48,6 +54,18 @@ std::string TemporaryNameFor(std::string_view leaf) {
     random /= kRandomAlphabet.size();
   }
   return name;
+}
+
+bool IsTemporaryName(std::string_view name) {
+  if (name.size() < kNameExtra + 1 || name.front() != '.') return false;
+  const std::string_view end = name.substr(name.size() - kRandomLength);
+  return name.substr(name.size() - kRandomLength - kMark.size(), kMark.size()) == kMark &&
+         end.find_first_not_of(kRandomAlphabet) == std::string_view::npos;
+}
+
+bool IsTemporaryNameOf(std::string_view name, std::string_view leaf) {
+  const std::string_view kept = KeptLeaf(leaf);
+  return IsTemporaryName(name) && name.size() == kNameExtra + kept.size() && name.substr(1, kept.size()) == kept;
 }
 
 }  // namespace platform

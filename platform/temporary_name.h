@@ -15,6 +15,14 @@ namespace platform {
 // gives other letters (the exclusive create that follows settles a meeting).
 std::string TemporaryNameFor(std::string_view leaf);
 
+// Whether `name` is one that TemporaryNameFor gives for some leaf: a
+// temporary of some output, left or in use.
+bool IsTemporaryName(std::string_view name);
+
+// Whether `name` is one that TemporaryNameFor(`leaf`) could give: a
+// temporary of the output `leaf`.
+bool IsTemporaryNameOf(std::string_view name, std::string_view leaf);
+
 }  // namespace platform
 
 #endif  // TESSIVAL_PLATFORM_TEMPORARY_NAME_H_

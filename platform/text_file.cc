@@ -62,6 +62,7 @@ CStdioFile::~CStdioFile() { Abandon(); }
 
 CStdioFile::OpenResult CStdioFile::Open(const std::string& path, const FileIdentity& mustNotBe, Links links) {
   Abandon();
+  m_leftovers.clear();
   const size_t slash = path.find_last_of(fs::FolderSeparators());
   const size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
   const std::string folderPath = path.substr(0, nameAt);
@@ -70,7 +71,9 @@ CStdioFile::OpenResult CStdioFile::Open(const std::string& path, const FileIdent
   const OpenResult refusal = Refusal(seen, folderPath, leaf, mustNotBe, links);
   if (refusal != OpenResult::kOpened) return refusal;
 
-  if (!m_temporary.Create(kNoHandle, folderPath, leaf, TemporaryFile::Use::kWrite)) return OpenResult::kFailed;
+  const bool created = m_temporary.Create(kNoHandle, folderPath, leaf, TemporaryFile::Use::kWrite);
+  m_leftovers = m_temporary.Leftovers();
+  if (!created) return OpenResult::kFailed;
   // Who the file will be once it has its name, for the run's record.
   m_identity = fs::IdentityOf(m_temporary.Handle());
   if (seen.found == Found::kRegular) {
@@ -91,6 +94,11 @@ CStdioFile::OpenResult CStdioFile::Open(const std::string& path, const FileIdent
 
 void CStdioFile::WriteOut(const char* bytes, size_t length) {
   if (!m_temporary.Write(bytes, length)) throw CFileException(m_path, "cannot write", LastErrorText());
+}
+
+std::string CStdioFile::WithLeftBehind(const std::string& reason) const {
+  const std::string left = LeftBehindText();
+  return left.empty() ? reason : reason + "; " + left;
 }
 
 void CStdioFile::WriteString(std::string_view text) {
@@ -158,6 +166,9 @@ void CStdioFile::Finish() {
   if (!IsOpen()) return;
   try {
     Flush();
+  } catch (const CFileException& e) {
+    RemoveTemporary();
+    throw CFileException(e.Path(), e.Operation(), WithLeftBehind(e.Reason()));
   } catch (...) {
     RemoveTemporary();
     throw;
@@ -171,12 +182,12 @@ void CStdioFile::CloseFlushed() {
   if (!m_temporary.Unhide()) {
     const std::string reason = LastErrorText();
     RemoveTemporary();
-    throw CFileException(m_path, "cannot clear the hidden attribute", reason);
+    throw CFileException(m_path, "cannot clear the hidden attribute", WithLeftBehind(reason));
   }
   if (!m_temporary.Close()) {
     const std::string reason = LastErrorText();
     RemoveTemporary();
-    throw CFileException(m_path, "cannot close", reason);
+    throw CFileException(m_path, "cannot close", WithLeftBehind(reason));
   }
 }
 
@@ -188,7 +199,7 @@ void CStdioFile::MoveIntoPlace() {
   if (m_temporary.MoveIntoPlace(true, nullptr) != TemporaryFile::Moved::kMoved) {
     const std::string reason = LastErrorText();
     RemoveTemporary();
-    throw CFileException(m_path, "cannot rename into place", reason);
+    throw CFileException(m_path, "cannot rename into place", WithLeftBehind(reason));
   }
   NoteOutputOfThisRun(m_identity);
 }
@@ -207,7 +218,7 @@ void CStdioFile::RemoveTemporary() {
   const int saved = LastErrorCode();
   // The thread writing behind lets go of the file first.
   DropBehind();
-  m_temporary.Remove();
+  static_cast<void>(m_temporary.Remove());
   SetLastErrorCode(saved);
 }
 

@@ -12,6 +12,11 @@
 // replaced rather than the file opened, a hard link at the final name is
 // detached, never written through.
 //
+// A temporary that the system refuses to remove on the way out (its folder
+// turned read-only meanwhile) is named: in the CFileException's reason, and
+// by LeftBehindText after Abandon. The temporaries that runs which did not
+// finish left of the same output are removed first (Leftovers).
+//
 // A failed write, close or rename raises CFileException, the one error in
 // the system that travels as an exception: it ends the batch (see
 // batch/batch_driver.h). By default the call that hands bytes to the system
@@ -27,9 +32,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_identity.h"
 #include "platform/job_thread.h"
+#include "platform/leftover_temporaries.h"
 #include "platform/temporary_file.h"
 
 namespace platform {
@@ -94,6 +101,10 @@ class CStdioFile {
   // an earlier Open is abandoned first.
   OpenResult Open(const std::string& path, const FileIdentity& mustNotBe, Links links = Links::kRefuse);
   bool IsOpen() const { return m_temporary.IsOpen(); }
+  // What the last Open found of the temporaries that runs which did not
+  // finish left at `path` (platform/leftover_temporaries.h), for the caller
+  // to tell; Open looks only once it is to make the file.
+  const std::vector<LeftoverTemporary>& Leftovers() const { return m_leftovers; }
 
   // Written behind: a full buffer goes to a thread of the file's own, which
   // writes it while the caller fills a second one (two buffers, not one).
@@ -126,8 +137,12 @@ class CStdioFile {
   // Finish, then MoveIntoPlace: for a file that stands alone.
   void Close();
   // Closes without flushing and removes the temporary, whether finished or
-  // not; the final name is as it was. Reports nothing.
+  // not; the final name is as it was. Reports nothing: a temporary that
+  // stays is told by LeftBehindText.
   void Abandon();
+  // After a removal of the temporary that failed: "the temporary PATH could
+  // not be removed: REASON", to follow a message; empty when none stays.
+  const std::string& LeftBehindText() const { return m_temporary.LeftBehindText(); }
 
   // The bytes appended since Open: once the file is in place, its size.
   uint64_t BytesWritten() const { return m_nHandedOut + m_nUsed; }
@@ -153,11 +168,14 @@ class CStdioFile {
   // Closes the temporary if it is open and removes it; the thread's last
   // error is kept.
   void RemoveTemporary();
+  // `reason`, followed by LeftBehindText when a temporary stays.
+  std::string WithLeftBehind(const std::string& reason) const;
 
   std::string m_path;
   TemporaryFile m_temporary;
   // Who the temporary is, and the file once it has its name.
   FileIdentity m_identity;
+  std::vector<LeftoverTemporary> m_leftovers;
   std::unique_ptr<char[]> m_buffer;
   bool m_bWritingBehind = false;
   // Written behind: the buffer the thread writes from, and the thread.

@@ -5,6 +5,7 @@
 
 #include "core/entry_text.h"
 #include "core/path_parts.h"
+#include "org/org_output.h"
 #include "platform/job_thread.h"
 #include "platform/read_only_file.h"
 #include "platform/system_error.h"
@@ -19,8 +20,10 @@ bool WritePicture(const std::string& picturePath, const std::string& bytes, cons
   platform::CStdioFile file;
   const auto links = settings.force ? platform::CStdioFile::Links::kReplace : platform::CStdioFile::Links::kRefuse;
   const platform::CStdioFile::OpenResult opened = file.Open(picturePath, input, links);
+  const std::string refusal = platform::OpenRefusalText(opened);
+  ReportLeftoverTemporaries(reporter, file.Leftovers());
   if (opened != platform::CStdioFile::OpenResult::kOpened) {
-    reporter.ReportProblem(picturePath, "cannot write the picture: " + platform::OpenRefusalText(opened));
+    reporter.ReportProblem(picturePath, "cannot write the picture: " + refusal);
     return false;
   }
   try {

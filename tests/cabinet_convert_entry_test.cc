@@ -120,8 +120,10 @@ INSTANTIATE_TEST_SUITE_P(
                   kOneLine, "-", ""},
         EntryCase{"NotExtractedKeepsTheCabinetEntry", "a.cab", {}, Writes("w/a.cab", std::string(100, 'x')),
                   "w/a.cab", false, "-", "-", "not extracted: not a cabinet"},
-        EntryCase{"FailedExtractionDeletesNothing", "a.cab", {{"a.pl1", kRecords}, {"nosub\\x", "x"}}, nullptr,
-                  "w/a.cab", false, "-", kRecords, "not extracted: cannot create"},
+        // The extraction fails after its pulse record file: that goes again,
+        // made only to be converted.
+        EntryCase{"FailedExtractionRemovesThePl1ItMade", "a.cab", {{"a.pl1", kRecords}, {"nosub\\x", "x"}}, nullptr,
+                  "w/a.cab", false, "-", "-", "not extracted: cannot create"},
         // The cabinet holds no a.pl1: the conversion reports the missing
         // file, and what the cabinet holds is named.
         EntryCase{"CabinetWithoutItsPl1", "a.cab", {{"b.pl1", kRecords}, {"sub\\a.pl1", kRecords}},
@@ -150,9 +152,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<EntryCase>& info) { return info.param.label; });
 
 // A file error while writing the ORG file (a file size limit, in a child
-// process, that the extracted file stays within) passes on; the extracted
-// file stays for the user, and the ORG file that was there stays too.
-TEST(ConvertCabEntry, FileErrorPassesAndKeepsTheExtractedFile) {
+// process, that the extracted file stays within) passes on; the file the
+// extraction made only to convert it goes, as after any conversion, and
+// the ORG file that was there stays.
+TEST(ConvertCabEntry, FileErrorPassesAndRemovesTheExtractedFile) {
   if (test::kOnWindows) GTEST_SKIP() << test::kNoFileSizeLimit;
 #ifndef _WIN32
   // Sentences of long tokens make ORG lines longer than their 512-byte
@@ -180,9 +183,8 @@ TEST(ConvertCabEntry, FileErrorPassesAndKeepsTheExtractedFile) {
     return std::string("no file error");
   });
   EXPECT_EQ(result, dir / "a.org: cannot write: File too large");
-  EXPECT_EQ(test::ReadFile(dir / "a.pl1"), records);
   EXPECT_EQ(test::ReadFile(dir / "a.org"), "an earlier ORG file\r\n");
-  EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.cab", "a.org", "a.pl1"}));
+  EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.cab", "a.org"}));
 #endif
 }
 

@@ -338,6 +338,21 @@ bool IsTemporaryOf(const std::string& name, const std::string& outputName);
 // temporaries of any output, and whatever else merely looks like one.
 std::vector<std::string> TemporariesIn(const std::string& path);
 
+// Holds the existing file `path` open while this lives, as a run of
+// tessival holds each temporary it is writing: POSIX with the advisory lock
+// (flock), Windows with a handle that writes and lets others only read and
+// remove it. Throws std::runtime_error when the file cannot be held.
+class HeldFile {
+ public:
+  explicit HeldFile(const std::string& path);
+  ~HeldFile();
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+
+ private:
+  intptr_t m_handle = -1;
+};
+
 // Holds a program started while this lives (through two pipes it
 // inherits). Made with no names, at the first temporary the program
 // makes, between making it and arming it for the interrupt clean-up, with

@@ -2,6 +2,7 @@
 // processes, limits and programs started.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -244,6 +245,17 @@ std::vector<ThreadMask> BlockedSignalsOfEachThread(StartedProgram& program) {
   }
   return masks;
 }
+
+HeldFile::HeldFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (fd >= 0) ::close(fd);
+    throw std::runtime_error("cannot hold " + path);
+  }
+  m_handle = fd;
+}
+
+HeldFile::~HeldFile() { ::close(static_cast<int>(m_handle)); }
 
 TemporaryPause::TemporaryPause() { Open(kPauseVariable, ""); }
 

@@ -347,6 +347,15 @@ bool CatchConsoleEventsPassedOn() {
 void WaitForConsoleEventPassedOn() { ::WaitForSingleObject(s_eventPassedOn, INFINITE); }
 
 // Windows sends no signals: nothing to hold a run for.
+HeldFile::HeldFile(const std::string& path) {
+  const HANDLE file = ::CreateFileW(platform::WidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot hold " + path);
+  m_handle = reinterpret_cast<intptr_t>(file);
+}
+
+HeldFile::~HeldFile() { ::CloseHandle(reinterpret_cast<HANDLE>(m_handle)); }
+
 TemporaryPause::TemporaryPause() {}
 TemporaryPause::TemporaryPause(BetweenRenames) {}
 std::vector<ThreadMask> BlockedSignalsOfEachThread(StartedProgram&) { return {}; }
