@@ -66,7 +66,7 @@ bool CBatchDriver::ConvertConcurrently(const std::vector<std::string>& refusals,
   // only; the list's entries are changed only as they are told.
   std::mutex mutex;
   std::condition_variable changed;
-  // Each made once its entry is done: a list of a million names would
+  // Each kept once its entry is done: a list of a million names would
   // otherwise hold as many empty results from the start.
   std::vector<std::unique_ptr<EntryResult>> results(count);
   size_t running = 0;
