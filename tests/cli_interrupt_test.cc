@@ -180,13 +180,7 @@ TEST(CliInterrupt, SignalWhileATemporaryIsBeingArmedRemovesItToo) {
     }
     test::TemporaryPause pause;
     test::StartedProgram run(TESSIVAL_BINARY, args, dir.Path());
-    ASSERT_TRUE(pause.Reached()) << run.Err();
-    run.Signal(SIGTERM);
-    ASSERT_TRUE(pause.InterruptReached()) << run.Err();
-    pause.Release();
-    const int status = run.Wait();
-    ASSERT_TRUE(WIFSIGNALED(status)) << status << " " << run.Err();
-    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    ASSERT_TRUE(test::InterruptWhileHeld(run, pause, SIGTERM));
     EXPECT_EQ(run.Err(), "");
     EXPECT_EQ(test::TemporariesIn(dir.Path()), std::vector<std::string>{});
     for (const std::string& name : names) EXPECT_TRUE(test::ReadFile(dir / name) == pl1) << name;
@@ -212,13 +206,7 @@ TEST(CliInterrupt, SignalBetweenTheDbtRenamesLetsThePairFinish) {
     test::WriteFile(dir / "a_L.org", kEarlierOrg);
     test::TemporaryPause pause{test::TemporaryPause::BetweenRenames{}};
     test::StartedProgram run(TESSIVAL_BINARY, {jobs, "a.dbt"}, dir.Path());
-    ASSERT_TRUE(pause.Reached()) << run.Err();
-    run.Signal(SIGINT);
-    ASSERT_TRUE(pause.InterruptReached()) << run.Err();
-    pause.Release();
-    const int status = run.Wait();
-    ASSERT_TRUE(WIFSIGNALED(status)) << status << " " << run.Err();
-    EXPECT_EQ(WTERMSIG(status), SIGINT);
+    ASSERT_TRUE(test::InterruptWhileHeld(run, pause, SIGINT));
     EXPECT_EQ(run.Err(), "");
     EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.dbt", "a_H.org", "a_L.org"}));
     EXPECT_TRUE(test::ReadFile(dir / "a_H.org") == test::ReadFile(reference / "a_H.org"));

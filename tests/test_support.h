@@ -408,6 +408,17 @@ class TemporaryPause {
 ::testing::AssertionResult InterruptAtTemporaries(StartedProgram& program, TemporaryPause& pause,
                                                   const std::string& folder, int signal);
 
+// With `pause` made with no names (or between renames): waits until
+// `program` holds there, sends it `signal`, waits until the interrupt has
+// reached the clean-up (which then waits for the held thread's lock), lets
+// the program go on, and waits for its end. Fails, saying why, when it
+// ended early or not by that signal. POSIX only.
+::testing::AssertionResult InterruptWhileHeld(StartedProgram& program, TemporaryPause& pause, int signal);
+
+// Waits for `program`'s end; fails, saying why, unless `signal` ended it.
+// POSIX only.
+::testing::AssertionResult EndedBySignal(StartedProgram& program, int signal);
+
 // The signals each thread of the running `program` blocks (its mask, bit
 // N-1 for signal N), thread by thread, with the thread's name. A thread
 // waiting in sigwait shows the signals it waits for unblocked. Linux only.

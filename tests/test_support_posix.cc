@@ -337,6 +337,20 @@ void TemporaryPause::Release() {
   const ::testing::AssertionResult reached = WaitForTemporaries(program, pause, folder);
   if (!reached) return reached;
   program.Signal(signal);
+  return EndedBySignal(program, signal);
+}
+
+::testing::AssertionResult InterruptWhileHeld(StartedProgram& program, TemporaryPause& pause, int signal) {
+  if (!pause.Reached()) return ::testing::AssertionFailure() << "the run ended before it was held: " << program.Err();
+  program.Signal(signal);
+  if (!pause.InterruptReached()) {
+    return ::testing::AssertionFailure() << "the interrupt never reached the clean-up: " << program.Err();
+  }
+  pause.Release();
+  return EndedBySignal(program, signal);
+}
+
+::testing::AssertionResult EndedBySignal(StartedProgram& program, int signal) {
   const int status = program.Wait();
   if (!WIFSIGNALED(status)) {
     return ::testing::AssertionFailure() << "the run ended before it was interrupted: " << status << " "

@@ -370,6 +370,14 @@ void TemporaryPause::Release() {}
   return ::testing::AssertionFailure() << "WaitForTemporaries: Windows has no signals, and so no pause";
 }
 
+::testing::AssertionResult InterruptWhileHeld(StartedProgram&, TemporaryPause&, int) {
+  return ::testing::AssertionFailure() << "InterruptWhileHeld: Windows has no signals to send";
+}
+
+::testing::AssertionResult EndedBySignal(StartedProgram&, int) {
+  return ::testing::AssertionFailure() << "EndedBySignal: Windows has no signals";
+}
+
 ::testing::AssertionResult InterruptAtTemporaries(StartedProgram&, TemporaryPause&, const std::string&, int) {
   return ::testing::AssertionFailure() << "InterruptAtTemporaries: Windows has no signals to send";
 }
