@@ -62,6 +62,7 @@ void CBatchDriver::ConvertAll() {
   // What runs that did not finish left beside the outputs is looked for
   // afresh in each batch, not as the dialog's last batch found it.
   platform::ForgetListedFolders();
+  PrepareCarryOver();
   if (m_options.jobs > 1) {
     // Which entries meet is worked out beside the refusals: both look up
     // every entry in the file system, and a long list took as long again.
@@ -85,11 +86,14 @@ void CBatchDriver::ConvertAll() {
       path = m_inputList[i];
       m_frontEnd.EntryStarted(i, m_inputList.size(), m_inputList[i]);
       EntryOutcome outcome = EntryOutcome::kUnmarked;
-      if (refusals[i].empty()) {
-        outcome = ConvertEntry(m_inputList[i]);
-      } else {
+      if (!refusals[i].empty()) {
         m_frontEnd.ReportProblem(m_inputList[i], refusals[i]);
+      } else if (UpToDate(i)) {
+        outcome = EntryOutcome::kUpToDate;
+      } else {
+        outcome = ConvertEntry(m_inputList[i], CarriedFor(i));
       }
+      EntryDone(i);
       m_frontEnd.EntryFinished(i, m_inputList[i], outcome);
     } catch (const std::bad_alloc&) {
       throw OutOfMemoryError(path.empty() ? m_inputList[i] : path);
@@ -107,23 +111,65 @@ std::atomic<EntryOptionsObserver> s_entryOptionsObserver{nullptr};
 
 void SetEntryOptionsObserverForTests(EntryOptionsObserver observer) { s_entryOptionsObserver.store(observer); }
 
+void CBatchDriver::PrepareCarryOver() {
+  m_chains.clear();
+  m_lastOfChain.clear();
+  m_chainStates.clear();
+  m_upToDate.clear();
+  if (m_options.carryOver == CarryOver::kBatch && !m_options.update) return;
+  m_chains = CarryChains(m_inputList, m_options);
+  if (m_options.update) m_upToDate = UpToDateEntries(m_inputList, m_options, m_chains);
+  if (m_options.carryOver == CarryOver::kBatch) return;
+  m_lastOfChain.assign(m_inputList.size(), false);
+  std::vector<size_t> last(m_inputList.size());
+  for (size_t i = 0; i < m_inputList.size(); ++i) last[m_chains[i]] = i;
+  for (size_t i = 0; i < m_inputList.size(); ++i) {
+    if (m_chains[i] == i) m_lastOfChain[last[i]] = true;
+  }
+  // One slot per entry, filled only for a chain's first as it runs: the
+  // entries of a chain share a lane, so no two threads touch one slot.
+  m_chainStates.resize(m_inputList.size());
+}
+
+CarriedState& CBatchDriver::CarriedFor(size_t index) {
+  if (m_chainStates.empty()) return m_carried;
+  std::unique_ptr<CarriedState>& state = m_chainStates[m_chains[index]];
+  if (!state) state = std::make_unique<CarriedState>();
+  return *state;
+}
+
+void CBatchDriver::EntryDone(size_t index) {
+  // The samples left after a chain's last file go nowhere.
+  if (!m_chainStates.empty() && m_lastOfChain[index]) m_chainStates[m_chains[index]].reset();
+}
+
+std::vector<EntryPlan> CBatchDriver::Plan() const {
+  const ConversionOptions& options = m_options;
+  const std::vector<size_t> chains = options.update ? CarryChains(m_inputList, options) : std::vector<size_t>{};
+  const std::vector<bool> upToDate =
+      options.update ? UpToDateEntries(m_inputList, options, chains) : std::vector<bool>{};
+  return PlanEntries(m_inputList, options, MeetingOutputs(), upToDate);
+}
+
 EntryOutcome CBatchDriver::Dispatch(const InputKind& kind, std::string& entry, IConversionReporter& reporter,
-                                    const ConversionOptions& options) {
+                                    const ConversionOptions& options, CarriedState& carried) {
   if (const EntryOptionsObserver observer = s_entryOptionsObserver.load()) observer(options);
   try {
-    return kind.convert(entry, reporter, options, m_carried);
+    return kind.convert(entry, reporter, options, carried);
   } catch (const platform::CFileException& e) {
     throw CBatchFileError(e.Path(), e.what());
   }
 }
 
-EntryOutcome CBatchDriver::ConvertEntry(std::string& entry) {
+EntryOutcome CBatchDriver::ConvertEntry(std::string& entry) { return ConvertEntry(entry, m_carried); }
+
+EntryOutcome CBatchDriver::ConvertEntry(std::string& entry, CarriedState& carried) {
   const InputKind* kind = KindOf(entry);
   if (kind == nullptr) {
     m_frontEnd.EntryNotAWaveformFile(entry, NotAWaveformFileText());
     return EntryOutcome::kUnmarked;
   }
-  const EntryOutcome outcome = Dispatch(*kind, entry, m_frontEnd, m_options);
+  const EntryOutcome outcome = Dispatch(*kind, entry, m_frontEnd, m_options, carried);
   if (const char* mark = MarkOf(outcome)) {
     MarkEntry(entry, mark);
     RefreshControls(true, false);

@@ -13,10 +13,12 @@
 #ifndef TESSIVAL_BATCH_BATCH_DRIVER_H_
 #define TESSIVAL_BATCH_BATCH_DRIVER_H_
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "batch/batch_error.h"
+#include "batch/batch_plan.h"
 #include "batch/input_kinds.h"
 #include "batch/input_list.h"
 #include "core/conversion_options.h"
@@ -69,7 +71,19 @@ class CBatchDriver {
   // told as that entry's file error; memory that runs out while the front
   // end is told raises OutOfMemoryError once the threads have ended.
   // The closing refresh is made unless a file error ended the batch.
+  //
+  // The options' carry-over says which DBT files carry their samples to
+  // which (batch/batch_lanes.h CarryChains): by batch through m_carried,
+  // which outlives the batch; by folder or not at all through states of
+  // this batch alone. With an update, an entry whose ORG files are newer
+  // than its input (batch/batch_plan.h) is not converted: the front end is
+  // told it as finished with kUpToDate, and its text stays.
   void ConvertAll();
+
+  // What ConvertAll would do with each entry, looking only (batch/
+  // batch_plan.h): nothing is written, extracted, made or locked, and the
+  // front end is told nothing.
+  std::vector<EntryPlan> Plan() const;
 
   // Dispatches one entry to the converter of its kind; an entry of none is
   // refused (the front end is told: EntryNotAWaveformFile) and kUnmarked. A
@@ -97,7 +111,18 @@ class CBatchDriver {
  private:
   // The converter of `kind`; its output file's error raised as the batch's.
   EntryOutcome Dispatch(const InputKind& kind, std::string& entry, IConversionReporter& reporter,
-                        const ConversionOptions& options);
+                        const ConversionOptions& options, CarriedState& carried);
+  // ConvertEntry with the entry's carried state.
+  EntryOutcome ConvertEntry(std::string& entry, CarriedState& carried);
+  // Readies the chains and the update's verdicts of a batch about to run.
+  void PrepareCarryOver();
+  // The state the entry at `index` converts with: m_carried when the
+  // carry-over reaches the whole batch, else its chain's own.
+  CarriedState& CarriedFor(size_t index);
+  // After the entry at `index` ran: its chain's state goes with the last
+  // entry of the chain.
+  void EntryDone(size_t index);
+  bool UpToDate(size_t index) const { return !m_upToDate.empty() && m_upToDate[index]; }
   // ConvertAll with more than one job, the entries in `lanes`
   // (batch/batch_lanes.h); false when a file error ended it.
   bool ConvertConcurrently(const std::vector<std::string>& refusals, const std::vector<size_t>& lanes);
@@ -106,6 +131,13 @@ class CBatchDriver {
   IDialogControls* m_pControls = nullptr;
   ConversionOptions m_options;
   InputList m_inputList;
+  // Of the batch running: each entry's chain (its first entry), whether it
+  // is its chain's last, the states of the chains (empty when the
+  // carry-over reaches the whole batch), and the update's verdicts.
+  std::vector<size_t> m_chains;
+  std::vector<bool> m_lastOfChain;
+  std::vector<std::unique_ptr<CarriedState>> m_chainStates;
+  std::vector<bool> m_upToDate;
 };
 
 // Puts `mark` directly in front of the entry's current text.

@@ -46,6 +46,18 @@ const std::string& CanonicalFolderOf(const std::string& path, ResolvedFolders& r
   return at->second;
 }
 
+// The chains of chained kinds: the kind, and with a carry-over by folder
+// the folder as resolved.
+using ChainKey = std::pair<const InputKind*, std::string>;
+
+// The key of the chain that an entry of `kind` read in `folder` is in; false
+// when it is in none.
+bool ChainKeyOf(const InputKind* kind, const std::string& folder, const ConversionOptions& options, ChainKey& key) {
+  if (kind == nullptr || kind->lanes != LaneRule::kChain || options.carryOver == CarryOver::kNone) return false;
+  key = {kind, options.carryOver == CarryOver::kFolder ? folder : std::string()};
+  return true;
+}
+
 // Entries whose files a thread looks up at a time: enough that handing out
 // a share costs nothing beside the system's look-ups, few enough that a
 // list of thousands keeps every thread busy.
@@ -115,7 +127,7 @@ std::vector<size_t> BatchLanes(const InputList& entries, const ConversionOptions
   const ResolvedFolders::value_type* lastRead = nullptr;
   const ResolvedFolders::value_type* lastWritten = nullptr;
   std::unordered_map<std::string, size_t> extractedInto;  // folder -> an entry writing files there
-  std::unordered_map<const InputKind*, size_t> chains;     // kind -> its chain's first entry
+  std::map<ChainKey, size_t> chains;                        // chain -> its first entry
   // One file named twice (a link, a hard link, "./"): the second would find
   // it locked by the first, where one thread converts both.
   std::map<std::pair<uint64_t, uint64_t>, size_t> inputs;  // file -> its first entry
@@ -136,7 +148,9 @@ std::vector<size_t> BatchLanes(const InputList& entries, const ConversionOptions
       case LaneRule::kNone:
         break;
       case LaneRule::kChain: {
-        auto [at, added] = chains.emplace(kind, i);
+        ChainKey key;
+        if (!ChainKeyOf(kind, *read, options, key)) break;
+        auto [at, added] = chains.emplace(std::move(key), i);
         if (!added) Join(parent, at->second, i);
         break;
       }
@@ -162,4 +176,23 @@ std::vector<size_t> BatchLanes(const InputList& entries, const ConversionOptions
   std::vector<size_t> lanes(entries.size());
   for (size_t i = 0; i < entries.size(); ++i) lanes[i] = Root(parent, i);
   return lanes;
+}
+
+std::vector<size_t> CarryChains(const InputList& entries, const ConversionOptions& options) {
+  std::vector<size_t> first(entries.size());
+  std::map<ChainKey, size_t> chains;
+  ResolvedFolders resolved;
+  const ResolvedFolders::value_type* last = nullptr;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    first[i] = i;
+    const InputKind* kind = KindOf(entries[i]);
+    ChainKey key;
+    // Only a carry-over by folder needs the folder looked up.
+    const bool byFolder = options.carryOver == CarryOver::kFolder && kind != nullptr && kind->lanes == LaneRule::kChain;
+    if (!ChainKeyOf(kind, byFolder ? CanonicalFolderOf(entries[i], resolved, last) : std::string(), options, key)) {
+      continue;
+    }
+    first[i] = chains.emplace(std::move(key), i).first->second;
+  }
+  return first;
 }

@@ -26,4 +26,11 @@
 // the same value run one at a time, in list order.
 std::vector<size_t> BatchLanes(const InputList& entries, const ConversionOptions& options);
 
+// For each entry, the first entry of the chain it carries over in (entries
+// of a kind whose lane rule is a chain, batch/input_kinds.h), as the
+// options' carry-over lays chains out: every entry of the kind; those of
+// the kind in one folder (as the system resolves it, as for lanes); none.
+// An entry in no chain is its own first.
+std::vector<size_t> CarryChains(const InputList& entries, const ConversionOptions& options);
+
 #endif  // TESSIVAL_BATCH_BATCH_LANES_H_

@@ -18,6 +18,16 @@ static_assert(kMaxJobs >= 1000 && kMaxJobs <= 9999, "kMaxJobsDigits is the digit
 constexpr std::string_view kDigits = "0123456789";
 constexpr unsigned kDecimalBase = 10;
 
+struct CarryOverWord {
+  CarryOver carryOver;
+  std::string_view word;
+};
+constexpr CarryOverWord kCarryOverWords[] = {
+    {CarryOver::kBatch, "batch"},
+    {CarryOver::kFolder, "folder"},
+    {CarryOver::kNone, "none"},
+};
+
 }  // namespace
 
 bool SetJobs(ConversionOptions& options, std::string_view text, std::string& why) {
@@ -58,4 +68,24 @@ bool SetOutputFolder(ConversionOptions& options, const std::string& folder, std:
   options.outputFolder = folder;
   if (!IsFolderSeparator(options.outputFolder.back())) options.outputFolder += '/';
   return true;
+}
+
+bool SetCarryOver(ConversionOptions& options, std::string_view text, std::string& why) {
+  std::string words;
+  for (const CarryOverWord& w : kCarryOverWords) {
+    if (w.word == text) {
+      options.carryOver = w.carryOver;
+      return true;
+    }
+    words += std::string(words.empty() ? "" : ", ") + "'" + std::string(w.word) + "'";
+  }
+  why = "invalid carry-over '" + std::string(text) + "' (one of " + words + ")";
+  return false;
+}
+
+std::string_view CarryOverName(CarryOver carryOver) {
+  for (const CarryOverWord& w : kCarryOverWords) {
+    if (w.carryOver == carryOver) return w.word;
+  }
+  return {};
 }

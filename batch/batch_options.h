@@ -36,4 +36,12 @@ bool SetNameEncoding(ConversionOptions& options, const std::string& encoding, st
 // what the system found there.
 bool SetOutputFolder(ConversionOptions& options, const std::string& folder, std::string& why);
 
+// Reads `text` as the carry-over's reach: "batch", "folder" or "none"
+// (CarryOver). False, with `why` naming `text` and the words there are,
+// for anything else; `options` is then unchanged.
+bool SetCarryOver(ConversionOptions& options, std::string_view text, std::string& why);
+
+// The word SetCarryOver reads for `carryOver`.
+std::string_view CarryOverName(CarryOver carryOver);
+
 #endif  // TESSIVAL_BATCH_BATCH_OPTIONS_H_

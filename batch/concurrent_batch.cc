@@ -128,11 +128,13 @@ bool CBatchDriver::ConvertConcurrently(const std::vector<std::string>& refusals,
         const InputKind* kind = KindOf(result->row);
         if (kind == nullptr) {
           result->noKind = true;
-        } else if (refusals[i].empty()) {
-          result->outcome = Dispatch(*kind, result->row, *result->recorder, entryOptions);
-          if (const char* mark = MarkOf(result->outcome)) MarkEntry(result->row, mark);
-        } else {
+        } else if (!refusals[i].empty()) {
           result->recorder->ReportProblem(result->row, refusals[i]);
+        } else if (UpToDate(i)) {
+          result->outcome = EntryOutcome::kUpToDate;
+        } else {
+          result->outcome = Dispatch(*kind, result->row, *result->recorder, entryOptions, CarriedFor(i));
+          if (const char* mark = MarkOf(result->outcome)) MarkEntry(result->row, mark);
         }
       } catch (const CBatchFileError& e) {
         result->fileError = e.what();
@@ -141,6 +143,7 @@ bool CBatchDriver::ConvertConcurrently(const std::vector<std::string>& refusals,
       }
       if (result) result->seconds = std::chrono::duration<double>(Clock::now() - start).count();
 
+      EntryDone(i);
       lock.lock();
       --running;
       ++finished;

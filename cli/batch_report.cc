@@ -22,6 +22,8 @@ constexpr const char kNotConverted[] = "not_converted";
 constexpr const char kDropped[] = "dropped";
 constexpr const char kNotVisited[] = "not_visited";
 constexpr const char kNotAWaveformFile[] = "not_a_waveform_file";
+constexpr const char kUpToDate[] = "up_to_date";
+constexpr const char kWouldConvert[] = "would_convert";
 
 std::string Hex(const std::string& bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";
@@ -114,9 +116,31 @@ void CBatchReport::Output(const std::string& path, uint64_t bytes, uint64_t line
 void CBatchReport::Finished(size_t index, const std::string& row, EntryOutcome outcome, double seconds) {
   Started(index);
   if (Entry* entry = Current()) {
-    entry->outcome = IsConverted(outcome) ? kConverted : kNotConverted;
-    entry->row = row;
+    entry->outcome = IsConverted(outcome) ? kConverted : outcome == EntryOutcome::kUpToDate ? kUpToDate : kNotConverted;
+    // An entry left alone prints no row.
+    if (outcome != EntryOutcome::kUpToDate) entry->row = row;
     entry->seconds = seconds;
+  }
+  m_current.reset();
+}
+
+void CBatchReport::Planned(size_t index, const EntryPlan& plan, const std::string& reason) {
+  Started(index);
+  if (Entry* entry = Current()) {
+    switch (plan.action) {
+      case EntryPlan::Action::kConvert:
+        entry->outcome = kWouldConvert;
+        entry->wouldWrite = plan.outputs;
+        break;
+      case EntryPlan::Action::kUpToDate:
+        entry->outcome = kUpToDate;
+        break;
+      case EntryPlan::Action::kRefused:
+      case EntryPlan::Action::kNoKind:
+        entry->outcome = kNotConverted;
+        entry->reasons.push_back(reason);
+        break;
+    }
   }
   m_current.reset();
 }
@@ -141,7 +165,8 @@ std::string CBatchReport::Json(int exitStatus) const {
     double seconds = 0;
   } sums;
   ::Json counts = ::Json::object();
-  for (const char* outcome : {kConverted, kNotConverted, kDropped, kNotVisited, kNotAWaveformFile}) {
+  for (const char* outcome :
+       {kConverted, kNotConverted, kDropped, kNotVisited, kNotAWaveformFile, kUpToDate, kWouldConvert}) {
     counts[outcome] = 0;
   }
   for (const Entry& e : m_entries) {
@@ -171,6 +196,11 @@ std::string CBatchReport::Json(int exitStatus) const {
       sums.lines += o.lines;
     }
     entry["outputs"] = std::move(outputs);
+    if (m_bDryRun && e.outcome == kWouldConvert) {
+      ::Json wouldWrite = ::Json::array();
+      for (const std::string& path : e.wouldWrite) wouldWrite.push_back(PathObject(path));
+      entry["would_write"] = std::move(wouldWrite);
+    }
     entry["samples"] = samples;
     entry["seconds"] = e.seconds;
     sums.samples += samples;
@@ -190,6 +220,8 @@ std::string CBatchReport::Json(int exitStatus) const {
   ::Json report = ::Json::object();
   report["format"] = kFormat;
   report["version"] = kFormatVersion;
+  report["carry_over"] = m_carryOver;
+  report["dry_run"] = m_bDryRun;
   report["entries"] = std::move(entries);
   report["totals"] = std::move(totals);
   report["errors"] = m_errors;

@@ -15,10 +15,17 @@
 #include <string>
 #include <vector>
 
+#include "batch/batch_plan.h"
 #include "core/entry_outcome.h"
 
 class CBatchReport {
  public:
+  // How the run was made: the carry-over's word (batch/batch_options.h),
+  // and whether it only planned (a dry run).
+  void SetRun(std::string carryOver, bool dryRun) {
+    m_carryOver = std::move(carryOver);
+    m_bDryRun = dryRun;
+  }
   // A name set aside before the list was made, with why.
   void NotAWaveformFile(const std::string& path, const std::string& reason);
   // An entry dropped on import for `kept`. Told in list order.
@@ -33,6 +40,9 @@ class CBatchReport {
   void Warning(const std::string& text);
   void Output(const std::string& path, uint64_t bytes, uint64_t lines, uint64_t samples);
   void Finished(size_t index, const std::string& row, EntryOutcome outcome, double seconds);
+  // What a dry run found the entry at `index` would come to; `reason`
+  // with the path, as the run would tell it.
+  void Planned(size_t index, const EntryPlan& plan, const std::string& reason);
   // The entry in progress ended the batch with a file error: not converted.
   void FileError(const std::string& text, double seconds);
   // Not tied to an entry (standard output that cannot be written).
@@ -56,6 +66,7 @@ class CBatchReport {
     std::vector<std::string> reasons;
     std::vector<std::string> warnings;
     std::vector<OutputFile> outputs;
+    std::vector<std::string> wouldWrite;  // a dry run's
     double seconds = 0;
     bool waveform = true;
   };
@@ -66,6 +77,8 @@ class CBatchReport {
   std::vector<size_t> m_listAt;   // list index -> index in m_entries
   std::optional<size_t> m_current;
   std::vector<std::string> m_errors;
+  std::string m_carryOver = "batch";
+  bool m_bDryRun = false;
 };
 
 #endif  // TESSIVAL_CLI_BATCH_REPORT_H_

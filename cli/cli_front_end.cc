@@ -108,9 +108,16 @@ double CCliFrontEnd::EntrySeconds() const {
 }
 
 void CCliFrontEnd::EntryFinished(size_t index, const std::string& row, EntryOutcome outcome) {
-  if (!IsConverted(outcome)) m_bAllConverted = false;
   EraseProgress();
   m_progressPath.clear();
+  // Left alone by an update: no row, so that the rows of a re-run over an
+  // archive are what it converted.
+  if (outcome == EntryOutcome::kUpToDate) {
+    if (m_settings.verbose && !m_settings.quiet) Diagnose(m_entry + ": up to date");
+    if (m_report != nullptr) m_report->Finished(index, row, outcome, EntrySeconds());
+    return;
+  }
+  if (!IsConverted(outcome)) m_bAllConverted = false;
   const double seconds = EntrySeconds();
   // Statistics of what was converted; an entry that was not has its reason.
   if (m_settings.verbose && !m_settings.quiet && IsConverted(outcome)) {

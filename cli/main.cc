@@ -12,6 +12,7 @@
 #include "batch/report_file.h"
 #include "cli/batch_report.h"
 #include "cli/cli_front_end.h"
+#include "cli/dry_run.h"
 #include "cli/name_list.h"
 #include "cli/option_parser.h"
 #include "cli/report_name.h"
@@ -81,7 +82,19 @@ constexpr const char kHelpAfterKinds[] =
     "                        read the names stored in a cabinet without the UTF-8\n"
     "                        flag in code page ENC (936, SHIFT_JIS, ...; default:\n"
     "                        the system's, 936 on Linux), or 'bytes' to keep them\n"
-    "                        as stored\n";
+    "                        as stored\n"
+    // What DBT files carry over, re-runs and plans.
+    "      --carry-over=MODE samples after a DBT file's last header frame open the\n"
+    "                        next DBT file's first lines: 'batch' (the default) in\n"
+    "                        list order over the whole batch, 'folder' only within\n"
+    "                        one folder (each folder a chain of its own), 'none'\n"
+    "                        never (each file alone)\n"
+    "  -u, --update          leave alone a file whose ORG files all exist and are\n"
+    "                        newer than it (a DBT chain only when every file of it\n"
+    "                        is); no row is printed for it\n"
+    "  -n, --dry-run         print what each file would come to (the ORG files it\n"
+    "                        would write, or why not, or up to date) and write,\n"
+    "                        extract and lock nothing; --report writes the plan\n";
 // After --plot (cli/plot_command.h): the last options and the exit statuses.
 constexpr const char kHelpStatus[] =
     "  -h, --help            display this help and exit\n"
@@ -97,7 +110,8 @@ constexpr const char kHelpStatus[] =
 
 enum OptionId {
   kOutputDir, kForce, kFilesFrom, kNull, kReport, kQuiet, kVerbose, kJobs, kNameEncoding, kHelpOption, kVersionOption,
-  kPlot
+  kPlot,
+  kCarryOver, kUpdate, kDryRun,
 };
 
 const std::vector<OptionDef> kOptions = {
@@ -105,6 +119,7 @@ const std::vector<OptionDef> kOptions = {
     {kNull, "null", '0', false},           {kReport, "report", 0, true},      {kQuiet, "quiet", 'q', false},
     {kVerbose, "verbose", 'v', false},     {kJobs, "jobs", 'j', true},        {kHelpOption, "help", 'h', false},
     {kNameEncoding, "name-encoding", 0, true}, {kVersionOption, "version", 0, false}, {kPlot, "plot", 0, false},
+    {kCarryOver, "carry-over", 0, true},       {kUpdate, "update", 'u', false},       {kDryRun, "dry-run", 'n', false},
 };
 
 // Where the help's text on each input kind begins: after "  FILE.pl1" and
@@ -167,6 +182,7 @@ int main(int argc, char** argv) {
     return RunPlotCommand(arguments, s_stdout, s_stderr);
   }
   bool plotAfter = false;
+  bool dryRun = false;
   const ParsedArguments parsed = ParseArguments(arguments, kOptions);
   ConversionOptions options;
   CliSettings settings;
@@ -217,6 +233,15 @@ int main(int argc, char** argv) {
       case kPlot:
         if (!PlottingAvailable()) return UsageError(std::string("--plot: ") + kPlottingLeftOut);
         plotAfter = true;
+        break;
+      case kCarryOver:
+        if (!SetCarryOver(options, option.value, why)) return UsageError(why);
+        break;
+      case kUpdate:
+        options.update = true;
+        break;
+      case kDryRun:
+        dryRun = true;
         break;
       case kHelpOption:
         s_stdout.Write(HelpText());
@@ -290,7 +315,9 @@ int main(int argc, char** argv) {
   settings.rowsToTerminal = platform::IsTerminal(platform::StandardStream::kOutput);
   settings.printRows = !reportToStdout;
   CCliFrontEnd frontEnd(s_stdout, s_stderr, settings, reportPath ? &report : nullptr);
-  if (plotter) frontEnd.SetConvertedHook(MakePlotHook(plotter, options.force, frontEnd));
+  // A plan draws nothing.
+  if (plotter && !dryRun) frontEnd.SetConvertedHook(MakePlotHook(plotter, options.force, frontEnd));
+  report.SetRun(std::string(CarryOverName(options.carryOver)), dryRun);
   // Memory that runs out before the first entry starts (the names sorted,
   // the report's list, the batch's lanes) stops the command as a list that
   // cannot be read does; once the batch runs, the driver ends it as at a
@@ -325,15 +352,29 @@ int main(int argc, char** argv) {
     return cannotPrepare();
   }
   int status;
-  try {
-    driver.ConvertAll();
-    const bool allDone = frontEnd.AllConverted() && !someSkipped && !frontEnd.OutputFailed();
-    status = frontEnd.FileErrorSeen() ? kExitFileError : allDone ? kExitAllConverted : kExitSomeNotConverted;
-  } catch (const CBatchFileError& e) {
-    frontEnd.FileError(std::string(e.what()) + " (the remaining files were not converted)");
-    status = kExitFileError;
-  } catch (const std::bad_alloc&) {
-    return cannotPrepare();
+  if (dryRun) {
+    try {
+      const DryRunResult planned =
+          PrintPlan(driver.Entries(), driver.Plan(), s_stdout,
+                    {.printLines = !reportToStdout, .quiet = settings.quiet, .linesToTerminal = settings.rowsToTerminal},
+                    reportPath ? &report : nullptr);
+      if (planned.outputFailed) frontEnd.StandardOutputFailed(platform::LastErrorCode());
+      status = planned.allWouldConvert && !someSkipped && !planned.outputFailed ? kExitAllConverted
+                                                                                : kExitSomeNotConverted;
+    } catch (const std::bad_alloc&) {
+      return cannotPrepare();
+    }
+  } else {
+    try {
+      driver.ConvertAll();
+      const bool allDone = frontEnd.AllConverted() && !someSkipped && !frontEnd.OutputFailed();
+      status = frontEnd.FileErrorSeen() ? kExitFileError : allDone ? kExitAllConverted : kExitSomeNotConverted;
+    } catch (const CBatchFileError& e) {
+      frontEnd.FileError(std::string(e.what()) + " (the remaining files were not converted)");
+      status = kExitFileError;
+    } catch (const std::bad_alloc&) {
+      return cannotPrepare();
+    }
   }
   if (!reportPath) return status;
 

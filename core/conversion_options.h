@@ -12,6 +12,14 @@
 // The name encoding that keeps every stored name's bytes as they are.
 inline constexpr const char kNameEncodingBytes[] = "bytes";
 
+// Where what a kind carries from one file to the next (the DBT files'
+// samples after their last header frame) may reach.
+enum class CarryOver {
+  kBatch,   // every file of the kind in the batch, in list order (and the dialog's later batches)
+  kFolder,  // the files of one folder, in list order; each folder a chain of its own
+  kNone,    // no file carries into another
+};
+
 struct ConversionOptions {
   // Replace what a careful run refuses to replace: a symbolic link at an
   // output's name (the link itself, never what it leads to), and a file in
@@ -35,6 +43,10 @@ struct ConversionOptions {
   // report): no file a cabinet holds may be extracted under one, where the
   // report would then replace it.
   std::vector<std::string> reservedNames;
+  CarryOver carryOver = CarryOver::kBatch;
+  // Leave an entry alone whose ORG files all exist and are newer than its
+  // input (for a chain, every file of it so).
+  bool update = false;
 
   // Where a file named like `path` (a path or a bare name) is written: the
   // same path without an output folder, else its last part in that folder.

@@ -3,6 +3,7 @@
 const char* MarkOf(EntryOutcome outcome) {
   switch (outcome) {
     case EntryOutcome::kUnmarked:
+    case EntryOutcome::kUpToDate:
       return nullptr;
     case EntryOutcome::kConverted:
       return "成功转换：";

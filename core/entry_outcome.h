@@ -8,6 +8,9 @@ enum class EntryOutcome {
   // front end (an input that cannot be read, an output that cannot be made).
   kUnmarked,
   kConverted,
+  // Not converted because its ORG files are newer than its input (an
+  // update); the entry keeps its text.
+  kUpToDate,
   // DBT failures that carry a mark of their own.
   kDbtCannotOpen,
   kDbtCannotView,

@@ -24,6 +24,11 @@
 std::string OpenOrgOutput(platform::CStdioFile& file, const std::string& orgPath, const platform::FileIdentity& input,
                           const ConversionOptions& options, IConversionReporter& reporter);
 
+// Why OpenOrgOutput would refuse `orgPath` now, in its words; empty when
+// it would open it. Nothing is made, and no leftover is looked for.
+std::string WhyOrgOutputRefused(const std::string& orgPath, const platform::FileIdentity& input,
+                                const ConversionOptions& options);
+
 // Tells `reporter` of each temporary that a run which did not finish left
 // (platform/leftover_temporaries.h), as a warning of the temporary itself:
 // "PATH: warning: removed a temporary left by a run that did not finish".

@@ -39,6 +39,15 @@ bool SizeOfNamedFile(const std::string& path, uint64_t& size);
 // Who the file `path` names is; unknown when it cannot be looked up.
 FileIdentity IdentityOfNamedFile(const std::string& path);
 
+// When the file `path` names was last written, in the system's own units
+// (only compared with another such time); false when it cannot be looked
+// up.
+bool LastWriteTimeOfNamedFile(const std::string& path, int64_t& time);
+
+// The same of the regular file that bears the name itself; false for a
+// link, a folder, anything else, or nothing there.
+bool LastWriteTimeOfRegularFile(const std::string& path, int64_t& time);
+
 // --- One state of a file, the name itself (a link is not followed)
 
 // What tells one state of a regular file from every other: who it is, its

@@ -46,6 +46,29 @@ FileIdentity IdentityOfNamedFile(const std::string& path) {
   return posix::IdentityOf(st);
 }
 
+namespace {
+
+int64_t LastWriteTimeFrom(const struct stat& st) {
+  constexpr int64_t kNanosecondsPerSecond = 1000000000;
+  return static_cast<int64_t>(st.st_mtim.tv_sec) * kNanosecondsPerSecond + st.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
+bool LastWriteTimeOfNamedFile(const std::string& path, int64_t& time) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  time = LastWriteTimeFrom(st);
+  return true;
+}
+
+bool LastWriteTimeOfRegularFile(const std::string& path, int64_t& time) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  time = LastWriteTimeFrom(st);
+  return true;
+}
+
 bool SizeOfNamedFile(const std::string& path, uint64_t& size) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return false;

@@ -142,6 +142,38 @@ FileIdentity IdentityOfNamedFile(const std::string& path) {
   return identity;
 }
 
+namespace {
+
+int64_t TimeValue(const FILETIME& time) {
+  return static_cast<int64_t>((static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+}
+
+}  // namespace
+
+bool LastWriteTimeOfNamedFile(const std::string& path, int64_t& time) {
+  const HANDLE handle = ::CreateFileW(WidePath(path).c_str(), FILE_READ_ATTRIBUTES, win32::kShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  FILETIME written;
+  const bool known = ::GetFileTime(handle, nullptr, nullptr, &written) != 0;
+  win32::CloseKeepingError(handle);
+  if (known) time = TimeValue(written);
+  return known;
+}
+
+bool LastWriteTimeOfRegularFile(const std::string& path, int64_t& time) {
+  const HANDLE handle = ::CreateFileW(WidePath(path).c_str(), FILE_READ_ATTRIBUTES, win32::kShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                                      nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  FILETIME written;
+  const bool known = win32::LookAtHandle(handle).found == Found::kRegular &&
+                     ::GetFileTime(handle, nullptr, nullptr, &written) != 0;
+  win32::CloseKeepingError(handle);
+  if (known) time = TimeValue(written);
+  return known;
+}
+
 bool SizeOfNamedFile(const std::string& path, uint64_t& size) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!AttributesOf(path, data)) return false;

@@ -60,6 +60,15 @@ CFileException::CFileException(std::string path, std::string operation, std::str
 
 CStdioFile::~CStdioFile() { Abandon(); }
 
+CStdioFile::OpenResult CStdioFile::LookBeforeOpen(const std::string& path, const FileIdentity& mustNotBe,
+                                                  Links links) {
+  const size_t slash = path.find_last_of(fs::FolderSeparators());
+  const size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+  const std::string folderPath = path.substr(0, nameAt);
+  const std::string leaf = path.substr(nameAt);
+  return Refusal(fs::LookAt(kNoHandle, folderPath, leaf), folderPath, leaf, mustNotBe, links);
+}
+
 CStdioFile::OpenResult CStdioFile::Open(const std::string& path, const FileIdentity& mustNotBe, Links links) {
   Abandon();
   m_leftovers.clear();

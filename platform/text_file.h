@@ -100,6 +100,11 @@ class CStdioFile {
   // owner and group) of the regular file it replaces. An unfinished file of
   // an earlier Open is abandoned first.
   OpenResult Open(const std::string& path, const FileIdentity& mustNotBe, Links links = Links::kRefuse);
+  // What Open would find at `path` now, making nothing: kOpened when it
+  // would make the file (a plan of what a run would do, which a later
+  // change of the folder may still overturn).
+  static OpenResult LookBeforeOpen(const std::string& path, const FileIdentity& mustNotBe,
+                                   Links links = Links::kRefuse);
   bool IsOpen() const { return m_temporary.IsOpen(); }
   // What the last Open found of the temporaries that runs which did not
   // finish left at `path` (platform/leftover_temporaries.h), for the caller

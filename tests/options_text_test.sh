@@ -146,10 +146,11 @@ parsed() {
       message=$(cd "$work" && "$tessival" "$@" "-$letter" 2>&1 >/dev/null) || status=$?
       case $message in
         *"invalid option -- '$letter'"*) ;;
-        *"option requires an argument -- '$letter'"*) echo "-$letter=" ;;
-        "tessival: "*) echo "-$letter" ;;
+        # printf, not echo: echo would take "-n" and "-e" as its own options.
+        *"option requires an argument -- '$letter'"*) printf '%s\n' "-$letter=" ;;
+        "tessival: "*) printf '%s\n' "-$letter" ;;
         # The help, answered on standard output.
-        "") ((status == 0)) && echo "-$letter" || echo "(-$letter: status $status)" ;;
+        "") ((status == 0)) && printf '%s\n' "-$letter" || echo "(-$letter: status $status)" ;;
         *) echo "(-$letter: $message)" ;;
       esac
     done

@@ -4,8 +4,9 @@
 # A batch cut into tasks by tools/split_batch.sh and run by GNU parallel
 # gives what one run gives: the same files (ORG files, cabinets' files, the
 # inputs untouched) and, once tools/combine_reports.sh has joined the tasks'
-# reports, the same report (the timing fields aside) and exit status; a
-# report of another version is not joined with them. The
+# reports, the same report (the timing fields aside) and exit status, also
+# for a re-run with -u; a report of another version, or of a run made with
+# another --carry-over, is not joined with them. The
 # batch holds what must not be split: a DBT chain over two folders,
 # duplicates, cabinets whose files meet other inputs in their folder.
 #
@@ -92,4 +93,25 @@ status=0
 ((status == 2)) || fail "a report of version 1 was combined (status $status)"
 [[ $(cat "$work/mixed.err") == "combine_reports.sh: $work/old.json: not a tessival report of version 2" ]] ||
   fail "a report of version 1 was refused with: $(cat "$work/mixed.err")"
+# Nor one of a run made otherwise.
+jq '.carry_over = "none"' "$work/single.json" >"$work/other.json"
+status=0
+"$source/tools/combine_reports.sh" "$work"/tasks/*.json "$work/other.json" >"$work/mixed.json" 2>"$work/mixed.err" ||
+  status=$?
+((status == 2)) || fail "a report of another carry-over was combined (status $status)"
+grep -q "other.json: not made as" "$work/mixed.err" || fail "another carry-over was refused with: $(cat "$work/mixed.err")"
+
+# A re-run of both with -u leaves the same entries alone, and the same
+# report comes of it.
+rm -f "$work"/tasks/*.json
+single_status=0
+(cd "$work/single" && "$tessival" -u -q -0 --files-from="$work/names" --report="$work/single.json") ||
+  single_status=$?
+(cd "$work/split" &&
+  parallel --halt never "'$tessival' -u -q -0 --files-from={} --report={.}.json" :::: "$work/task-files") || true
+"$source/tools/combine_reports.sh" "$work"/tasks/*.json >"$work/combined.json"
+diff -r "$work/single" "$work/split" || fail "the split re-run's files differ from the single re-run's"
+diff <(jq "$untimed" "$work/single.json") <(jq "$untimed" "$work/combined.json") ||
+  fail "the combined report of the re-run differs from the single re-run's"
+(($(jq .totals.up_to_date "$work/single.json") > 10)) || fail "the re-run left too little alone"
 echo "split into $nonempty tasks: the same files, report and exit status as one run"

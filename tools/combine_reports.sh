@@ -7,7 +7,9 @@
 # in byte-wise order of its path (the order of one run's list; a path that
 # is not UTF-8 sorts by its mended text); the totals summed again; the
 # errors of all tasks; the highest exit status. Reports of another shape
-# than version 2 are refused (status 2): their fields do not say the same.
+# than version 2 are refused (status 2): their fields do not say the same;
+# so are reports of runs made otherwise than the first (another
+# --carry-over, or plans of -n beside conversions), which are no one run.
 set -euo pipefail
 if (($# < 1)); then
   echo "usage: ${0##*/} REPORT..." >&2
@@ -17,6 +19,12 @@ for report in "$@"; do
   jq -e '.format == "tessival report" and .version == 2' "$report" >/dev/null ||
     { echo "combine_reports.sh: $report: not a tessival report of version 2" >&2; exit 2; }
 done
+first=$1
+for report in "$@"; do
+  jq -e --slurpfile first "$first" '.carry_over == $first[0].carry_over and .dry_run == $first[0].dry_run' \
+    "$report" >/dev/null ||
+    { echo "combine_reports.sh: $report: not made as $first was (--carry-over, -n)" >&2; exit 2; }
+done
 exec jq -s '
   (map(.entries[]) | map(select(.kind == null))) as $others |
   (map(.entries[]) | map(select(.kind != null)) | sort_by(.input.path)) as $listed |
@@ -25,6 +33,8 @@ exec jq -s '
   {
     format: .[0].format,
     version: .[0].version,
+    carry_over: .[0].carry_over,
+    dry_run: .[0].dry_run,
     entries: $entries,
     totals: {
       entries: ($entries | length),
@@ -33,6 +43,8 @@ exec jq -s '
       dropped: count("dropped"),
       not_visited: count("not_visited"),
       not_a_waveform_file: count("not_a_waveform_file"),
+      up_to_date: count("up_to_date"),
+      would_convert: count("would_convert"),
       outputs: ($entries | map(.outputs | length) | add // 0),
       bytes: ($entries | map(.outputs[].bytes) | add // 0),
       lines: ($entries | map(.outputs[].lines) | add // 0),
