@@ -81,6 +81,21 @@ std::vector<std::string> NamesIn(const std::string& path) {
   return names;
 }
 
+std::map<std::string, std::string> SnapshotOf(const std::string& path) {
+  std::map<std::string, std::string> snapshot;
+  for (const auto& entry : fs::recursive_directory_iterator(FsPath(path))) {
+    std::string name = Utf8Path(entry.path().lexically_relative(FsPath(path)));
+    std::replace(name.begin(), name.end(), '\\', '/');
+    const std::string full = path + "/" + name;
+    std::string what = IdentityOf(full);
+    if (entry.is_regular_file() && !entry.is_symlink()) {
+      what += " written " + std::to_string(ModifiedTime(full)) + " bytes " + ReadFile(full);
+    }
+    snapshot[name] = what;
+  }
+  return snapshot;
+}
+
 void WriteRepeated(const std::string& path, const std::string& block, size_t times) {
   std::ofstream out(FsPath(path), std::ios::binary | std::ios::trunc);
   for (size_t i = 0; i < times && out; ++i) out.write(block.data(), static_cast<std::streamsize>(block.size()));

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,6 +57,12 @@ std::string ViewPattern(size_t n);
 std::string ExpectedView(const std::string& content, uint64_t offset, size_t length);
 // The names in the folder `path`, sorted ("." and ".." left out).
 std::vector<std::string> NamesIn(const std::string& path);
+// Everything under the folder `path`, links not followed: each name
+// (relative, '/' between parts) with what it is (IdentityOf), and for a
+// regular file its last-write time and bytes. Equal snapshots before and
+// after a run mean it wrote, replaced and removed nothing there.
+std::map<std::string, std::string> SnapshotOf(const std::string& path);
+
 // Writes `block` `times` over, for inputs too large to hold at once.
 void WriteRepeated(const std::string& path, const std::string& block, size_t times);
 // Makes a sparse file of `size` bytes (zeros), for sizes too large to write.
