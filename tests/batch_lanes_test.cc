@@ -22,6 +22,9 @@ struct LanesCase {
   std::string outputFolder;  // "" for none
   std::vector<size_t> lanes;
   bool throughLink = false;
+  CarryOver carryOver = CarryOver::kBatch;
+  // The DBT chains (CarryChains), where the case is about them.
+  std::vector<size_t> chains = {};
 };
 
 void PrintTo(const LanesCase& c, std::ostream* os) { *os << c.name; }
@@ -39,6 +42,15 @@ const LanesCase kLanesCases[] = {
     // With an output folder every entry writes into it.
     {"an output folder with a cabinet", {"p/a.pl1", "q/b.cab", "q/c.pl1"}, "q/", {0, 0, 0}},
     {"an output folder without one", {"p/a.pl1", "q/b.pl1"}, "q/", {0, 1}},
+    {"one chain of DBT files by default", {"p/a.dbt", "p/b.pl1", "q/c.DBT"}, "", {0, 1, 0}, false,
+     CarryOver::kBatch, {0, 1, 0}},
+    // A folder however it is named; another folder a chain and lane of its own.
+    {"a chain of DBT files per folder", {"p/a.dbt", "q/b.dbt", "l/c.dbt", "q/../p/d.dbt", "p/e.pl1"}, "",
+     {0, 1, 0, 0, 4}, true, CarryOver::kFolder, {0, 1, 0, 0, 4}},
+    {"no chain without carry-over", {"p/a.dbt", "p/b.dbt"}, "", {0, 1}, false, CarryOver::kNone, {0, 1}},
+    // A cabinet's folder still joins what the chains leave apart.
+    {"a cabinet joins a folder's DBT files", {"p/a.cab", "p/b.dbt", "p/c.dbt"}, "", {0, 0, 0}, false,
+     CarryOver::kNone, {0, 1, 2}},
 };
 
 class BatchLanesMeet : public ::testing::TestWithParam<LanesCase> {};
@@ -58,7 +70,11 @@ TEST_P(BatchLanesMeet, ThroughDbtChainsAndCabinetFolders) {
   for (const std::string& entry : c.entries) entries.push_back(d + entry);
   ConversionOptions options;
   if (!c.outputFolder.empty()) options.outputFolder = d + c.outputFolder;
+  options.carryOver = c.carryOver;
   EXPECT_EQ(BatchLanes(entries, options), c.lanes);
+  if (!c.chains.empty()) {
+    EXPECT_EQ(CarryChains(entries, options), c.chains);
+  }
 }
 
 std::string LanesCaseName(const ::testing::TestParamInfo<LanesCase>& info) {
