@@ -56,6 +56,6 @@ bool SetOutputFolder(ConversionOptions& options, const std::string& folder, std:
     return false;
   }
   options.outputFolder = folder;
-  if (!IsFolderSeparator(options.outputFolder.back())) options.outputFolder += '/';
+  if (!IsFolderSeparator(options.outputFolder.back())) options.outputFolder += kJoinSeparator;
   return true;
 }
