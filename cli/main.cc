@@ -9,6 +9,7 @@
 #include "batch/batch_driver.h"
 #include "batch/batch_options.h"
 #include "batch/input_kinds.h"
+#include "batch/list_text.h"
 #include "batch/report_file.h"
 #include "cli/batch_report.h"
 #include "cli/cli_front_end.h"
@@ -237,6 +238,16 @@ int main(int argc, char** argv) {
         return CannotStart(ListName(list) + ": cannot read the list of files: " + platform::LastErrorText());
       }
       size_t badLine = 0;
+      // A list made on Windows is text in one of its encodings; elsewhere
+      // it holds the names' bytes.
+      const std::string codePage = platform::NameListCodePage();
+      if (!codePage.empty()) {
+        std::string text;
+        if (!ReadListText(bytes, nulSeparated, codePage, text, badLine, why)) {
+          return CannotStart(ListName(list) + ": line " + std::to_string(badLine) + ": " + why);
+        }
+        bytes = std::move(text);
+      }
       if (!SplitNameList(bytes, nulSeparated, paths, badLine)) {
         return CannotStart(ListName(list) + ": line " + std::to_string(badLine) +
                            ": a name holds a NUL byte (names ended by NUL need -0)");

@@ -19,13 +19,18 @@ namespace platform {
 std::vector<std::string> CommandArguments(int argc, char** argv);
 
 // Appends all the bytes of the file `path` to `bytes`, or those of the
-// standard input when `path` is empty, as they are on POSIX. On Windows,
-// where no file name holds a CR, each CR LF becomes "\n" and a UTF-8
-// byte-order mark at the start is dropped, as lists made there have them
-// (and a console's typed lines end in "\n" and are UTF-8 too). False, with
-// the reason in the last error, when the file cannot be opened or read;
+// standard input when `path` is empty, as they are; a console's typed
+// lines (Windows) come as UTF-8, each ended by "\n". False, with the reason
+// in the last error, when the file cannot be opened or read;
 // std::bad_alloc passes on when the bytes do not fit in memory.
 bool ReadWholeInput(const std::string& path, std::string& bytes);
+
+// The code page in which a name list that is neither UTF-16 nor UTF-8 is
+// read (batch/list_text.h): on Windows the console's output code page, in
+// which `dir /b > list` writes it, or the system's ANSI code page when the
+// command has no console. Empty on POSIX, where a list holds the names'
+// bytes as they stand and is not read as text at all.
+std::string NameListCodePage();
 
 }  // namespace platform
 

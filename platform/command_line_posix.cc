@@ -36,4 +36,6 @@ bool ReadWholeInput(const std::string& path, std::string& bytes) {
   return ok;
 }
 
+std::string NameListCodePage() { return {}; }
+
 }  // namespace platform

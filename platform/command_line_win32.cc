@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "platform/code_page.h"
 #include "platform/command_line.h"
 #include "platform/win32_text.h"
 
@@ -16,9 +17,6 @@ constexpr DWORD kReadChunk = 1 << 16;
 constexpr DWORD kConsoleChunk = 4096;
 // Ctrl-Z, with which a console's user ends what is typed.
 constexpr wchar_t kConsoleEnd = 0x1A;
-// The UTF-8 byte-order mark that Notepad and PowerShell may put before a
-// list.
-constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 bool ReadHandle(HANDLE handle, std::string& bytes) {
   char buffer[kReadChunk];
@@ -57,22 +55,6 @@ bool ReadTyped(HANDLE handle, std::string& bytes) {
   return true;
 }
 
-// A list made on Windows (Notepad, `dir /b >`, Out-File) ends its lines in
-// CR LF and may start with a byte-order mark. No Windows file name holds a
-// CR, so the bytes from `from` on become those of the same list made on
-// Linux: each CR LF an LF, without the mark.
-void AsListMadeOnLinux(std::string& bytes, size_t from) {
-  if (std::string_view(bytes).substr(from, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark) {
-    bytes.erase(from, kUtf8ByteOrderMark.size());
-  }
-  size_t kept = from;
-  for (size_t i = from; i < bytes.size(); ++i) {
-    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
-    bytes[kept++] = bytes[i];
-  }
-  bytes.resize(kept);
-}
-
 }  // namespace
 
 std::vector<std::string> CommandArguments(int argc, char** argv) {
@@ -86,7 +68,6 @@ std::vector<std::string> CommandArguments(int argc, char** argv) {
 }
 
 bool ReadWholeInput(const std::string& path, std::string& bytes) {
-  const size_t from = bytes.size();
   if (path.empty()) {
     const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
     if (input == nullptr || input == INVALID_HANDLE_VALUE) {
@@ -95,9 +76,7 @@ bool ReadWholeInput(const std::string& path, std::string& bytes) {
     }
     DWORD mode;
     if (::GetConsoleMode(input, &mode)) return ReadTyped(input, bytes);
-    if (!ReadHandle(input, bytes)) return false;
-    AsListMadeOnLinux(bytes, from);
-    return true;
+    return ReadHandle(input, bytes);
   }
   const HANDLE file = ::CreateFileW(WidePath(path).c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
@@ -113,8 +92,13 @@ bool ReadWholeInput(const std::string& path, std::string& bytes) {
   const DWORD error = ::GetLastError();
   ::CloseHandle(file);
   ::SetLastError(error);
-  if (ok) AsListMadeOnLinux(bytes, from);
   return ok;
+}
+
+std::string NameListCodePage() {
+  // 0 without a console.
+  const UINT console = ::GetConsoleOutputCP();
+  return console != 0 ? std::to_string(console) : DefaultCodePageName();
 }
 
 }  // namespace platform
