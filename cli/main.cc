@@ -162,7 +162,9 @@ std::string ListName(const std::string& list) { return list == kStandardStream ?
 
 int main(int argc, char** argv) {
   platform::PrepareStandardStreams();
-  std::vector<std::string> arguments = platform::CommandArguments(argc, argv);
+  const std::vector<platform::CommandArgument> typed = platform::CommandArguments(argc, argv);
+  std::vector<std::string> arguments;
+  for (const platform::CommandArgument& argument : typed) arguments.push_back(argument.text);
   if (!arguments.empty() && arguments.front() == kPlotCommand) {
     arguments.erase(arguments.begin());
     return RunPlotCommand(arguments, s_stdout, s_stderr);
@@ -227,7 +229,10 @@ int main(int argc, char** argv) {
         return kExitAllConverted;
     }
   }
-  std::vector<std::string> paths = parsed.operands;
+  // Wildcards that the console left to the command (Windows) are expanded
+  // in the file operands, never in an option's value.
+  std::vector<std::string> paths;
+  for (const size_t at : parsed.operandIndices) platform::AppendExpanded(typed[at], paths);
   if (paths.empty() && lists.empty()) return UsageError("missing file operand");
   for (const std::string& list : lists) {
     // A list too large for memory stops the command as one that cannot be

@@ -9,14 +9,43 @@
 #define TESSIVAL_PLATFORM_COMMAND_LINE_H_
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
 
+// One argument as the user typed it.
+struct CommandArgument {
+  std::string text;
+  // Whether its '*' and '?' are wildcards the command expands itself: on
+  // Windows, whose consoles leave that to each program, when they were typed
+  // outside quotes (a quoted one is taken as it stands, and so is an
+  // argument holding one); never on POSIX, whose shells expanded them.
+  bool wildcards = false;
+};
+
 // The arguments after the program's name. `argc` and `argv` are main's; on
 // Windows they are only the fallback should the wide command line be
 // unreadable.
-std::vector<std::string> CommandArguments(int argc, char** argv);
+std::vector<CommandArgument> CommandArguments(int argc, char** argv);
+
+// The arguments of the UTF-8 Windows command line `line`, after the
+// program's name, split as the C runtime splits them: blanks (spaces, tabs)
+// outside quotes separate; 2N backslashes and a quote are N backslashes and
+// the quote opens or closes; 2N+1 and a quote are N and a '"'; two quotes
+// within quotes are one '"'; other backslashes stay.
+std::vector<CommandArgument> SplitCommandLine(std::string_view line);
+
+// Appends to `names` what `argument` names: itself, or when it holds
+// wildcards in its last part, the files and folders there of the names
+// they match, as its folder part is typed followed by each name, sorted
+// byte-wise ("." and ".." left out, hidden names not, as the C runtime's
+// wildcard option takes them). '*' matches any characters, '?' one, letters
+// match as the system compares names (on Windows in any case), and a last
+// ".*" matches a name without one too ("*.*" is every name). Wildcards in a
+// folder part are left as typed, and so is a pattern that matches nothing
+// (or whose folder cannot be listed), to be reported missing.
+void AppendExpanded(const CommandArgument& argument, std::vector<std::string>& names);
 
 // Appends all the bytes of the file `path` to `bytes`, or those of the
 // standard input when `path` is empty, as they are; a console's typed

@@ -1,10 +1,10 @@
 #include <windows.h>
-#include <shellapi.h>
 
 #include <string_view>
 
 #include "platform/code_page.h"
 #include "platform/command_line.h"
+#include "platform/command_line_primitives.h"
 #include "platform/win32_text.h"
 
 namespace platform {
@@ -57,13 +57,32 @@ bool ReadTyped(HANDLE handle, std::string& bytes) {
 
 }  // namespace
 
-std::vector<std::string> CommandArguments(int argc, char** argv) {
-  int count = 0;
-  LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-  if (wide == nullptr) return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>{};
-  std::vector<std::string> arguments;
-  for (int i = 1; i < count; ++i) arguments.push_back(Utf8FromWide(wide[i]));
-  ::LocalFree(wide);
+namespace command_line {
+
+const char kLeafStarts[] = "\\/:";
+
+bool ListFolder(const std::string& folder, std::vector<std::string>& names) {
+  WIN32_FIND_DATAW found;
+  const HANDLE search = ::FindFirstFileExW(WidePath(folder + "*").c_str(), FindExInfoBasic, &found,
+                                           FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+  do {
+    const std::wstring_view name = found.cFileName;
+    if (name != L"." && name != L"..") names.push_back(Utf8FromWide(name));
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+  return true;
+}
+
+}  // namespace command_line
+
+std::vector<CommandArgument> CommandArguments(int argc, char** argv) {
+  // The whole line, not the C runtime's argv: it tells what was quoted, and
+  // spells what the ANSI code page cannot.
+  const LPCWSTR line = ::GetCommandLineW();
+  if (line != nullptr) return SplitCommandLine(Utf8FromWide(line));
+  std::vector<CommandArgument> arguments;
+  for (int i = 1; i < argc; ++i) arguments.push_back({argv[i], false});
   return arguments;
 }
 
