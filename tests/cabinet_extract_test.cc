@@ -320,7 +320,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Writes("in/a.txt", "one"), false, "two files named a.txt of different bytes; ",
                     Holds("in/a.txt", "one"), true},
         ExtractCase{"FilesBeforeAFailureStay", Holding({{"first.txt", "1"}, {"nosub\\x", "2"}, {"last.txt", "3"}}),
-                    nullptr, false, "nosub/x", Both(Holds("in/first.txt", "1"), Absent("in/last.txt"))},
+                    nullptr, false, std::string("nosub") + test::kJoin + "x", Both(Holds("in/first.txt", "1"), Absent("in/last.txt"))},
         ExtractCase{"ContinuesInANextCabinet",
                     Holding({{"first.txt", "1"}, {"a.pl1", "part", 0x20, test::kDosDate20190304,
                                                   test::kDosTime050608, 0xFFFE}},
