@@ -39,6 +39,11 @@ void AppendUtf8(uint32_t code, std::string& text) {
   }
 }
 
+// The UTF-16 LE code unit at `at` (two bytes there).
+uint32_t UnitAt(std::string_view units, size_t at) {
+  return static_cast<unsigned char>(units[at]) | static_cast<uint32_t>(static_cast<unsigned char>(units[at + 1])) << 8;
+}
+
 struct ListReading {
   char separator;
   size_t& badLine;
@@ -58,11 +63,11 @@ bool ReadUtf16Le(std::string_view units, ListReading& reading, std::string& text
   text.reserve(units.size());
   for (size_t at = 0; at < units.size(); at += 2) {
     if (units.size() - at < 2) return reading.Fail(line, "the list ends within a UTF-16 character");
-    uint32_t code = static_cast<unsigned char>(units[at]) | static_cast<uint32_t>(static_cast<unsigned char>(units[at + 1])) << 8;
+    uint32_t code = UnitAt(units, at);
     if (code >= kFirstHighSurrogate && code <= kLastSurrogate) {
       uint32_t low = 0;
       if (code < kFirstLowSurrogate && units.size() - at >= 4) {
-        low = static_cast<unsigned char>(units[at + 2]) | static_cast<uint32_t>(static_cast<unsigned char>(units[at + 3])) << 8;
+        low = UnitAt(units, at + 2);
       }
       if (low < kFirstLowSurrogate || low > kLastSurrogate) {
         return reading.Fail(line, "not UTF-16, though the list begins with its mark (a lone surrogate)");

@@ -64,7 +64,7 @@ bool Matches(std::string_view pattern, std::string_view name) {
 
 bool MatchesName(std::string_view pattern, std::string_view name) {
   if (Matches(pattern, name)) return true;
-  return pattern.size() > kAnyExtension.size() && pattern.substr(pattern.size() - kAnyExtension.size()) == kAnyExtension &&
+  return pattern.ends_with(kAnyExtension) && pattern.size() > kAnyExtension.size() &&
          Matches(pattern.substr(0, pattern.size() - kAnyExtension.size()), name);
 }
 

@@ -46,7 +46,8 @@ TEST(CommandLine, SplitsAsTheCRuntimeDoes) {
       // Wildcards typed outside quotes are the command's to expand; one
       // typed inside quotes keeps the whole argument as it stands.
       {"tessival-cli *.pl1 data\\?.cab", {{"*.pl1", true}, {"data\\?.cab", true}}},
-      {"tessival-cli \"*.pl1\" \"my data\"\\*.pl1 \"a*\"b*", {{"*.pl1", false}, {"my data\\*.pl1", true}, {"a*b*", false}}},
+      {"tessival-cli \"*.pl1\" \"my data\"\\*.pl1 \"a*\"b*",
+       {{"*.pl1", false}, {"my data\\*.pl1", true}, {"a*b*", false}}},
       {"tessival-cli -d out* --files-from=*.txt", {{"-d", false}, {"out*", true}, {"--files-from=*.txt", true}}},
       {"tessival-cli 数据\\*.pl1", {{"数据\\*.pl1", true}}},
   };
