@@ -235,6 +235,10 @@ INSTANTIATE_TEST_SUITE_P(
         ExtractCase{"StoredFolderThatExists", Holding({{"sub\\x.txt", "deep"}}),
                     [](const test::TempDir& d) { test::MakeFolder(d / "in/sub"); }, true, "",
                     Holds("in/sub/x.txt", "deep")},
+        // Told with the system's separator within the stored name too.
+        ExtractCase{"FileOfOtherBytesInAStoredFolder", Holding({{"sub\\x.txt", "deep"}}),
+                    Both([](const test::TempDir& d) { test::MakeFolder(d / "in/sub"); }, Writes("in/sub/x.txt", "old")),
+                    false, std::string("in/sub") + test::kJoin + "x.txt holds other bytes", Holds("in/sub/x.txt", "old")},
         ExtractCase{"LongestNameAFileSystemTakes", Holding({{std::string(255, 'n'), "long"}}), nullptr, true, "",
                     Holds("in/" + std::string(255, 'n'), "long")},
         // A file already at a stored file's name.
