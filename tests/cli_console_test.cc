@@ -76,7 +76,7 @@ TEST(CliConsole, WildcardsOfFileOperandsAreExpanded) {
        {"a.org"}},
       // Windows compares names in any case, POSIX byte for byte.
       test::kOnWindows ? Case{"letters_in_any_case", "*.PL1", 0, Converted({"a.pl1", "b.pl1"}), "", {"a.org", "b.org"}}
-                       : Case{"letters_in_any_case", "\"*.PL1\"", 1, "*.PL1\n",
+                       : Case{"letters_in_any_case", "*.PL1", 1, "*.PL1\n",
                               "tessival: *.PL1: " + test::SystemText(test::Cause::kNoSuchFile) + "\n", {}},
       {"in_an_option_value", "-d o* a.pl1", 2, "",
        "tessival: o*: cannot use as the output folder: " + test::SystemText(test::Cause::kWildcardName) + "\n", {},
