@@ -66,7 +66,7 @@ bool SetOutputFolder(ConversionOptions& options, const std::string& folder, std:
     return false;
   }
   options.outputFolder = folder;
-  if (!IsFolderSeparator(options.outputFolder.back())) options.outputFolder += '/';
+  if (!IsFolderSeparator(options.outputFolder.back())) options.outputFolder += kJoinSeparator;
   return true;
 }
 

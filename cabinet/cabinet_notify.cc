@@ -6,6 +6,7 @@
 #include "cabinet/dos_date_time.h"
 #include "cabinet/extraction_target.h"
 #include "cabinet/stored_name.h"
+#include "core/path_parts.h"
 #include "platform/file_system.h"
 #include "platform/system_error.h"
 
@@ -67,7 +68,7 @@ std::string OneFileForTwoNames(CabinetContext& context, const std::string& earli
   std::string kept;
   for (auto file = files.begin(); file != files.end(); ++file) {
     if (file->name != earlierName) continue;
-    const std::string path = context.m_destFolder + file->name;
+    const std::string path = JoinedPath(context.m_destFolder, file->name);
     if (file->how == ExtractedFile::How::kCreated && platform::RemoveFile(path)) {
       CabinetExtraction& extraction = *context.m_pExtraction;
       if (file->armed && extraction.removed) extraction.removed(*file);
@@ -77,7 +78,7 @@ std::string OneFileForTwoNames(CabinetContext& context, const std::string& earli
     }
     break;
   }
-  const std::string folder = context.m_destFolder.empty() ? std::string("./") : context.m_destFolder;
+  const std::string folder = context.m_destFolder.empty() ? std::string(".") + kJoinSeparator : context.m_destFolder;
   const std::string what =
       earlierName == laterName
           ? "the cabinet holds two files named " + earlierName + " of different bytes"
@@ -99,7 +100,7 @@ intptr_t CopyFile(CabinetContext& context, const CabinetNotification& n) {
       !TargetNameFor(name, relative, context.m_notifyFailure)) {
     return kNotifyRefused;
   }
-  const std::string path = context.m_destFolder + relative;
+  const std::string path = JoinedPath(context.m_destFolder, relative);
   for (const std::string& reserved : context.m_reservedNames) {
     if (platform::NameKeyOf(path) == platform::NameKeyOf(reserved)) {
       context.m_notifyFailure = "the stored file " + relative + " would take the name of " + reserved +

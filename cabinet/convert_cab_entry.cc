@@ -158,7 +158,7 @@ void RemoveMadeToConvert(IConversionReporter& reporter, CabinetExtraction& extra
   bool noteLeft = false;
   for (ExtractedFile& file : extraction.files) {
     if (!file.armed) continue;
-    const std::string path = folder + file.name;
+    const std::string path = JoinedPath(folder, file.name);
     bool removed = platform::RemoveFile(path);
     const std::string reason = removed ? std::string() : platform::LastErrorText();
     if (!removed && !platform::PathExists(path)) removed = true;

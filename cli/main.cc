@@ -9,6 +9,7 @@
 #include "batch/batch_driver.h"
 #include "batch/batch_options.h"
 #include "batch/input_kinds.h"
+#include "batch/list_text.h"
 #include "batch/report_file.h"
 #include "cli/batch_report.h"
 #include "cli/cli_front_end.h"
@@ -177,7 +178,9 @@ std::string ListName(const std::string& list) { return list == kStandardStream ?
 
 int main(int argc, char** argv) {
   platform::PrepareStandardStreams();
-  std::vector<std::string> arguments = platform::CommandArguments(argc, argv);
+  const std::vector<platform::CommandArgument> typed = platform::CommandArguments(argc, argv);
+  std::vector<std::string> arguments;
+  for (const platform::CommandArgument& argument : typed) arguments.push_back(argument.text);
   if (!arguments.empty() && arguments.front() == kPlotCommand) {
     arguments.erase(arguments.begin());
     return RunPlotCommand(arguments, s_stdout, s_stderr);
@@ -252,7 +255,10 @@ int main(int argc, char** argv) {
         return kExitAllConverted;
     }
   }
-  std::vector<std::string> paths = parsed.operands;
+  // Wildcards that the console left to the command (Windows) are expanded
+  // in the file operands, never in an option's value.
+  std::vector<std::string> paths;
+  for (const size_t at : parsed.operandIndices) platform::AppendExpanded(typed[at], paths);
   if (paths.empty() && lists.empty()) return UsageError("missing file operand");
   for (const std::string& list : lists) {
     // A list too large for memory stops the command as one that cannot be
@@ -263,6 +269,16 @@ int main(int argc, char** argv) {
         return CannotStart(ListName(list) + ": cannot read the list of files: " + platform::LastErrorText());
       }
       size_t badLine = 0;
+      // A list made on Windows is text in one of its encodings; elsewhere
+      // it holds the names' bytes.
+      const std::string codePage = platform::NameListCodePage();
+      if (!codePage.empty()) {
+        std::string text;
+        if (!ReadListText(bytes, nulSeparated, codePage, text, badLine, why)) {
+          return CannotStart(ListName(list) + ": line " + std::to_string(badLine) + ": " + why);
+        }
+        bytes = std::move(text);
+      }
       if (!SplitNameList(bytes, nulSeparated, paths, badLine)) {
         return CannotStart(ListName(list) + ": line " + std::to_string(badLine) +
                            ": a name holds a NUL byte (names ended by NUL need -0)");

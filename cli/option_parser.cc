@@ -40,11 +40,15 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args, const std::
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--") {
-      parsed.operands.insert(parsed.operands.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+      for (size_t rest = i + 1; rest < args.size(); ++rest) {
+        parsed.operands.push_back(args[rest]);
+        parsed.operandIndices.push_back(rest);
+      }
       break;
     }
     if (arg.size() < 2 || arg[0] != '-') {
       parsed.operands.push_back(arg);
+      parsed.operandIndices.push_back(i);
     } else if (arg[1] == '-') {
       const size_t equals = arg.find('=');
       const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);

@@ -32,6 +32,9 @@ struct ParsedArguments {
   // before it still counts (a "--help" before a bad option is answered).
   std::vector<ParsedOption> options;
   std::vector<std::string> operands;
+  // Where each operand stands in the arguments (from 0): an option's value
+  // is no operand, even when it reads as one.
+  std::vector<size_t> operandIndices;
 };
 
 // Reads `args` (without the program's name) against `defs`. The error

@@ -170,7 +170,7 @@ int RunPlotCommand(const std::vector<std::string>& args, ITextOutput& out, IText
                 ": cannot use as the output folder: " + platform::LastErrorText() + "\n");
       return kExitUsage;
     }
-    if (!IsFolderSeparator(dir.back())) dir += '/';
+    if (!IsFolderSeparator(dir.back())) dir += kJoinSeparator;
   }
   // Before the drawing module can start a thread: an interrupt must reach
   // no thread but the clean-up's.

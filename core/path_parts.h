@@ -5,11 +5,25 @@
 #ifndef TESSIVAL_CORE_PATH_PARTS_H_
 #define TESSIVAL_CORE_PATH_PARTS_H_
 
+#include <string>
 #include <string_view>
 
 inline constexpr std::string_view kFolderSeparators = TESSIVAL_BACKSLASH_SEPARATES ? "/\\" : "/";
 
 inline bool IsFolderSeparator(char c) { return kFolderSeparators.find(c) != std::string_view::npos; }
+
+// What the program puts between a folder and a name it joins to it (the
+// output folder and an ORG file's name, a cabinet's folder and a stored
+// file): the system's own, so that a joined path reads as the user's do.
+inline constexpr char kJoinSeparator = TESSIVAL_BACKSLASH_SEPARATES ? '\\' : '/';
+
+// `folder` (empty, or ending in a separator) and then `relative`, whose
+// parts '/' separates, with kJoinSeparator between all of them.
+inline std::string JoinedPath(std::string_view folder, std::string_view relative) {
+  std::string path(folder);
+  for (char c : relative) path += c == '/' ? kJoinSeparator : c;
+  return path;
+}
 
 // Where the last part of `path` (its file name) begins: just after its
 // last separator, or 0 when it has none.

@@ -178,6 +178,15 @@ if [[ $zip_files != "$(LC_ALL=C sort <<<"$expected_files")" ]]; then
   echo "windows_tests.sh: $zip holds other files than expected (above: - expected, + found)" >&2
   exit 1
 fi
+# The readme is read with Notepad or `type`: every line ends in CR LF, none
+# in a bare LF, the last too.
+readme=$dir/zip-README.txt
+unzip -p "$zip" "$folder/README.txt" >"$readme"
+lines=$(wc -l <"$readme")
+if ((lines == 0)) || [[ $(grep -c $'\r$' "$readme") != "$lines" || $(tail -c 1 "$readme" | od -An -tx1) != " 0a" ]]; then
+  echo "windows_tests.sh: $zip: README.txt has lines that do not end in CR LF" >&2
+  exit 1
+fi
 elapsed "zip checked: ${zip##*/}"
 
 elapsed "done"

@@ -1,7 +1,11 @@
+#include <dirent.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <string_view>
 
 #include "platform/command_line.h"
+#include "platform/command_line_primitives.h"
 
 namespace platform {
 
@@ -12,8 +16,28 @@ constexpr size_t kReadChunk = 1 << 16;
 
 }  // namespace
 
-std::vector<std::string> CommandArguments(int argc, char** argv) {
-  return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>{};
+namespace command_line {
+
+const char kLeafStarts[] = "/";
+
+bool ListFolder(const std::string& folder, std::vector<std::string>& names) {
+  DIR* const dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return false;
+  while (const struct dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(dir);
+  return true;
+}
+
+}  // namespace command_line
+
+std::vector<CommandArgument> CommandArguments(int argc, char** argv) {
+  // The shell has expanded what was to be.
+  std::vector<CommandArgument> arguments;
+  for (int i = 1; i < argc; ++i) arguments.push_back({argv[i], false});
+  return arguments;
 }
 
 bool ReadWholeInput(const std::string& path, std::string& bytes) {
@@ -35,5 +59,7 @@ bool ReadWholeInput(const std::string& path, std::string& bytes) {
   errno = error;
   return ok;
 }
+
+std::string NameListCodePage() { return {}; }
 
 }  // namespace platform

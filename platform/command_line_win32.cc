@@ -1,9 +1,10 @@
 #include <windows.h>
-#include <shellapi.h>
 
 #include <string_view>
 
+#include "platform/code_page.h"
 #include "platform/command_line.h"
+#include "platform/command_line_primitives.h"
 #include "platform/win32_text.h"
 
 namespace platform {
@@ -16,9 +17,6 @@ constexpr DWORD kReadChunk = 1 << 16;
 constexpr DWORD kConsoleChunk = 4096;
 // Ctrl-Z, with which a console's user ends what is typed.
 constexpr wchar_t kConsoleEnd = 0x1A;
-// The UTF-8 byte-order mark that Notepad and PowerShell may put before a
-// list.
-constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 bool ReadHandle(HANDLE handle, std::string& bytes) {
   char buffer[kReadChunk];
@@ -57,36 +55,38 @@ bool ReadTyped(HANDLE handle, std::string& bytes) {
   return true;
 }
 
-// A list made on Windows (Notepad, `dir /b >`, Out-File) ends its lines in
-// CR LF and may start with a byte-order mark. No Windows file name holds a
-// CR, so the bytes from `from` on become those of the same list made on
-// Linux: each CR LF an LF, without the mark.
-void AsListMadeOnLinux(std::string& bytes, size_t from) {
-  if (std::string_view(bytes).substr(from, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark) {
-    bytes.erase(from, kUtf8ByteOrderMark.size());
-  }
-  size_t kept = from;
-  for (size_t i = from; i < bytes.size(); ++i) {
-    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
-    bytes[kept++] = bytes[i];
-  }
-  bytes.resize(kept);
-}
-
 }  // namespace
 
-std::vector<std::string> CommandArguments(int argc, char** argv) {
-  int count = 0;
-  LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-  if (wide == nullptr) return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>{};
-  std::vector<std::string> arguments;
-  for (int i = 1; i < count; ++i) arguments.push_back(Utf8FromWide(wide[i]));
-  ::LocalFree(wide);
+namespace command_line {
+
+const char kLeafStarts[] = "\\/:";
+
+bool ListFolder(const std::string& folder, std::vector<std::string>& names) {
+  WIN32_FIND_DATAW found;
+  const HANDLE search = ::FindFirstFileExW(WidePath(folder + "*").c_str(), FindExInfoBasic, &found,
+                                           FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+  do {
+    const std::wstring_view name = found.cFileName;
+    if (name != L"." && name != L"..") names.push_back(Utf8FromWide(name));
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+  return true;
+}
+
+}  // namespace command_line
+
+std::vector<CommandArgument> CommandArguments(int argc, char** argv) {
+  // The whole line, not the C runtime's argv: it tells what was quoted, and
+  // spells what the ANSI code page cannot.
+  const LPCWSTR line = ::GetCommandLineW();
+  if (line != nullptr) return SplitCommandLine(Utf8FromWide(line));
+  std::vector<CommandArgument> arguments;
+  for (int i = 1; i < argc; ++i) arguments.push_back({argv[i], false});
   return arguments;
 }
 
 bool ReadWholeInput(const std::string& path, std::string& bytes) {
-  const size_t from = bytes.size();
   if (path.empty()) {
     const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
     if (input == nullptr || input == INVALID_HANDLE_VALUE) {
@@ -95,9 +95,7 @@ bool ReadWholeInput(const std::string& path, std::string& bytes) {
     }
     DWORD mode;
     if (::GetConsoleMode(input, &mode)) return ReadTyped(input, bytes);
-    if (!ReadHandle(input, bytes)) return false;
-    AsListMadeOnLinux(bytes, from);
-    return true;
+    return ReadHandle(input, bytes);
   }
   const HANDLE file = ::CreateFileW(WidePath(path).c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
@@ -113,8 +111,13 @@ bool ReadWholeInput(const std::string& path, std::string& bytes) {
   const DWORD error = ::GetLastError();
   ::CloseHandle(file);
   ::SetLastError(error);
-  if (ok) AsListMadeOnLinux(bytes, from);
   return ok;
+}
+
+std::string NameListCodePage() {
+  // 0 without a console.
+  const UINT console = ::GetConsoleOutputCP();
+  return console != 0 ? std::to_string(console) : DefaultCodePageName();
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 // The system's side of platform/file_system.cc. Private to the layer:
-// file_system.cc and the two file_system halves include it, nothing else.
+// file_system.cc and the two file_system halves include it, and
+// command_line.cc, which matches names as they are compared; nothing else.
 #ifndef TESSIVAL_PLATFORM_FILE_SYSTEM_PRIMITIVES_H_
 #define TESSIVAL_PLATFORM_FILE_SYSTEM_PRIMITIVES_H_
 

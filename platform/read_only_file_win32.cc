@@ -20,6 +20,8 @@ namespace {
 constexpr intptr_t kNone = -1;
 // One ReadFile moves at most this much.
 constexpr size_t kMaxRead = 0x40000000;
+// What the command line's wildcards are spelled with.
+constexpr const char kWildcards[] = "*?";
 
 }  // namespace
 
@@ -39,6 +41,13 @@ bool ReadOnlyFile::Open(const std::string& path, Sharing sharing) {
     // Another opener holds it without sharing (another run, say): the same
     // "in use" as a lock held elsewhere on POSIX.
     if (::GetLastError() == ERROR_SHARING_VIOLATION) SetLastErrorCode(FileInUseErrorCode());
+    // No Windows name holds a wildcard: such a name is a pattern that the
+    // command line's expansion found no file for, missing as it is on POSIX.
+    const size_t leaf = path.find_last_of("\\/");
+    if (::GetLastError() == ERROR_INVALID_NAME &&
+        path.find_first_of(kWildcards, leaf == std::string::npos ? 0 : leaf + 1) != std::string::npos) {
+      ::SetLastError(ERROR_FILE_NOT_FOUND);
+    }
     return false;
   }
   const win32::Look look = win32::LookAtHandle(file);

@@ -69,7 +69,10 @@ TargetFile::~TargetFile() { static_cast<void>(Abandon()); }
 
 TargetFile::ReachResult TargetFile::Reach(const std::string& folder, const std::string& relativePath) {
   static_cast<void>(Abandon());
-  m_path = folder + relativePath;
+  // Told with the system's own separator between the parts, as the user's
+  // paths are.
+  m_path = folder;
+  for (char c : relativePath) m_path += c == '/' ? fs::FolderSeparators().front() : c;
   m_written = FileIdentity{};
   m_leftovers.clear();
   m_attributes = kMadeAttributes;

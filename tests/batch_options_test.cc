@@ -61,7 +61,7 @@ TEST(BatchOptions, OutputFolderIsAFolderKeptEndingInASeparator) {
     std::string taken;   // the options' folder after it; empty: refused
     std::string reason;  // of a refusal, after "FOLDER: cannot use as the output folder: "
   } cases[] = {
-      {dir / "out", dir / "out/", ""},
+      {dir / "out", dir / "out" + test::kJoin, ""},
       {dir / "out/", dir / "out/", ""},
       {dir / "missing", "", test::SystemText(test::Cause::kNoSuchFile)},
       {dir / "file", "", test::SystemText(test::Cause::kNotAFolder)},

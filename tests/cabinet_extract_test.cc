@@ -235,6 +235,10 @@ INSTANTIATE_TEST_SUITE_P(
         ExtractCase{"StoredFolderThatExists", Holding({{"sub\\x.txt", "deep"}}),
                     [](const test::TempDir& d) { test::MakeFolder(d / "in/sub"); }, true, "",
                     Holds("in/sub/x.txt", "deep")},
+        // Told with the system's separator within the stored name too.
+        ExtractCase{"FileOfOtherBytesInAStoredFolder", Holding({{"sub\\x.txt", "deep"}}),
+                    Both([](const test::TempDir& d) { test::MakeFolder(d / "in/sub"); }, Writes("in/sub/x.txt", "old")),
+                    false, std::string("in/sub") + test::kJoin + "x.txt holds other bytes", Holds("in/sub/x.txt", "old")},
         ExtractCase{"LongestNameAFileSystemTakes", Holding({{std::string(255, 'n'), "long"}}), nullptr, true, "",
                     Holds("in/" + std::string(255, 'n'), "long")},
         // A file already at a stored file's name.
@@ -320,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Writes("in/a.txt", "one"), false, "two files named a.txt of different bytes; ",
                     Holds("in/a.txt", "one"), true},
         ExtractCase{"FilesBeforeAFailureStay", Holding({{"first.txt", "1"}, {"nosub\\x", "2"}, {"last.txt", "3"}}),
-                    nullptr, false, "nosub/x", Both(Holds("in/first.txt", "1"), Absent("in/last.txt"))},
+                    nullptr, false, std::string("nosub") + test::kJoin + "x", Both(Holds("in/first.txt", "1"), Absent("in/last.txt"))},
         ExtractCase{"ContinuesInANextCabinet",
                     Holding({{"first.txt", "1"}, {"a.pl1", "part", 0x20, test::kDosDate20190304,
                                                   test::kDosTime050608, 0xFFFE}},

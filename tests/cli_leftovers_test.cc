@@ -29,6 +29,7 @@
 namespace {
 
 const std::string kMark = "成功转换：";
+const std::string kJoin = test::kJoin;
 const std::string kRemovedTemporary = ": warning: removed a temporary left by a run that did not finish\n";
 const std::string kTemporaryInUse = ": warning: left alone: another run is still writing this temporary\n";
 const std::string kRemovedExtracted = ": warning: removed a file left by an extraction that did not finish\n";
@@ -138,7 +139,7 @@ std::vector<TemporaryCase> TemporaryCases() {
        {{"x/a.pl1", pl1}},
        {"-d", "out", "x/a.pl1"},
        {{"out/.a.org.tessival-Out001"}, {"x/.a.org.tessival-Inp001", false, false, true}},
-       "tessival: out/.a.org.tessival-Out001" + kRemovedTemporary},
+       "tessival: out" + kJoin + ".a.org.tessival-Out001" + kRemovedTemporary},
       {"the report, told before the batch",
        {},
        {{"a.pl1", pl1}},
@@ -225,7 +226,7 @@ TEST(CliLeftovers, AFailedExtractionRemovesThePulseRecordFileItMade) {
        {"D", "out"},
        {{"out/b.txt", "the user's own\r\n"}},
        {"-d", "out"},
-       "tessival: D/c.cab: not extracted: out/b.txt holds other bytes than the stored file of that name; it was "
+       "tessival: D/c.cab: not extracted: out" + kJoin + "b.txt holds other bytes than the stored file of that name; it was "
        "left untouched (move it away, or use -f, which replaces your file with the cabinet's; yours is lost)\n",
        "out/b.txt"},
       {"a stored name that leads out of the folder",

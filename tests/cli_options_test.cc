@@ -29,6 +29,7 @@ using test::Pl1Sentence;
 using test::RunTessival;
 
 const std::string kMark = "成功转换：";
+const std::string kJoin = test::kJoin;
 const std::string kTry = std::string("Try '") + test::kCommandName + " --help' for more information.\n";
 std::string Org() { return test::kTwoSentenceOrgLine1 + test::kTwoSentenceOrgLine2; }
 
@@ -199,13 +200,13 @@ TEST(CliOutputDir, InputsWhoseOrgFilesWouldMeetAreRefused) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "x/a.pl1\nx/c.cab\nx/e.dbt\ny/a.pl1\ny/c.pl1\ny/e_H.pl1\n" + kMark + "z/b.pl1\n");
   const std::string neither = "; neither is converted\n";
-  EXPECT_EQ(r.err, "tessival: x/a.pl1: not converted: y/a.pl1 would write the same ORG file out/a.org" + neither +
-                       "tessival: x/c.cab: not converted: y/c.pl1 would write the same ORG file out/c.org" + neither +
-                       "tessival: x/e.dbt: not converted: y/e_H.pl1 would write the same ORG file out/e_H.org" +
+  EXPECT_EQ(r.err, "tessival: x/a.pl1: not converted: y/a.pl1 would write the same ORG file out" + kJoin + "a.org" + neither +
+                       "tessival: x/c.cab: not converted: y/c.pl1 would write the same ORG file out" + kJoin + "c.org" + neither +
+                       "tessival: x/e.dbt: not converted: y/e_H.pl1 would write the same ORG file out" + kJoin + "e_H.org" +
                        neither +
-                       "tessival: y/a.pl1: not converted: x/a.pl1 would write the same ORG file out/a.org" + neither +
-                       "tessival: y/c.pl1: not converted: x/c.cab would write the same ORG file out/c.org" + neither +
-                       "tessival: y/e_H.pl1: not converted: x/e.dbt would write the same ORG file out/e_H.org" +
+                       "tessival: y/a.pl1: not converted: x/a.pl1 would write the same ORG file out" + kJoin + "a.org" + neither +
+                       "tessival: y/c.pl1: not converted: x/c.cab would write the same ORG file out" + kJoin + "c.org" + neither +
+                       "tessival: y/e_H.pl1: not converted: x/e.dbt would write the same ORG file out" + kJoin + "e_H.org" +
                        neither);
   EXPECT_EQ(Contents(dir / "out"), (std::map<std::string, std::string>{{"b.org", Org()}}));
   for (const auto& [name, bytes] : inputs) EXPECT_EQ(test::ReadFile(dir / name), bytes) << name;
@@ -241,11 +242,11 @@ TEST(CliOutputDir, WhatStandsInTheOutputFolderIsKept) {
          test::WriteFile(d / "out/a.org", o);
          test::MakeReadOnly(d / "out/a.org");
        },
-       1, "in/a.pl1\n", "tessival: in/a.pl1: not converted: the ORG file out/a.org is read-only; it was left untouched\n",
+       1, "in/a.pl1\n", "tessival: in/a.pl1: not converted: the ORG file out" + kJoin + "a.org is read-only; it was left untouched\n",
        {{"a.org", other}}},
       {"cabinet_file_of_other_bytes_kept", "in/c.cab", Cabinet({{"readme.txt", "new"}, {"c.pl1", TwoSentences()}}), {},
        [](const test::TempDir& d, const std::string& o) { test::WriteFile(d / "out/readme.txt", o); }, 1, "in/c.cab\n",
-       "tessival: in/c.cab: not extracted: out/readme.txt holds other bytes than the stored file of that name; it was "
+       "tessival: in/c.cab: not extracted: out" + kJoin + "readme.txt holds other bytes than the stored file of that name; it was "
        "left untouched (move it away, or use -f, which replaces your file with the cabinet's; yours is lost)\n",
        {{"readme.txt", other}}},
   };

@@ -242,6 +242,7 @@ TEST(Cli, FileErrorStopsTheBatchWithStatusThree) {
 // both are refused, however their paths are spelled.
 TEST(Cli, InputsWhoseOrgFilesWouldMeetAreRefused) {
   const std::string dbt = test::ReadFile(std::string(TESSIVAL_SOURCE_DIR) + "/examples/survey_line.dbt");
+  const std::string kOutB = std::string("out") + test::kJoin + "b.org";
   const auto meets = [](const std::string& other, const std::string& org) {
     return "not converted: " + other + " would write the same ORG file " + org + "; neither is converted\n";
   };
@@ -267,13 +268,13 @@ TEST(Cli, InputsWhoseOrgFilesWouldMeetAreRefused) {
            meets("x/../x/e_H.pl1", "x/e_H.org"),
        {}},
       {"two folders into one", {"-d", "out", "x/b.pl1", "y/b.pl1"}, "x/b.pl1\ny/b.pl1\n",
-       "tessival: x/b.pl1: " + meets("y/b.pl1", "out/b.org") + "tessival: y/b.pl1: " + meets("x/b.pl1", "out/b.org"),
+       "tessival: x/b.pl1: " + meets("y/b.pl1", kOutB) + "tessival: y/b.pl1: " + meets("x/b.pl1", kOutB),
        {}},
       // Windows takes B.org and b.org for one name; POSIX for two.
       test::kOnWindows
           ? Case{"letters in other case", {"-d", "out", "z/B.pl1", "y/b.pl1"}, "y/b.pl1\nz/B.pl1\n",
-                 "tessival: y/b.pl1: " + meets("z/B.pl1", "out/b.org") + "tessival: z/B.pl1: " +
-                     meets("y/b.pl1", "out/B.org"),
+                 "tessival: y/b.pl1: " + meets("z/B.pl1", kOutB) + "tessival: z/B.pl1: " +
+                     meets("y/b.pl1", std::string("out") + test::kJoin + "B.org"),
                  {}}
           : Case{"letters in other case", {"-d", "out", "z/B.pl1", "y/b.pl1"},
                  kMark + "y/b.pl1\n" + kMark + "z/B.pl1\n", "", {"out/B.org", "out/b.org"}, 0},

@@ -290,6 +290,12 @@ CommandResult RunProgramWithStdout(const std::string& program, const std::vector
   return ResultOf(started);
 }
 
+CommandResult RunProgramAsTyped(const std::string& program, const std::string& typed, const std::string& cwd) {
+  if (!kOnWindows) return RunProgram("/bin/sh", {"-c", "exec \"$0\" " + typed, program}, cwd);
+  StartedProgram started(StartedProgram::Typed{typed}, program, cwd);
+  return ResultOf(started);
+}
+
 CommandResult RunProgramWithInput(const std::string& program, const std::vector<std::string>& args,
                                   const std::string& cwd, const std::string& input) {
   StartedProgram started(program, args, cwd, -1, input);

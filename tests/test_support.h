@@ -218,6 +218,11 @@ inline constexpr const char* kNoAddressSpaceLimit =
     "needs a child process with an address space limit (fork, setrlimit), which Windows lacks";
 inline constexpr const char* kNoSignals = "needs POSIX signals, which Windows lacks";
 
+// What the command puts between a folder and a name it joins to it (the
+// output folder and an ORG file's name, a cabinet's folder and a stored
+// file's): '\' on Windows, as its users write paths; '/' elsewhere.
+inline constexpr const char* kJoin = kOnWindows ? "\\" : "/";
+
 // The name the command calls itself by in its messages ("Try 'NAME
 // --help'"): its file's name less ".exe".
 inline constexpr const char* kCommandName = kOnWindows ? "tessival-cli" : "tessival";
@@ -236,6 +241,8 @@ enum class Cause {
   kHeldOpen,      // Windows only: ERROR_SHARING_VIOLATION (an open handle's sharing
                   // keeps the file from being opened so); "" on POSIX, whose opens
                   // are never refused for that
+  kWildcardName,  // Windows only: ERROR_INVALID_NAME (a name holding '*' or '?',
+                  // which no Windows name holds); "" on POSIX, where one may
 };
 std::string SystemText(Cause cause);
 
@@ -309,6 +316,13 @@ class StartedProgram {
   // `input`: the file to be its stdin ("": none, stdin closed).
   StartedProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
                  int out = -1, const std::string& input = "");
+  // Started with `arguments` after the program's name on its command line
+  // as they stand, quotes and all, as a user types them in cmd: the program
+  // splits them (and expands their wildcards) itself. Windows only.
+  struct Typed {
+    std::string arguments;
+  };
+  StartedProgram(const Typed& typed, const std::string& program, const std::string& cwd);
   ~StartedProgram();
   StartedProgram(const StartedProgram&) = delete;
   StartedProgram& operator=(const StartedProgram&) = delete;
@@ -330,6 +344,9 @@ class StartedProgram {
 
  private:
   TempDir m_capture;
+  // Windows: starts the program with the whole `commandLine`.
+  void Start(const std::wstring& commandLine, const std::string& cwd, int out, const std::string& input);
+
   int m_pid = -1;
   void* m_process = nullptr;  // Windows: the process's handle
   bool m_ended = false;
@@ -438,6 +455,12 @@ std::vector<ThreadMask> BlockedSignalsOfEachThread(StartedProgram& program);
 // Runs `program` with `args` in the folder `cwd` to its end.
 CommandResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd);
 
+// Runs `program` with `typed` after its name as a user types it in a
+// console: on Windows as its command line, which the program splits (and
+// whose wildcards it expands) itself; on POSIX through sh, which does both
+// for it.
+CommandResult RunProgramAsTyped(const std::string& program, const std::string& typed, const std::string& cwd);
+
 // The same with the file `input` as its stdin.
 CommandResult RunProgramWithInput(const std::string& program, const std::vector<std::string>& args,
                                   const std::string& cwd, const std::string& input);
@@ -461,6 +484,10 @@ inline CommandResult RunTessivalWithFileSizeLimit(uint64_t kibibytes, const std:
                                      TESSIVAL_BINARY};
   shellArgs.insert(shellArgs.end(), args.begin(), args.end());
   return RunProgram("/bin/bash", shellArgs, cwd);
+}
+
+inline CommandResult RunTessivalAsTyped(const std::string& typed, const std::string& cwd) {
+  return RunProgramAsTyped(TESSIVAL_BINARY, typed, cwd);
 }
 
 inline CommandResult RunTessivalWithStdout(const std::vector<std::string>& args, const std::string& cwd, int out) {

@@ -77,6 +77,7 @@ std::string SystemText(Cause cause) {
     case Cause::kNotAFolder:
       return "Not a directory";
     case Cause::kHeldOpen:
+    case Cause::kWildcardName:
       return "";
   }
   return "";
@@ -148,6 +149,14 @@ bool LimitFileSize(uint64_t bytes) {
   if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::getrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
   limit.rlim_cur = bytes;
   return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+StartedProgram::StartedProgram(const Typed&, const std::string&, const std::string&) : m_bOutCaptured(true) {
+  throw std::logic_error("StartedProgram: a typed command line is Windows' own; sh splits it here");
+}
+
+void StartedProgram::Start(const std::wstring&, const std::string&, int, const std::string&) {
+  throw std::logic_error("StartedProgram::Start: Windows only");
 }
 
 StartedProgram::StartedProgram(const std::string& program, const std::vector<std::string>& args,

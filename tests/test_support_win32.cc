@@ -165,6 +165,7 @@ std::string SystemText(Cause cause) {
     case Cause::kIsAFolder: code = ERROR_ACCESS_DENIED; break;
     case Cause::kNotAFolder: code = ERROR_DIRECTORY; break;
     case Cause::kHeldOpen: code = ERROR_SHARING_VIOLATION; break;
+    case Cause::kWildcardName: code = ERROR_INVALID_NAME; break;
   }
   wchar_t* text = nullptr;
   const DWORD length = ::FormatMessageW(
@@ -239,7 +240,17 @@ StartedProgram::StartedProgram(const std::string& program, const std::vector<std
     : m_bOutCaptured(out < 0) {
   std::wstring commandLine = QuotedArgument(platform::WideFromUtf8(program));
   for (const std::string& a : args) commandLine += L" " + QuotedArgument(platform::WideFromUtf8(a));
+  Start(commandLine, cwd, out, input);
+}
 
+StartedProgram::StartedProgram(const Typed& typed, const std::string& program, const std::string& cwd)
+    : m_bOutCaptured(true) {
+  Start(QuotedArgument(platform::WideFromUtf8(program)) + L" " + platform::WideFromUtf8(typed.arguments), cwd, -1,
+        "");
+}
+
+void StartedProgram::Start(const std::wstring& line, const std::string& cwd, int out, const std::string& input) {
+  std::wstring commandLine = line;  // CreateProcessW may write to it
   const HANDLE in = Inheritable(input.empty() ? "NUL" : input, GENERIC_READ, OPEN_EXISTING);
   HANDLE output;
   if (out < 0) {
@@ -267,7 +278,9 @@ StartedProgram::StartedProgram(const std::string& program, const std::vector<std
   ::CloseHandle(in);
   ::CloseHandle(output);
   ::CloseHandle(error);
-  if (!ok) throw std::runtime_error("cannot start " + program + " (error " + std::to_string(why) + ")");
+  if (!ok) {
+    throw std::runtime_error("cannot start " + platform::Utf8FromWide(line) + " (error " + std::to_string(why) + ")");
+  }
   ::CloseHandle(started.hThread);
   m_process = started.hProcess;
   m_pid = static_cast<int>(started.dwProcessId);
