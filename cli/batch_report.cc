@@ -7,6 +7,7 @@
 #include "batch/input_kinds.h"
 #include "batch/input_list.h"
 #include "core/utf8_text.h"
+#include "platform/interrupt_cleanup.h"
 
 namespace {
 
@@ -22,6 +23,8 @@ constexpr const char kNotConverted[] = "not_converted";
 constexpr const char kDropped[] = "dropped";
 constexpr const char kNotVisited[] = "not_visited";
 constexpr const char kNotAWaveformFile[] = "not_a_waveform_file";
+// The reason of an entry an interrupt caught in progress.
+constexpr const char kInterrupted[] = "interrupted";
 
 std::string Hex(const std::string& bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";
@@ -56,6 +59,7 @@ std::string ReportedKind(const std::string& input) {
 }  // namespace
 
 void CBatchReport::NotAWaveformFile(const std::string& path, const std::string& reason) {
+  const platform::InterruptsHeld held;
   Entry entry;
   entry.input = path;
   entry.outcome = kNotAWaveformFile;
@@ -65,6 +69,7 @@ void CBatchReport::NotAWaveformFile(const std::string& path, const std::string& 
 }
 
 void CBatchReport::Dropped(const std::string& dropped, const std::string& kept, const std::string& reason) {
+  const platform::InterruptsHeld held;
   Entry entry;
   entry.input = dropped;
   entry.outcome = kDropped;
@@ -74,6 +79,7 @@ void CBatchReport::Dropped(const std::string& dropped, const std::string& kept, 
 }
 
 void CBatchReport::SetList(const std::vector<std::string>& entries) {
+  const platform::InterruptsHeld held;
   // Both are in list order: a dropped entry goes before the first kept one
   // that does not sort before it (a dropped entry precedes its equal).
   size_t d = 0;
@@ -87,15 +93,27 @@ void CBatchReport::SetList(const std::vector<std::string>& entries) {
   }
   while (d < m_dropped.size()) m_entries.push_back(m_dropped[d++]);
   m_dropped.clear();
+  m_inProgress.assign(m_listAt.size(), false);
 }
 
 CBatchReport::Entry* CBatchReport::Current() { return m_current ? &m_entries[*m_current] : nullptr; }
 
+void CBatchReport::Running(size_t index) {
+  const platform::InterruptsHeld held;
+  if (index < m_inProgress.size()) m_inProgress[index] = true;
+}
+
 void CBatchReport::Started(size_t index) {
+  const platform::InterruptsHeld held;
   m_current = index < m_listAt.size() ? std::optional<size_t>(m_listAt[index]) : std::nullopt;
+  if (m_current) {
+    m_currentIndex = index;
+    m_inProgress[index] = true;
+  }
 }
 
 void CBatchReport::Reason(const std::string& text) {
+  const platform::InterruptsHeld held;
   if (Entry* entry = Current()) {
     entry->reasons.push_back(text);
   } else {
@@ -104,15 +122,19 @@ void CBatchReport::Reason(const std::string& text) {
 }
 
 void CBatchReport::Warning(const std::string& text) {
+  const platform::InterruptsHeld held;
   if (Entry* entry = Current()) entry->warnings.push_back(text);
 }
 
 void CBatchReport::Output(const std::string& path, uint64_t bytes, uint64_t lines, uint64_t samples) {
+  const platform::InterruptsHeld held;
   if (Entry* entry = Current()) entry->outputs.push_back({path, bytes, lines, samples});
 }
 
 void CBatchReport::Finished(size_t index, const std::string& row, EntryOutcome outcome, double seconds) {
+  const platform::InterruptsHeld held;
   Started(index);
+  if (index < m_inProgress.size()) m_inProgress[index] = false;
   if (Entry* entry = Current()) {
     entry->outcome = IsConverted(outcome) ? kConverted : kNotConverted;
     entry->row = row;
@@ -122,7 +144,9 @@ void CBatchReport::Finished(size_t index, const std::string& row, EntryOutcome o
 }
 
 void CBatchReport::FileError(const std::string& text, double seconds) {
+  const platform::InterruptsHeld held;
   if (Entry* entry = Current()) {
+    m_inProgress[m_currentIndex] = false;
     entry->outcome = kNotConverted;
     entry->reasons.push_back(text);
     entry->seconds = seconds;
@@ -132,9 +156,20 @@ void CBatchReport::FileError(const std::string& text, double seconds) {
   m_current.reset();
 }
 
-void CBatchReport::Error(const std::string& text) { m_errors.push_back(text); }
+void CBatchReport::Error(const std::string& text) {
+  const platform::InterruptsHeld held;
+  m_errors.push_back(text);
+}
 
-std::string CBatchReport::Json(int exitStatus) const {
+std::string CBatchReport::Json(int exitStatus, bool interrupted) const {
+  const platform::InterruptsHeld held;
+  // The entries an interrupt caught in progress, by their place here.
+  std::vector<bool> cut(m_entries.size(), false);
+  if (interrupted) {
+    for (size_t i = 0; i < m_inProgress.size(); ++i) {
+      if (m_inProgress[i]) cut[m_listAt[i]] = true;
+    }
+  }
   ::Json entries = ::Json::array();
   struct {
     uint64_t outputs = 0, bytes = 0, lines = 0, samples = 0;
@@ -144,11 +179,13 @@ std::string CBatchReport::Json(int exitStatus) const {
   for (const char* outcome : {kConverted, kNotConverted, kDropped, kNotVisited, kNotAWaveformFile}) {
     counts[outcome] = 0;
   }
-  for (const Entry& e : m_entries) {
+  for (size_t at = 0; at < m_entries.size(); ++at) {
+    const Entry& e = m_entries[at];
+    const std::string& outcome = cut[at] ? std::string(kNotConverted) : e.outcome;
     ::Json entry = ::Json::object();
     entry["input"] = PathObject(e.input);
     entry["kind"] = e.waveform ? ::Json(ReportedKind(e.input)) : ::Json(nullptr);
-    entry["outcome"] = e.outcome;
+    entry["outcome"] = outcome;
     if (e.row) {
       PutBytes(entry, "row", *e.row);
     } else {
@@ -156,6 +193,7 @@ std::string CBatchReport::Json(int exitStatus) const {
     }
     entry["kept_instead"] = e.keptInstead ? PathObject(*e.keptInstead) : ::Json(nullptr);
     entry["reasons"] = e.reasons;
+    if (cut[at]) entry["reasons"].push_back(kInterrupted);
     entry["warnings"] = e.warnings;
     ::Json outputs = ::Json::array();
     uint64_t samples = 0;
@@ -175,7 +213,7 @@ std::string CBatchReport::Json(int exitStatus) const {
     entry["seconds"] = e.seconds;
     sums.samples += samples;
     sums.seconds += e.seconds;
-    counts[e.outcome] = counts[e.outcome].get<uint64_t>() + 1;
+    counts[outcome] = counts[outcome].get<uint64_t>() + 1;
     entries.push_back(std::move(entry));
   }
   ::Json totals = ::Json::object();
@@ -193,6 +231,7 @@ std::string CBatchReport::Json(int exitStatus) const {
   report["entries"] = std::move(entries);
   report["totals"] = std::move(totals);
   report["errors"] = m_errors;
+  report["interrupted"] = interrupted;
   report["exit_status"] = exitStatus;
   // Invalid UTF-8 in any text is mended to U+FFFD rather than refused.
   return report.dump(2, ' ', false, ::Json::error_handler_t::replace) + "\n";

@@ -6,8 +6,9 @@
 # that are not waveform files first (task by task), then every other entry
 # in byte-wise order of its path (the order of one run's list; a path that
 # is not UTF-8 sorts by its mended text); the totals summed again; the
-# errors of all tasks; the highest exit status. Reports of another shape
-# than version 2 are refused (status 2): their fields do not say the same.
+# errors of all tasks; interrupted when any task was; the highest exit
+# status. Reports of another shape than version 2 are refused (status 2):
+# their fields do not say the same.
 set -euo pipefail
 if (($# < 1)); then
   echo "usage: ${0##*/} REPORT..." >&2
@@ -40,5 +41,6 @@ exec jq -s '
       seconds: ($entries | map(.seconds) | add // 0)
     },
     errors: map(.errors[]),
+    interrupted: (map(.interrupted) | any),
     exit_status: (map(.exit_status) | max)
   }' "$@"
