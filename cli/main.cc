@@ -33,7 +33,12 @@ constexpr int kExitSomeNotConverted = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitFileError = 3;
 
-constexpr const char kVersion[] = "tessival " TESSIVAL_VERSION "\n";
+constexpr const char kVersion[] =
+    "tessival " TESSIVAL_VERSION "\n"
+    "Copyright (c) 2027 The Tessival developers\n"
+    "License: MIT (the LICENSE file; in the Debian package /usr/share/doc/tessival/copyright)\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 // The name that stands for standard input or output.
 constexpr const char kStandardStream[] = "-";
