@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "batch/input_kinds.h"
 #include "batch/input_list.h"
 #include "core/utf8_text.h"
-#include "platform/interrupt_cleanup.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ std::string ReportedKind(const std::string& input) {
 }  // namespace
 
 void CBatchReport::NotAWaveformFile(const std::string& path, const std::string& reason) {
-  const platform::InterruptsHeld held;
+  const std::lock_guard<std::recursive_mutex> hold(m_lock);
   Entry entry;
   entry.input = path;
   entry.outcome = kNotAWaveformFile;
@@ -69,7 +69,7 @@ void CBatchReport::NotAWaveformFile(const std::string& path, const std::string& 
 }
 
 void CBatchReport::Dropped(const std::string& dropped, const std::string& kept, const std::string& reason) {
-  const platform::InterruptsHeld held;
+  const std::lock_guard<std::recursive_mutex> hold(m_lock);
   Entry entry;
   entry.input = dropped;
   entry.outcome = kDropped;
@@ -79,7 +79,7 @@ void CBatchReport::Dropped(const std::string& dropped, const std::string& kept, 
 }
 
 void CBatchReport::SetList(const std::vector<std::string>& entries) {
-  const platform::InterruptsHeld held;
+  const std::lock_guard<std::recursive_mutex> hold(m_lock);
   // Both are in list order: a dropped entry goes before the first kept one
   // that does not sort before it (a dropped entry precedes its equal).
   size_t d = 0;
@@ -99,12 +99,12 @@ void CBatchReport::SetList(const std::vector<std::string>& entries) {
 CBatchReport::Entry* CBatchReport::Current() { return m_current ? &m_entries[*m_current] : nullptr; }
 
 void CBatchReport::Running(size_t index) {
-  const platform::InterruptsHeld held;
+  const std::lock_guard<std::recursive_mutex> hold(m_lock);
   if (index < m_inProgress.size()) m_inProgress[index] = true;
 }
 
 void CBatchReport::Started(size_t index) {
-  const platform::InterruptsHeld held;
+  const std::lock_guard<std::recursive_mutex> hold(m_lock);
   m_current = index < m_listAt.size() ? std::optional<size_t>(m_listAt[index]) : std::nullopt;
   if (m_current) {
     m_currentIndex = index;
@@ -113,7 +113,7 @@ void CBatchReport::Started(size_t index) {
 }
 
 void CBatchReport::Reason(const std::string& text) {
-  const platform::InterruptsHeld held;
+  const std::lock_guard<std::recursive_mutex> hold(m_lock);
   if (Entry* entry = Current()) {
     entry->reasons.push_back(text);
   } else {
@@ -122,17 +122,17 @@ void CBatchReport::Reason(const std::string& text) {
 }
 
 void CBatchReport::Warning(const std::string& text) {
-  const platform::InterruptsHeld held;
+  const std::lock_guard<std::recursive_mutex> hold(m_lock);
   if (Entry* entry = Current()) entry->warnings.push_back(text);
 }
 
 void CBatchReport::Output(const std::string& path, uint64_t bytes, uint64_t lines, uint64_t samples) {
-  const platform::InterruptsHeld held;
+  const std::lock_guard<std::recursive_mutex> hold(m_lock);
   if (Entry* entry = Current()) entry->outputs.push_back({path, bytes, lines, samples});
 }
 
 void CBatchReport::Finished(size_t index, const std::string& row, EntryOutcome outcome, double seconds) {
-  const platform::InterruptsHeld held;
+  const std::lock_guard<std::recursive_mutex> hold(m_lock);
   Started(index);
   if (index < m_inProgress.size()) m_inProgress[index] = false;
   if (Entry* entry = Current()) {
@@ -144,7 +144,7 @@ void CBatchReport::Finished(size_t index, const std::string& row, EntryOutcome o
 }
 
 void CBatchReport::FileError(const std::string& text, double seconds) {
-  const platform::InterruptsHeld held;
+  const std::lock_guard<std::recursive_mutex> hold(m_lock);
   if (Entry* entry = Current()) {
     m_inProgress[m_currentIndex] = false;
     entry->outcome = kNotConverted;
@@ -157,12 +157,12 @@ void CBatchReport::FileError(const std::string& text, double seconds) {
 }
 
 void CBatchReport::Error(const std::string& text) {
-  const platform::InterruptsHeld held;
+  const std::lock_guard<std::recursive_mutex> hold(m_lock);
   m_errors.push_back(text);
 }
 
 std::string CBatchReport::Json(int exitStatus, bool interrupted) const {
-  const platform::InterruptsHeld held;
+  const std::lock_guard<std::recursive_mutex> hold(m_lock);
   // The entries an interrupt caught in progress, by their place here.
   std::vector<bool> cut(m_entries.size(), false);
   if (interrupted) {

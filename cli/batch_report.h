@@ -8,14 +8,17 @@
 // in hex beside it ("path_hex", "row_hex").
 //
 // An interrupt may write the report from the clean-up's thread
-// (platform/interrupt_cleanup.h) at any moment: every change is made
-// holding InterruptsHeld, so that it finds each entry either before or
-// after a change, never inside one.
+// (platform/interrupt_cleanup.h) at any moment: every call holds a lock of
+// the report's own, so that it finds each entry either before or after a
+// change, never inside one. The lock is held only while the report's own
+// fields change, never around a system call, so that the batch, which tells
+// the report while holding its own lock, never waits for a file being made.
 #ifndef TESSIVAL_CLI_BATCH_REPORT_H_
 #define TESSIVAL_CLI_BATCH_REPORT_H_
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,6 +81,7 @@ class CBatchReport {
   std::vector<bool> m_inProgress;
   size_t m_currentIndex = 0;  // list index of m_current
   std::vector<std::string> m_errors;
+  mutable std::recursive_mutex m_lock;  // Finished tells Started
 };
 
 #endif  // TESSIVAL_CLI_BATCH_REPORT_H_

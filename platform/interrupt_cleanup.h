@@ -72,10 +72,10 @@ bool InstallInterruptCleanup();
 // (the batch's report, with what the run did so far). Called once, on the
 // clean-up's thread, holding InterruptsHeld and before any armed file is
 // removed, with the status the process ends with (POSIX: 128 + the signal,
-// as a shell shows it; Windows: STATUS_CONTROL_C_EXIT). Every change to what
-// it writes is made holding InterruptsHeld too, so that it sees each one
-// whole. Set (or cleared, with an empty hook) holding the lock; the last
-// set is the one called.
+// as a shell shows it; Windows: STATUS_CONTROL_C_EXIT). What it reads is
+// kept whole by a lock of its owner's, taken briefly by every change and
+// after InterruptsHeld, never before it. Set (or cleared, with an empty
+// hook) under InterruptsHeld; the last set is the one called.
 using InterruptHook = std::function<void(int exitStatus)>;
 void SetInterruptHook(InterruptHook hook);
 
