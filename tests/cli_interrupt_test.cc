@@ -230,6 +230,25 @@ TEST(CliInterrupt, SignalWritesTheReportSoFar) {
 #endif
 }
 
+// A report on standard output is not written on an interrupt: a pipe that
+// nobody reads would keep the clean-up from ever ending the command. The
+// command still ends by the signal, with nothing on stdout and no
+// temporary left.
+TEST(CliInterrupt, SignalWritesNoReportToStandardOutput) {
+  if (test::kOnWindows) GTEST_SKIP() << test::kNoSignals;
+#ifndef _WIN32
+  test::TempDir dir;
+  test::WriteFile(dir / "a.pl1", test::Pl1TwoSentenceFile());
+  test::TemporaryPause pause({"a.org"});
+  test::StartedProgram run(TESSIVAL_BINARY, {"--report=-", "a.pl1"}, dir.Path());
+  ASSERT_TRUE(test::InterruptAtTemporaries(run, pause, dir.Path(), SIGTERM));
+  EXPECT_EQ(run.Out(), "");
+  EXPECT_EQ(run.Err(), "");
+  EXPECT_EQ(test::NamesIn(dir.Path()), std::vector<std::string>{"a.pl1"});
+  EXPECT_TRUE(test::ReadFile(dir / "a.pl1") == test::Pl1TwoSentenceFile());
+#endif
+}
+
 // An interrupt that comes while a thread of the batch has made a temporary
 // and not yet armed it waits for that thread: the temporary is removed with
 // the others. The run is held there (the pause), sent SIGTERM, and let go
