@@ -110,6 +110,7 @@ bool CBatchDriver::ConvertConcurrently(const std::vector<std::string>& refusals,
       ready.pop();
       ++running;
       tellIdle();
+      m_frontEnd.EntryRunning(i);
       lock.unlock();
 
       // Read without the lock: an entry's text changes only as it is told,

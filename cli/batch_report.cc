@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "batch/input_kinds.h"
@@ -24,6 +25,8 @@ constexpr const char kNotVisited[] = "not_visited";
 constexpr const char kNotAWaveformFile[] = "not_a_waveform_file";
 constexpr const char kUpToDate[] = "up_to_date";
 constexpr const char kWouldConvert[] = "would_convert";
+// The reason of an entry an interrupt caught in progress.
+constexpr const char kInterrupted[] = "interrupted";
 
 std::string Hex(const std::string& bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";
@@ -58,6 +61,7 @@ std::string ReportedKind(const std::string& input) {
 }  // namespace
 
 void CBatchReport::NotAWaveformFile(const std::string& path, const std::string& reason) {
+  const std::lock_guard<std::recursive_mutex> hold(m_lock);
   Entry entry;
   entry.input = path;
   entry.outcome = kNotAWaveformFile;
@@ -67,6 +71,7 @@ void CBatchReport::NotAWaveformFile(const std::string& path, const std::string& 
 }
 
 void CBatchReport::Dropped(const std::string& dropped, const std::string& kept, const std::string& reason) {
+  const std::lock_guard<std::recursive_mutex> hold(m_lock);
   Entry entry;
   entry.input = dropped;
   entry.outcome = kDropped;
@@ -76,6 +81,7 @@ void CBatchReport::Dropped(const std::string& dropped, const std::string& kept, 
 }
 
 void CBatchReport::SetList(const std::vector<std::string>& entries) {
+  const std::lock_guard<std::recursive_mutex> hold(m_lock);
   // Both are in list order: a dropped entry goes before the first kept one
   // that does not sort before it (a dropped entry precedes its equal).
   size_t d = 0;
@@ -89,15 +95,27 @@ void CBatchReport::SetList(const std::vector<std::string>& entries) {
   }
   while (d < m_dropped.size()) m_entries.push_back(m_dropped[d++]);
   m_dropped.clear();
+  m_inProgress.assign(m_listAt.size(), false);
 }
 
 CBatchReport::Entry* CBatchReport::Current() { return m_current ? &m_entries[*m_current] : nullptr; }
 
+void CBatchReport::Running(size_t index) {
+  const std::lock_guard<std::recursive_mutex> hold(m_lock);
+  if (index < m_inProgress.size()) m_inProgress[index] = true;
+}
+
 void CBatchReport::Started(size_t index) {
+  const std::lock_guard<std::recursive_mutex> hold(m_lock);
   m_current = index < m_listAt.size() ? std::optional<size_t>(m_listAt[index]) : std::nullopt;
+  if (m_current) {
+    m_currentIndex = index;
+    m_inProgress[index] = true;
+  }
 }
 
 void CBatchReport::Reason(const std::string& text) {
+  const std::lock_guard<std::recursive_mutex> hold(m_lock);
   if (Entry* entry = Current()) {
     entry->reasons.push_back(text);
   } else {
@@ -106,15 +124,19 @@ void CBatchReport::Reason(const std::string& text) {
 }
 
 void CBatchReport::Warning(const std::string& text) {
+  const std::lock_guard<std::recursive_mutex> hold(m_lock);
   if (Entry* entry = Current()) entry->warnings.push_back(text);
 }
 
 void CBatchReport::Output(const std::string& path, uint64_t bytes, uint64_t lines, uint64_t samples) {
+  const std::lock_guard<std::recursive_mutex> hold(m_lock);
   if (Entry* entry = Current()) entry->outputs.push_back({path, bytes, lines, samples});
 }
 
 void CBatchReport::Finished(size_t index, const std::string& row, EntryOutcome outcome, double seconds) {
+  const std::lock_guard<std::recursive_mutex> hold(m_lock);
   Started(index);
+  if (index < m_inProgress.size()) m_inProgress[index] = false;
   if (Entry* entry = Current()) {
     entry->outcome = IsConverted(outcome) ? kConverted : outcome == EntryOutcome::kUpToDate ? kUpToDate : kNotConverted;
     // An entry left alone prints no row.
@@ -125,6 +147,7 @@ void CBatchReport::Finished(size_t index, const std::string& row, EntryOutcome o
 }
 
 void CBatchReport::Planned(size_t index, const EntryPlan& plan, const std::string& reason) {
+  const std::lock_guard<std::recursive_mutex> hold(m_lock);
   Started(index);
   if (Entry* entry = Current()) {
     switch (plan.action) {
@@ -142,11 +165,14 @@ void CBatchReport::Planned(size_t index, const EntryPlan& plan, const std::strin
         break;
     }
   }
+  if (index < m_inProgress.size()) m_inProgress[index] = false;
   m_current.reset();
 }
 
 void CBatchReport::FileError(const std::string& text, double seconds) {
+  const std::lock_guard<std::recursive_mutex> hold(m_lock);
   if (Entry* entry = Current()) {
+    m_inProgress[m_currentIndex] = false;
     entry->outcome = kNotConverted;
     entry->reasons.push_back(text);
     entry->seconds = seconds;
@@ -156,9 +182,20 @@ void CBatchReport::FileError(const std::string& text, double seconds) {
   m_current.reset();
 }
 
-void CBatchReport::Error(const std::string& text) { m_errors.push_back(text); }
+void CBatchReport::Error(const std::string& text) {
+  const std::lock_guard<std::recursive_mutex> hold(m_lock);
+  m_errors.push_back(text);
+}
 
-std::string CBatchReport::Json(int exitStatus) const {
+std::string CBatchReport::Json(int exitStatus, bool interrupted) const {
+  const std::lock_guard<std::recursive_mutex> hold(m_lock);
+  // The entries an interrupt caught in progress, by their place here.
+  std::vector<bool> cut(m_entries.size(), false);
+  if (interrupted) {
+    for (size_t i = 0; i < m_inProgress.size(); ++i) {
+      if (m_inProgress[i]) cut[m_listAt[i]] = true;
+    }
+  }
   ::Json entries = ::Json::array();
   struct {
     uint64_t outputs = 0, bytes = 0, lines = 0, samples = 0;
@@ -169,11 +206,13 @@ std::string CBatchReport::Json(int exitStatus) const {
        {kConverted, kNotConverted, kDropped, kNotVisited, kNotAWaveformFile, kUpToDate, kWouldConvert}) {
     counts[outcome] = 0;
   }
-  for (const Entry& e : m_entries) {
+  for (size_t at = 0; at < m_entries.size(); ++at) {
+    const Entry& e = m_entries[at];
+    const std::string& outcome = cut[at] ? std::string(kNotConverted) : e.outcome;
     ::Json entry = ::Json::object();
     entry["input"] = PathObject(e.input);
     entry["kind"] = e.waveform ? ::Json(ReportedKind(e.input)) : ::Json(nullptr);
-    entry["outcome"] = e.outcome;
+    entry["outcome"] = outcome;
     if (e.row) {
       PutBytes(entry, "row", *e.row);
     } else {
@@ -181,6 +220,7 @@ std::string CBatchReport::Json(int exitStatus) const {
     }
     entry["kept_instead"] = e.keptInstead ? PathObject(*e.keptInstead) : ::Json(nullptr);
     entry["reasons"] = e.reasons;
+    if (cut[at]) entry["reasons"].push_back(kInterrupted);
     entry["warnings"] = e.warnings;
     ::Json outputs = ::Json::array();
     uint64_t samples = 0;
@@ -205,7 +245,7 @@ std::string CBatchReport::Json(int exitStatus) const {
     entry["seconds"] = e.seconds;
     sums.samples += samples;
     sums.seconds += e.seconds;
-    counts[e.outcome] = counts[e.outcome].get<uint64_t>() + 1;
+    counts[outcome] = counts[outcome].get<uint64_t>() + 1;
     entries.push_back(std::move(entry));
   }
   ::Json totals = ::Json::object();
@@ -225,6 +265,7 @@ std::string CBatchReport::Json(int exitStatus) const {
   report["entries"] = std::move(entries);
   report["totals"] = std::move(totals);
   report["errors"] = m_errors;
+  report["interrupted"] = interrupted;
   report["exit_status"] = exitStatus;
   // Invalid UTF-8 in any text is mended to U+FFFD rather than refused.
   return report.dump(2, ' ', false, ::Json::error_handler_t::replace) + "\n";

@@ -6,11 +6,19 @@
 // Paths and texts are bytes, JSON strings UTF-8: a path or row that is not
 // valid UTF-8 is given with each invalid byte as U+FFFD, and its exact bytes
 // in hex beside it ("path_hex", "row_hex").
+//
+// An interrupt may write the report from the clean-up's thread
+// (platform/interrupt_cleanup.h) at any moment: every call holds a lock of
+// the report's own, so that it finds each entry either before or after a
+// change, never inside one. The lock is held only while the report's own
+// fields change, never around a system call, so that the batch, which tells
+// the report while holding its own lock, never waits for a file being made.
 #ifndef TESSIVAL_CLI_BATCH_REPORT_H_
 #define TESSIVAL_CLI_BATCH_REPORT_H_
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +42,8 @@ class CBatchReport {
   // "not visited" until it is started.
   void SetList(const std::vector<std::string>& entries);
 
+  // With more than one job: the entry is in progress, told only later.
+  void Running(size_t index);
   void Started(size_t index);
   // What was told of the entry in progress.
   void Reason(const std::string& text);
@@ -48,8 +58,9 @@ class CBatchReport {
   // Not tied to an entry (standard output that cannot be written).
   void Error(const std::string& text);
 
-  // The whole report, ending in a line end.
-  std::string Json(int exitStatus) const;
+  // The whole report, ending in a line end. `interrupted`: the batch was cut
+  // short there, and every entry in progress is not converted.
+  std::string Json(int exitStatus, bool interrupted = false) const;
 
  private:
   struct OutputFile {
@@ -76,9 +87,14 @@ class CBatchReport {
   std::vector<Entry> m_dropped;   // until SetList puts them in their places
   std::vector<size_t> m_listAt;   // list index -> index in m_entries
   std::optional<size_t> m_current;
+  // By list index: begun (Running, Started) and not yet finished. Sized by
+  // SetList, so that marking needs no memory.
+  std::vector<bool> m_inProgress;
+  size_t m_currentIndex = 0;  // list index of m_current
   std::vector<std::string> m_errors;
   std::string m_carryOver = "batch";
   bool m_bDryRun = false;
+  mutable std::recursive_mutex m_lock;  // Finished tells Started
 };
 
 #endif  // TESSIVAL_CLI_BATCH_REPORT_H_

@@ -44,6 +44,9 @@ class CCliFrontEnd : public IFrontEnd {
     Progress(path, done, total);
   }
   bool StopRequested() const override { return m_bOutputFailed; }
+  void EntryRunning(size_t index) override {
+    if (m_report != nullptr) m_report->Running(index);
+  }
   void EntryTimed(size_t index, double seconds) override;
   void EntryFileError(size_t index, const std::string& text) override;
   void BatchProgress(size_t finished, size_t count, size_t running, uint64_t bytesRead) override;

@@ -35,7 +35,12 @@ constexpr int kExitSomeNotConverted = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitFileError = 3;
 
-constexpr const char kVersion[] = "tessival " TESSIVAL_VERSION "\n";
+constexpr const char kVersion[] =
+    "tessival " TESSIVAL_VERSION "\n"
+    "Copyright (c) 2027 The Tessival developers\n"
+    "License: MIT (the LICENSE file; in the Debian package /usr/share/doc/tessival/copyright)\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 // The name that stands for standard input or output.
 constexpr const char kStandardStream[] = "-";
@@ -171,6 +176,32 @@ int CannotStart(const std::string& text) {
 // Why a list of names, or the batch made of them, could not be had.
 constexpr const char kOutOfMemory[] = "out of memory";
 
+// While it lives, an interrupt first puts the report so far in place of
+// FILE (--report=FILE): made once the report's temporary is open, gone
+// before the report and its file are. A report on standard output is not
+// written on an interrupt: a pipe that nobody reads would keep the
+// interrupt from ever ending the command.
+class ReportOnInterrupt {
+ public:
+  ReportOnInterrupt(const CBatchReport& report, CReportFile& file, const std::string& path) {
+    platform::SetInterruptHook([&report, &file, path](int exitStatus) {
+      try {
+        file.WriteAndClose(report.Json(exitStatus, true));
+      } catch (const CBatchFileError& e) {
+        s_stderr.Write("tessival: " + std::string(e.what()) + " (the report was not written)\n");
+      } catch (const std::bad_alloc&) {
+        s_stderr.Write("tessival: " + path + ": cannot write the report: " + kOutOfMemory + "\n");
+      }
+    });
+  }
+  ~ReportOnInterrupt() { Finish(); }
+  ReportOnInterrupt(const ReportOnInterrupt&) = delete;
+  ReportOnInterrupt& operator=(const ReportOnInterrupt&) = delete;
+  // The report is written by the run itself from here on (call holding
+  // platform::InterruptsHeld, so that no interrupt writes it meanwhile).
+  void Finish() { platform::SetInterruptHook(nullptr); }
+};
+
 // How a name list is named in messages.
 std::string ListName(const std::string& list) { return list == kStandardStream ? "standard input" : list; }
 
@@ -303,6 +334,7 @@ int main(int argc, char** argv) {
 
   CBatchReport report;
   CReportFile reportFile;
+  std::optional<ReportOnInterrupt> reportOnInterrupt;
   const bool reportToStdout = reportPath && *reportPath == kStandardStream;
   if (reportPath && !reportToStdout) {
     if (IsWaveformFileName(*reportPath)) {
@@ -327,6 +359,7 @@ int main(int argc, char** argv) {
       }
     }
     if (!opened) return CannotStart(*reportPath + ": cannot write the report: " + why);
+    reportOnInterrupt.emplace(report, reportFile, *reportPath);
   }
   settings.showProgress = platform::IsTerminal(platform::StandardStream::kError);
   settings.rowsToTerminal = platform::IsTerminal(platform::StandardStream::kOutput);
@@ -395,14 +428,19 @@ int main(int argc, char** argv) {
   }
   if (!reportPath) return status;
 
-  const std::string json = report.Json(status);
   if (reportToStdout) {
+    const std::string json = report.Json(status);
     if (!s_stdout.Write(json)) {
       frontEnd.StandardOutputFailed(platform::LastErrorCode());
       return status == kExitAllConverted ? kExitSomeNotConverted : status;
     }
     return status;
   }
+  // Made and written holding the lock: an interrupt meanwhile waits, and
+  // finds the report in place rather than writing its own.
+  const platform::InterruptsHeld held;
+  reportOnInterrupt->Finish();
+  const std::string json = report.Json(status);
   try {
     reportFile.WriteAndClose(json);
   } catch (const CBatchFileError& e) {

@@ -47,6 +47,11 @@ class IFrontEnd : public IConversionReporter {
     (void)outcome;
   }
 
+  // With more than one job: the entry at `index` has begun on a thread of
+  // the batch. It is told (below) once it and every entry before it are
+  // done; until then it is in progress.
+  virtual void EntryRunning(size_t index) { (void)index; }
+
   // With more than one job each entry is told after the fact, in list
   // order, once it and every entry before it are done: EntryStarted, what
   // its converter told, EntryTimed with how long it ran, then EntryFinished

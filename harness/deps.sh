@@ -5,11 +5,12 @@
 #   build: compile and run tessival (cairo and Pango draw the pictures of
 #          ORG files, in DejaVu Sans)
 #   test:  the Linux test steps (plain, sanitize): the test framework, the
-#          tools the tests compare with (and GNU parallel and jq, which run
-#          a batch split into tasks), what the install test renders the
-#          manual page and builds the Debian package with, a font with
-#          Chinese characters for the pictures' labels and xmllint, which
-#          reads their SVG back
+#          tools the tests compare with (and GNU parallel, Slurm and munge,
+#          and jq, which run a batch split into tasks and join its
+#          reports), what the install test renders the
+#          manual page and builds the Debian package with, lintian, which
+#          checks that package, a font with Chinese characters for the
+#          pictures' labels and xmllint, which reads their SVG back
 #   windows: the Windows build and its tests under Wine: the mingw-w64
 #          cross compiler, GoogleTest's sources, Wine, the locale sources a
 #          Chinese locale is generated from, Xvfb with a Chinese font and
@@ -24,7 +25,8 @@
 #   bench: what the benchmark scripts time and measure with
 DEPS_BUILD=(g++ cmake ninja-build libboost-regex1.81-dev libmspack-dev nlohmann-json3-dev pkg-config
   libcairo2-dev libpango1.0-dev libpng-dev fonts-dejavu-core)
-DEPS_TEST=(libgtest-dev gcab cabextract man-db groff-base dpkg-dev parallel jq fonts-wqy-microhei libxml2-utils)
+DEPS_TEST=(libgtest-dev gcab cabextract man-db groff-base dpkg-dev lintian parallel jq slurm-wlm munge
+  fonts-wqy-microhei libxml2-utils)
 DEPS_WINDOWS=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 googletest wine64 locales
   xvfb xdotool imagemagick fonts-wqy-microhei icoutils zip unzip gcab libgtest-dev cabextract)
 DEPS_FUZZ=(clang libclang-rt-14-dev)

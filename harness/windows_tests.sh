@@ -169,7 +169,8 @@ if [[ -z $zip ]]; then
 fi
 unzip -l "$zip"
 folder=$(basename "$zip" -win64.zip)
-expected_files="$folder/README.txt
+expected_files="$folder/LICENSE.txt
+$folder/README.txt
 $folder/Tessival.exe
 $folder/tessival-cli.exe"
 zip_files=$(unzip -Z1 "$zip" | grep -v '/$' | LC_ALL=C sort)
@@ -185,6 +186,20 @@ unzip -p "$zip" "$folder/README.txt" >"$readme"
 lines=$(wc -l <"$readme")
 if ((lines == 0)) || [[ $(grep -c $'\r$' "$readme") != "$lines" || $(tail -c 1 "$readme" | od -An -tx1) != " 0a" ]]; then
   echo "windows_tests.sh: $zip: README.txt has lines that do not end in CR LF" >&2
+  exit 1
+fi
+# The readme names the licence beside it, and those of what the programs
+# hold; LICENSE.txt is the tree's LICENSE.
+readme=$(unzip -p "$zip" "$folder/README.txt")
+for named in "MIT licence: LICENSE.txt" "mingw-w64 runtime" "Boost" "nlohmann-json" "libmspack (LGPL-2.1)" \
+  "cairo and"; do
+  if [[ $readme != *"$named"* ]]; then
+    echo "windows_tests.sh: the zip's README.txt does not name '$named'" >&2
+    exit 1
+  fi
+done
+if ! cmp -s <(unzip -p "$zip" "$folder/LICENSE.txt") LICENSE; then
+  echo "windows_tests.sh: the zip's LICENSE.txt is not LICENSE" >&2
   exit 1
 fi
 elapsed "zip checked: ${zip##*/}"

@@ -55,6 +55,13 @@ std::atomic<int> s_pausedBeforeArming{-1};
 // Set as soon as the watch has an interrupt, before it waits for the lock.
 std::atomic<bool> s_interruptTaken{false};
 
+// The front end's last words (SetInterruptHook); under the lock. Made on
+// first use and never destroyed, as the lock is.
+InterruptHook& Hook() {
+  static InterruptHook* const s_hook = new InterruptHook;
+  return *s_hook;
+}
+
 void OnInterrupt(int code) {
   s_interruptTaken.store(true);
   const int paused = s_pausedBeforeArming.load();
@@ -62,6 +69,17 @@ void OnInterrupt(int code) {
   // Taken and never let go: no thread arms, makes or renames a file from
   // here on, and the process ends holding it.
   Lock().lock();
+  // Before the removals: what the hook writes goes through a temporary of
+  // its own, armed among the others, and takes its name first. Whatever it
+  // throws is dropped: the process ends as interrupted all the same.
+  InterruptHook& hook = Hook();
+  if (hook) {
+    try {
+      hook(interrupt_watch::InterruptedExitStatus(code));
+    } catch (...) {
+    }
+    hook = nullptr;
+  }
   for (std::string* path : s_armed) {
     if (path != nullptr) RemoveFile(*path);
   }
@@ -217,6 +235,11 @@ void RemoveOnInterrupt::Disarm() {
 void AwaitTakenInterrupt() {
   if (!s_interruptTaken.load()) return;
   for (;;) std::this_thread::sleep_for(kAwaitingTheWatch);
+}
+
+void SetInterruptHook(InterruptHook hook) {
+  const InterruptsHeld held;
+  Hook() = std::move(hook);
 }
 
 bool InstallInterruptCleanup() {

@@ -16,6 +16,7 @@
 #ifndef TESSIVAL_PLATFORM_INTERRUPT_CLEANUP_H_
 #define TESSIVAL_PLATFORM_INTERRUPT_CLEANUP_H_
 
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -66,6 +67,17 @@ class InterruptsHeld {
 // ends, once, before any thread is started; a second call does nothing
 // more. False when the system refused.
 bool InstallInterruptCleanup();
+
+// What a front end must still write when an interrupt ends the process
+// (the batch's report, with what the run did so far). Called once, on the
+// clean-up's thread, holding InterruptsHeld and before any armed file is
+// removed, with the status the process ends with (POSIX: 128 + the signal,
+// as a shell shows it; Windows: STATUS_CONTROL_C_EXIT). What it reads is
+// kept whole by a lock of its owner's, taken briefly by every change and
+// after InterruptsHeld, never before it. Set (or cleared, with an empty
+// hook) under InterruptsHeld; the last set is the one called.
+using InterruptHook = std::function<void(int exitStatus)>;
+void SetInterruptHook(InterruptHook hook);
 
 // For the tests of the clean-up: a file is made and is about to be armed.
 // With TESSIVAL_TEST_PAUSE_AT_TEMPORARY set to "W,R" (two open

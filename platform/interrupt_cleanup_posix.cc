@@ -20,7 +20,8 @@ constexpr int kCleanedSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int kIgnoredSignals[] = {SIGXFSZ, SIGPIPE};
 // The clean-up thread's name (at most 15 bytes, the system's limit).
 constexpr const char kWatchName[] = "interrupts";
-// The exit status of a process ended by a signal it could not re-raise.
+// A process ended by a signal shows as this plus the signal (a shell's $?),
+// also when the signal could not be raised again.
 constexpr int kSignalStatusBase = 128;
 
 sigset_t s_watched;
@@ -69,6 +70,8 @@ bool Start(OnInterrupt onInterrupt) {
   return ok;
 }
 
+int InterruptedExitStatus(int signal) { return kSignalStatusBase + signal; }
+
 void EndAsInterrupted(int signal) {
   // The default action, on this thread alone: the signal, sent again, ends
   // the process as if it had never been caught.
@@ -78,7 +81,7 @@ void EndAsInterrupted(int signal) {
   sigaddset(&one, signal);
   ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
   ::raise(signal);
-  ::_exit(kSignalStatusBase + signal);
+  ::_exit(InterruptedExitStatus(signal));
 }
 
 bool WriteByte(int fd) {

@@ -17,6 +17,10 @@ using OnInterrupt = void (*)(int code);
 // system refused.
 bool Start(OnInterrupt onInterrupt);
 
+// The exit status that EndAsInterrupted(code) gives the process, as its
+// starter sees it.
+int InterruptedExitStatus(int code);
+
 // Ends the process as the interrupt `code` ends it by default.
 [[noreturn]] void EndAsInterrupted(int code);
 

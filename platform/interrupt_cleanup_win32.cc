@@ -42,6 +42,8 @@ bool Start(OnInterrupt onInterrupt) {
 // wait for ever on a lock that a thread stopped by the end still held. A
 // temporary still open for writing was opened to allow its removal; it goes
 // once the process lets go of it, here.
+int InterruptedExitStatus(int) { return static_cast<int>(STATUS_CONTROL_C_EXIT); }
+
 void EndAsInterrupted(int) {
   ::TerminateProcess(::GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
   ::ExitProcess(STATUS_CONTROL_C_EXIT);

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,98 @@ TEST(CliInterrupt, SignalRemovesEveryTemporaryAndLeavesEarlierFiles) {
       }
     }
   }
+#endif
+}
+
+// With --report=FILE an interrupt puts the report of the run so far in
+// place first: what finished keeps its outcome, what was in progress is not
+// converted for the interrupt, the rest is not visited, and the status is
+// the signal's. Held where the awaited outputs' temporaries are armed, so
+// that those entries are in progress when the signal comes.
+TEST(CliInterrupt, SignalWritesTheReportSoFar) {
+  if (test::kOnWindows) GTEST_SKIP() << test::kNoSignals;
+#ifndef _WIN32
+  using Json = nlohmann::json;
+  std::string big;
+  while (big.size() < kMiB) big += Pl1Sentence("17,2018-07-16 08:30:05,a,b,c,12.5,x1,y1,z1");
+  const std::string small = test::Pl1TwoSentenceFile();
+  struct Case {
+    const char* jobs;
+    std::vector<std::string> small;    // converted before the pause (-j1), or not visited after it
+    std::vector<std::string> awaited;  // in progress at the signal
+    std::map<std::string, std::string> outcomes;
+    int signal;
+  };
+  const std::vector<Case> cases = {
+      {"-j1", {"a.pl1", "c.pl1"}, {"b"}, {{"a.pl1", "converted"}, {"b.pl1", "not_converted"}, {"c.pl1", "not_visited"}},
+       SIGTERM},
+      {"-j1", {"a.pl1"}, {"b"}, {{"a.pl1", "converted"}, {"b.pl1", "not_converted"}}, SIGINT},
+      {"-j1", {"c.pl1"}, {"b"}, {{"b.pl1", "not_converted"}, {"c.pl1", "not_visited"}}, SIGHUP},
+      // Large, so that the first is still converting when the second is
+      // armed.
+      {"-j8", {}, {"b", "d"}, {{"b.pl1", "not_converted"}, {"d.pl1", "not_converted"}}, SIGTERM},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.jobs) + ", signal " + std::to_string(c.signal));
+    test::TempDir dir;
+    std::vector<std::string> args = {"-q", c.jobs, "--report=report.json"};
+    std::vector<std::string> awaited;
+    for (const std::string& name : c.small) test::WriteFile(dir / name, small);
+    for (const std::string& stem : c.awaited) {
+      if (c.awaited.size() > 1) {
+        test::WriteRepeated(dir / (stem + ".pl1"), big, kInputMiB);
+      } else {
+        test::WriteFile(dir / (stem + ".pl1"), small);
+      }
+      awaited.push_back(stem + ".org");
+    }
+    for (const auto& [name, outcome] : c.outcomes) args.push_back(name);
+    test::TemporaryPause pause(awaited);
+    test::StartedProgram run(TESSIVAL_BINARY, args, dir.Path());
+    ASSERT_TRUE(test::InterruptAtTemporaries(run, pause, dir.Path(), c.signal));
+    EXPECT_EQ(run.Out(), "");
+    EXPECT_EQ(run.Err(), "");
+    EXPECT_EQ(test::TemporariesIn(dir.Path()), std::vector<std::string>{});
+    for (const std::string& name : c.small) EXPECT_TRUE(test::ReadFile(dir / name) == small) << name;
+    ASSERT_TRUE(test::FileExists(dir / "report.json"));
+    const Json report = Json::parse(test::ReadFile(dir / "report.json"));
+    EXPECT_EQ(report["interrupted"], true);
+    EXPECT_EQ(report["exit_status"], 128 + c.signal);
+    ASSERT_EQ(report["entries"].size(), c.outcomes.size());
+    size_t at = 0;
+    for (const auto& [name, outcome] : c.outcomes) {
+      const Json& entry = report["entries"][at++];
+      SCOPED_TRACE(name);
+      EXPECT_EQ(entry["input"]["path"], name);
+      EXPECT_EQ(entry["outcome"], outcome);
+      const bool cut = outcome == "not_converted";
+      EXPECT_EQ(entry["reasons"], cut ? Json::array({"interrupted"}) : Json::array());
+      EXPECT_EQ(entry["outputs"].size(), outcome == "converted" ? 1u : 0u);
+      // Only what finished has its ORG file.
+      EXPECT_EQ(test::FileExists(dir / (name.substr(0, name.size() - 4) + ".org")), outcome == "converted");
+    }
+    EXPECT_EQ(report["totals"]["not_converted"], c.awaited.size());
+    EXPECT_EQ(report["totals"]["entries"], c.outcomes.size());
+  }
+#endif
+}
+
+// A report on standard output is not written on an interrupt: a pipe that
+// nobody reads would keep the clean-up from ever ending the command. The
+// command still ends by the signal, with nothing on stdout and no
+// temporary left.
+TEST(CliInterrupt, SignalWritesNoReportToStandardOutput) {
+  if (test::kOnWindows) GTEST_SKIP() << test::kNoSignals;
+#ifndef _WIN32
+  test::TempDir dir;
+  test::WriteFile(dir / "a.pl1", test::Pl1TwoSentenceFile());
+  test::TemporaryPause pause({"a.org"});
+  test::StartedProgram run(TESSIVAL_BINARY, {"--report=-", "a.pl1"}, dir.Path());
+  ASSERT_TRUE(test::InterruptAtTemporaries(run, pause, dir.Path(), SIGTERM));
+  EXPECT_EQ(run.Out(), "");
+  EXPECT_EQ(run.Err(), "");
+  EXPECT_EQ(test::NamesIn(dir.Path()), std::vector<std::string>{"a.pl1"});
+  EXPECT_TRUE(test::ReadFile(dir / "a.pl1") == test::Pl1TwoSentenceFile());
 #endif
 }
 

@@ -587,6 +587,7 @@ TEST(CliReport, ToStandardOutputInsteadOfTheRows) {
     samples += dbt["outputs"][k]["samples"].get<uint64_t>();
   }
   EXPECT_EQ(dbt["samples"], samples);
+  EXPECT_EQ(report["interrupted"], false);
   EXPECT_EQ(report["exit_status"], 0);
 
   // A link at the report's name is refused before anything is converted.

@@ -28,7 +28,10 @@ TEST(Cli, UsageAndInformation) {
     std::string err;
   } cases[] = {
       {{"--help"}, 0, std::string("Usage: ") + test::kCommandName + " [OPTION]... FILE...\n", ""},
-      {{"--version"}, 0, "tessival 1.0.0.1\n", ""},
+      {{"--version"}, 0,
+       "tessival 1.0.0.1\nCopyright (c) 2027 The Tessival developers\n"
+       "License: MIT (the LICENSE file; in the Debian package /usr/share/doc/tessival/copyright)\n",
+       ""},
       {{}, 2, "", "tessival: missing file operand\n" + kTry},
       {{"--frobnicate", "a.pl1"}, 2, "", "tessival: unrecognized option '--frobnicate'\n" + kTry},
       {{"-x"}, 2, "", "tessival: invalid option -- 'x'\n" + kTry},

@@ -9,8 +9,9 @@
 #       into tasks and run by the installed command gives one report)
 #   install_test.sh package BUILD VERSION SOURCE  makes the .deb with CPack,
 #       checks its files and control fields with dpkg-deb (it recommends jq,
-#       which tessival-combine-reports runs), and runs the command and the
-#       tools it holds
+#       which tessival-combine-reports runs), its copyright file and
+#       changelog, that lintian finds no error in it (its output kept in
+#       BUILD/lintian.log), and runs the command and the tools it holds
 #
 # Exits 77 (skipped) for the package in a sanitizer build, whose command
 # links the sanitizer runtimes that no package ships.
@@ -47,6 +48,8 @@ check_install() {
   # The installed command runs on its own, away from the build folder.
   local version
   version=$("$bin" --version) || fail "the installed tessival --version failed"
+  [[ $version == *$'\nLicense: MIT '* ]] || fail "the installed tessival --version names no licence: $version"
+  version=${version%%$'\n'*}
   mkdir "$stage/work"
   cp "$source/examples/survey_a.pl1" "$stage/work/"
   local row
@@ -223,9 +226,10 @@ check_package() {
   contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
   for path in ./usr/bin/tessival ./usr/bin/tessival-split-batch ./usr/bin/tessival-combine-reports \
     ./usr/share/man/man1/tessival.1.gz ./usr/share/bash-completion/completions/tessival \
-    ./usr/share/doc/tessival/README.md; do
+    ./usr/share/doc/tessival/README.md ./usr/share/doc/tessival/copyright ./usr/share/doc/tessival/changelog.gz; do
     grep -qxF "$path" <<<"$contents" || fail "the package lacks $path"
   done
+  check_licence_files "$deb" "$version" "$2"
   # The packaged command, stripped, converts and draws with its module.
   local source=$2 unpacked=$stage/unpacked
   dpkg-deb -x "$deb" "$unpacked" || fail "dpkg-deb -x failed"
@@ -239,6 +243,43 @@ check_package() {
   # would clash with the system.
   grep -vE '^\./(usr(/.*)?)?$' <<<"$contents" | grep -q . && fail "the package installs outside /usr: $contents"
   return 0
+}
+
+# The package's copyright file holds the licence (LICENSE, as the format
+# indents it) and names the licences of the libraries the command links or
+# holds parts of; its changelog is of this version; lintian finds no error
+# in it (its whole output is shown, and kept in the build folder).
+check_licence_files() {  # DEB VERSION SOURCE
+  local deb=$1 version=$2 source=$3 docs=$stage/docs
+  mkdir -p "$docs"
+  dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$docs" ./usr/share/doc/tessival/copyright \
+    ./usr/share/doc/tessival/changelog.gz || {
+    fail "the copyright file and changelog cannot be read from the package"
+    return
+  }
+  local copyright=$docs/usr/share/doc/tessival/copyright line
+  while IFS= read -r line; do
+    [[ -z $line ]] && line=.
+    grep -qxF " $line" "$copyright" || fail "the copyright file lacks the licence's line '$line'"
+  done <"$source/LICENSE"
+  grep -qx 'License: Expat' "$copyright" || fail "the copyright file does not give the MIT (Expat) licence"
+  local named
+  for named in 'libmspack (reads cabinets): LGPL-2.1' 'cairo and Pango' 'Boost' 'nlohmann-json (writes the report): MIT'; do
+    grep -qF "$named" "$copyright" || fail "the copyright file does not name '$named'"
+  done
+  local logged
+  logged=$(zcat "$docs/usr/share/doc/tessival/changelog.gz" >"$docs/changelog" &&
+    dpkg-parsechangelog -l "$docs/changelog" -S Version) || fail "the changelog cannot be read"
+  [[ $logged == "$version" ]] || fail "the changelog's latest version is '$logged', not $version"
+  command -v lintian >/dev/null || {
+    fail "lintian is not installed (harness/deps.sh lists it among the test's packages)"
+    return
+  }
+  local status=0
+  lintian --fail-on error "$deb" >"$build/lintian.log" 2>&1 || status=$?
+  echo "lintian $(basename "$deb"):"
+  cat "$build/lintian.log"
+  ((status == 0)) || fail "lintian found errors in the package (status $status, its output above)"
 }
 
 case $mode in

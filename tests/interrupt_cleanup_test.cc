@@ -72,6 +72,37 @@ TEST(InterruptCleanup, ArmedFilesGoAndTheSignalEndsTheProcess) {
 #endif
 }
 
+// The front end's hook is called once, before the armed files go (what it
+// writes may be armed among them), with the status the process ends with;
+// the last hook set is the one called, and a cleared one is not.
+TEST(InterruptCleanup, HookRunsFirstWithTheExitStatus) {
+  if (test::kOnWindows) GTEST_SKIP() << kNoSignals;
+#ifndef _WIN32
+  for (bool cleared : {false, true}) {
+    SCOPED_TRACE(cleared ? "cleared" : "set");
+    test::TempDir dir;
+    test::WriteFile(dir / "armed", "x");
+    const int status = StatusOfChild([&] {
+      platform::RemoveOnInterrupt armed(dir / "armed");
+      platform::SetInterruptHook([&](int) { test::WriteFile(dir / "hook", "replaced"); });
+      platform::SetInterruptHook([&](int exitStatus) {
+        test::WriteFile(dir / "hook", std::to_string(exitStatus) + (test::FileExists(dir / "armed") ? " armed" : ""));
+      });
+      if (cleared) platform::SetInterruptHook(nullptr);
+      test::InterruptThisProcess(SIGTERM);
+    });
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_FALSE(test::FileExists(dir / "armed"));
+    if (cleared) {
+      EXPECT_FALSE(test::FileExists(dir / "hook"));
+    } else {
+      EXPECT_EQ(test::ReadFile(dir / "hook"), std::to_string(128 + SIGTERM) + " armed");
+    }
+  }
+#endif
+}
+
 // A size limit or a closed pipe must become a failed write the caller
 // reports, not a death by signal.
 TEST(InterruptCleanup, FileSizeLimitAndClosedPipeAreWriteErrors) {
@@ -227,6 +258,11 @@ void ExpectConsoleEventCleansUp(DWORD event) {
         platform::RemoveOnInterrupt readOnly(folder + "/read-only");
         platform::RemoveOnInterrupt disarmed(folder + "/disarmed");
         disarmed.Disarm();
+        // Called first, with the status the run ends with.
+        platform::SetInterruptHook([&folder](int exitStatus) {
+          test::WriteFile(folder + "/hook", std::to_string(exitStatus) +
+                                                (test::FileExists(folder + "/armed") ? " armed" : ""));
+        });
         platform::CStdioFile output;
         if (output.Open(folder + "/a.org", {}) != platform::CStdioFile::OpenResult::kOpened) std::exit(101);
         output.WriteString("partial");
@@ -244,7 +280,8 @@ void ExpectConsoleEventCleansUp(DWORD event) {
       "");
   ::_putenv_s(kFolderVariable, "");
   if (status == kNotSent) GTEST_SKIP() << "the system would not send the event (Wine 8 sends no Ctrl-Break)";
-  EXPECT_EQ(test::NamesIn(folder), std::vector<std::string>{"disarmed"});
+  EXPECT_EQ(test::NamesIn(folder), (std::vector<std::string>{"disarmed", "hook"}));
+  EXPECT_EQ(test::ReadFile(folder + "/hook"), std::to_string(kInterruptedStatus) + " armed");
 }
 #endif
 

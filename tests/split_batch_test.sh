@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# split_batch_test.sh TESSIVAL SOURCE
+# split_batch_test.sh TESSIVAL SOURCE [slurm FOLDER]
 #
 # A batch cut into tasks by tools/split_batch.sh and run by GNU parallel
 # gives what one run gives: the same files (ORG files, cabinets' files, the
@@ -10,21 +10,38 @@
 # batch holds what must not be split: a DBT chain over two folders,
 # duplicates, cabinets whose files meet other inputs in their folder.
 #
-# Exits 77 (skipped) without GNU parallel, jq or gcab.
+# With "slurm FOLDER" the tasks run instead as the job array of the README's
+# recipe on a one-node Slurm cluster that the test starts and ends
+# (tests/slurm_cluster.sh), its configuration, state and logs in FOLDER,
+# which keeps them afterwards.
+#
+# Exits 77 (skipped) without GNU parallel, jq or gcab, or for Slurm without
+# its programs or when its daemons cannot start here (the reason is said).
 set -euo pipefail
 tessival=$1
 source=$2
-for tool in parallel jq gcab; do
+runner=${3:-parallel}
+tools=(jq gcab)
+[[ $runner == parallel ]] && tools+=(parallel)
+for tool in "${tools[@]}"; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 77; }
 done
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+cleanup() { rm -rf "$work"; }
+trap cleanup EXIT
 export LC_ALL=C
 
 fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
+
+if [[ $runner == slurm ]]; then
+  . "$source/tests/slurm_cluster.sh"
+  cluster=$4
+  trap 'slurm_cluster_stop; cleanup' EXIT
+  slurm_cluster_start "$cluster" || { echo "skipped: $slurm_why" >&2; exit 77; }
+fi
 
 examples=$source/examples
 make_batch() {  # FOLDER
@@ -70,8 +87,23 @@ single_status=0
 nonempty=0
 for t in $(cat "$work/task-files"); do [[ -s $t ]] && nonempty=$((nonempty + 1)); done
 ((nonempty >= 3)) || fail "the batch went into $nonempty tasks, not 3 or more"
-(cd "$work/split" &&
-  parallel --halt never "'$tessival' -q -0 --files-from={} --report={.}.json" :::: "$work/task-files") || true
+if [[ $runner == slurm ]]; then
+  # The README's recipe: one task per array index, in the batch's folder.
+  last=$(($(wc -l <"$work/task-files") - 1))
+  task='$(printf %03d $SLURM_ARRAY_TASK_ID)'
+  submitted=$(sbatch --wait --array=0-$last --chdir="$work/split" --output="$cluster/task-%a.log" \
+    --wrap "'$tessival' -q -0 --files-from=\"$work/tasks/task-$task.list\" --report=\"$work/tasks/task-$task.json\"" \
+    2>&1) || true
+  echo "$submitted"
+  [[ $submitted == "Submitted batch job "* ]] || fail "the job array was not submitted: $submitted"
+  for t in $(seq 0 $last); do
+    report=$work/tasks/task-$(printf %03d "$t").json
+    [[ -s $report ]] || fail "array task $t wrote no report (its log: $cluster/task-$t.log)"
+  done
+else
+  (cd "$work/split" &&
+    parallel --halt never "'$tessival' -q -0 --files-from={} --report={.}.json" :::: "$work/task-files") || true
+fi
 "$source/tools/combine_reports.sh" "$work"/tasks/*.json >"$work/combined.json"
 
 diff -r "$work/single" "$work/split" || fail "the split run's files differ from the single run's"
@@ -114,4 +146,4 @@ diff -r "$work/single" "$work/split" || fail "the split re-run's files differ fr
 diff <(jq "$untimed" "$work/single.json") <(jq "$untimed" "$work/combined.json") ||
   fail "the combined report of the re-run differs from the single re-run's"
 (($(jq .totals.up_to_date "$work/single.json") > 10)) || fail "the re-run left too little alone"
-echo "split into $nonempty tasks: the same files, report and exit status as one run"
+echo "split into $nonempty tasks run by ${runner/slurm/a Slurm job array}: the same files, report and exit status as one run"

@@ -6,10 +6,11 @@
 # that are not waveform files first (task by task), then every other entry
 # in byte-wise order of its path (the order of one run's list; a path that
 # is not UTF-8 sorts by its mended text); the totals summed again; the
-# errors of all tasks; the highest exit status. Reports of another shape
-# than version 2 are refused (status 2): their fields do not say the same;
-# so are reports of runs made otherwise than the first (another
-# --carry-over, or plans of -n beside conversions), which are no one run.
+# errors of all tasks; interrupted when any task was; the highest exit
+# status. Reports of another shape than version 2 are refused (status 2):
+# their fields do not say the same; so are reports of runs made otherwise
+# than the first (another --carry-over, or plans of -n beside
+# conversions), which are no one run.
 set -euo pipefail
 if (($# < 1)); then
   echo "usage: ${0##*/} REPORT..." >&2
@@ -52,5 +53,6 @@ exec jq -s '
       seconds: ($entries | map(.seconds) | add // 0)
     },
     errors: map(.errors[]),
+    interrupted: (map(.interrupted) | any),
     exit_status: (map(.exit_status) | max)
   }' "$@"
