@@ -21,6 +21,7 @@
 #include "core/conversion_options.h"
 #include "platform/command_line.h"
 #include "platform/console_output.h"
+#include "platform/file_system.h"
 #include "platform/interrupt_cleanup.h"
 #include "platform/leftover_temporaries.h"
 #include "platform/system_error.h"
@@ -49,7 +50,8 @@ constexpr const char kHelpUsage[] =
 constexpr const char kHelpTaken[] = "\nOnly names ending in ";
 constexpr const char kHelpAfterKinds[] =
     " (letters in any case) are taken;\n"
-    "any other is named on stderr and skipped. The files are then sorted\n"
+    "the others are skipped (one line names a few, -v each) and change no exit\n"
+    "status; a folder is walked with -r. The files are then sorted\n"
     "byte-wise; a file whose path less its last three characters begins the\n"
     "next file's path is skipped (of a.cab, a.dbt and a.pl1 only a.pl1 is\n"
     "converted). Each file's result is printed as it finishes: the result mark\n"
@@ -59,9 +61,9 @@ constexpr const char kHelpAfterKinds[] =
     "Inputs are only read; existing ORG files are replaced. An input that\n"
     "becomes shorter while it is read is not converted.\n"
     "\n"
-    "  -d, --output-dir=DIR  write the ORG files into DIR (which must exist), and\n"
-    "                        extract cabinets there; inputs whose ORG files would\n"
-    "                        meet in DIR are all refused\n"
+    "  -d, --output-dir=DIR  write the ORG files into DIR (made with its parents\n"
+    "                        if missing), and extract cabinets there; inputs whose\n"
+    "                        ORG files would meet in DIR are all refused\n"
     "  -f, --force           replace a symbolic link at an ORG file's name (the link,\n"
     "                        never what it leads to), and a file in a cabinet's folder\n"
     "                        that bears a stored file's name but holds other bytes\n"
@@ -72,7 +74,8 @@ constexpr const char kHelpAfterKinds[] =
     "                        output, which then holds no rows)\n"
     "  -q, --quiet           print no rows and no warnings; only errors\n"
     "  -v, --verbose         after each converted file, print its lines, samples,\n"
-    "                        bytes and speed on stderr\n"
+    "                        bytes and speed on stderr; name each name skipped;\n"
+    "                        end with the summary a terminal shows\n"
     "  -j, --jobs=N          convert N files at once (at most 1024; 0: one per core;\n"
     "                        default 1), with the results of one at a time: .dbt\n"
     "                        files, and a cabinet with the files in its folder, still\n"
@@ -81,15 +84,18 @@ constexpr const char kHelpAfterKinds[] =
     "                        read the names stored in a cabinet without the UTF-8\n"
     "                        flag in code page ENC (936, SHIFT_JIS, ...; default:\n"
     "                        the system's, 936 on Linux), or 'bytes' to keep them\n"
-    "                        as stored\n";
+    "                        as stored\n"
+    "  -r, --recursive       convert the waveform files in the folders given and\n"
+    "                        below them (links to folders are not followed)\n";
 // After --plot (cli/plot_command.h): the last options and the exit statuses.
 constexpr const char kHelpStatus[] =
     "  -h, --help            display this help and exit\n"
     "      --version         output version information and exit\n"
     "\n"
     "Exit status:\n"
-    "  0  every file was converted\n"
-    "  1  some file was not converted or was not a waveform file, a row could\n"
+    "  0  every file was converted (names that are not waveform files aside)\n"
+    "  1  some file was not converted, names were given but none is a waveform\n"
+    "     file (nothing to convert), a folder could not be read (-r), a row could\n"
     "     not be written to standard output, or a picture (--plot) was not written\n"
     "  2  usage error (also an output folder or name list that cannot be used)\n"
     "  3  an ORG file or the report could not be written; later files were not\n"
@@ -97,7 +103,9 @@ constexpr const char kHelpStatus[] =
 
 enum OptionId {
   kOutputDir, kForce, kFilesFrom, kNull, kReport, kQuiet, kVerbose, kJobs, kNameEncoding, kHelpOption, kVersionOption,
-  kPlot
+  kPlot,
+  // Folders walked.
+  kRecursive,
 };
 
 const std::vector<OptionDef> kOptions = {
@@ -105,6 +113,8 @@ const std::vector<OptionDef> kOptions = {
     {kNull, "null", '0', false},           {kReport, "report", 0, true},      {kQuiet, "quiet", 'q', false},
     {kVerbose, "verbose", 'v', false},     {kJobs, "jobs", 'j', true},        {kHelpOption, "help", 'h', false},
     {kNameEncoding, "name-encoding", 0, true}, {kVersionOption, "version", 0, false}, {kPlot, "plot", 0, false},
+    // Folders walked.
+    {kRecursive, "recursive", 'r', false},
 };
 
 // Where the help's text on each input kind begins: after "  FILE.pl1" and
@@ -154,6 +164,9 @@ int CannotStart(const std::string& text) {
 // Why a list of names, or the batch made of them, could not be had.
 constexpr const char kOutOfMemory[] = "out of memory";
 
+// What a folder given without -r is told.
+constexpr const char kFolderWithoutRecursive[] = "is a folder (use -r to convert the waveform files under it)";
+
 // How a name list is named in messages.
 std::string ListName(const std::string& list) { return list == kStandardStream ? "standard input" : list; }
 
@@ -173,6 +186,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> lists;
   bool nulSeparated = false;
   std::optional<std::string> outputDir;
+  bool recursive = false;
   std::optional<std::string> reportPath;
   std::string why;
   for (const ParsedOption& option : parsed.options) {
@@ -214,6 +228,9 @@ int main(int argc, char** argv) {
       case kNameEncoding:
         if (!SetNameEncoding(options, option.value, why)) return UsageError(why);
         break;
+      case kRecursive:
+        recursive = true;
+        break;
       case kPlot:
         if (!PlottingAvailable()) return UsageError(std::string("--plot: ") + kPlottingLeftOut);
         plotAfter = true;
@@ -246,7 +263,8 @@ int main(int argc, char** argv) {
       return CannotStart(ListName(list) + ": cannot read the list of files: " + kOutOfMemory);
     }
   }
-  if (outputDir && !SetOutputFolder(options, *outputDir, why)) return CannotStart(why);
+  bool outputDirToMake = false;
+  if (outputDir && !SetOutputFolder(options, *outputDir, outputDirToMake, why)) return CannotStart(why);
 
   // Before anything is written, and before the drawing module or the batch
   // starts a thread: an interrupt must find every temporary, and reach no
@@ -289,6 +307,7 @@ int main(int argc, char** argv) {
   settings.showProgress = platform::IsTerminal(platform::StandardStream::kError);
   settings.rowsToTerminal = platform::IsTerminal(platform::StandardStream::kOutput);
   settings.printRows = !reportToStdout;
+  settings.summary = settings.showProgress || settings.verbose;
   CCliFrontEnd frontEnd(s_stdout, s_stderr, settings, reportPath ? &report : nullptr);
   if (plotter) frontEnd.SetConvertedHook(MakePlotHook(plotter, options.force, frontEnd));
   // Memory that runs out before the first entry starts (the names sorted,
@@ -304,19 +323,48 @@ int main(int argc, char** argv) {
                        ": cannot prepare the batch: " + kOutOfMemory);
   };
   // Other names are set aside before the list is sorted, named in the order
-  // given.
-  bool someSkipped = false;
+  // given; folders given with -r are walked for the waveform files under
+  // them, in place of their names.
+  const bool namesGiven = !paths.empty();
+  bool someFolderWalked = false;
+  bool nothingToConvert = false;
+  bool someFolderUnread = false;
   CBatchDriver driver(frontEnd, options);
   try {
+    const auto takeWalked = [&waveforms](const std::string& path) {
+      if (IsWaveformFileName(path)) waveforms.push_back(path);
+    };
+    const auto unreadable = [&frontEnd, &someFolderUnread](const std::string& folder) {
+      frontEnd.FolderNotRead(folder, platform::LastErrorText());
+      someFolderUnread = true;
+    };
     for (const std::string& path : paths) {
-      if (IsWaveformFileName(path)) {
+      // A waveform file's name is looked at only with -r: a list of a
+      // million names costs no look each.
+      if ((recursive || !IsWaveformFileName(path)) && platform::IsFolder(path)) {
+        if (recursive) {
+          platform::WalkFolder(path, takeWalked, unreadable);
+          someFolderWalked = true;
+        } else {
+          frontEnd.FolderSetAside(path, kFolderWithoutRecursive);
+        }
+      } else if (IsWaveformFileName(path)) {
         waveforms.push_back(path);
       } else {
         frontEnd.NotAWaveformFile(path);
-        someSkipped = true;
       }
     }
     paths = {};
+    frontEnd.TellNamesSetAside();
+    // Names were given, and none of them is (or holds) a waveform file: a
+    // mistyped pattern, most likely, which must not pass for success.
+    if (namesGiven && waveforms.empty() && !someFolderUnread) {
+      frontEnd.Diagnose(someFolderWalked ? "nothing to convert: no name given, nor any file in the folders walked, is "
+                                           "a waveform file (" + ExtensionsInWords() + ")"
+                                         : "nothing to convert: no name given is a waveform file (" +
+                                               ExtensionsInWords() + ")");
+      nothingToConvert = true;
+    }
     driver.ImportPaths(waveforms);
     waveforms = {};
     // Only a report that is written keeps an entry per name.
@@ -324,10 +372,12 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     return cannotPrepare();
   }
+  // Made last: every check the command makes before the batch has passed.
+  if (outputDirToMake && !MakeOutputFolder(options, why)) return CannotStart(why);
   int status;
   try {
     driver.ConvertAll();
-    const bool allDone = frontEnd.AllConverted() && !someSkipped && !frontEnd.OutputFailed();
+    const bool allDone = frontEnd.AllConverted() && !nothingToConvert && !someFolderUnread && !frontEnd.OutputFailed();
     status = frontEnd.FileErrorSeen() ? kExitFileError : allDone ? kExitAllConverted : kExitSomeNotConverted;
   } catch (const CBatchFileError& e) {
     frontEnd.FileError(std::string(e.what()) + " (the remaining files were not converted)");
@@ -335,6 +385,7 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     return cannotPrepare();
   }
+  frontEnd.BatchEnded(driver.Entries().size());
   if (!reportPath) return status;
 
   const std::string json = report.Json(status);

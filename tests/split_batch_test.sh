@@ -92,4 +92,17 @@ status=0
 ((status == 2)) || fail "a report of version 1 was combined (status $status)"
 [[ $(cat "$work/mixed.err") == "combine_reports.sh: $work/old.json: not a tessival report of version 2" ]] ||
   fail "a report of version 1 was refused with: $(cat "$work/mixed.err")"
+# A task given only names that are not waveform files has nothing to
+# convert (status 1); the run it is part of has, and converted everything.
+mkdir "$work/others"
+cp "$examples/survey_a.pl1" "$work/others/a.pl1"
+printf 'notes\n' >"$work/others/notes.txt"
+others_status=0
+(cd "$work/others" && "$tessival" -q notes.txt --report=notes.json) || others_status=$?
+(cd "$work/others" && "$tessival" -q a.pl1 --report=a.json) || fail "a.pl1 alone was not converted"
+((others_status == 1)) || fail "a task of notes.txt alone exits $others_status, not 1 (nothing to convert)"
+[[ $("$source/tools/combine_reports.sh" "$work/others/notes.json" "$work/others/a.json" | jq .exit_status) == 0 ]] ||
+  fail "a task with nothing to convert beside one that converted all gives a status other than 0"
+[[ $("$source/tools/combine_reports.sh" "$work/others/notes.json" | jq .exit_status) == 1 ]] ||
+  fail "the task with nothing to convert alone gives a status other than 1"
 echo "split into $nonempty tasks: the same files, report and exit status as one run"
