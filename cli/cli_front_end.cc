@@ -11,9 +11,6 @@
 
 namespace {
 
-// A file shows progress once it has taken this long, and then at most this
-// often, so quick files print nothing.
-constexpr auto kProgressInterval = std::chrono::milliseconds(200);
 constexpr double kBytesPerMegabyte = 1e6;
 constexpr int kSecondsPerMinute = 60;
 
@@ -174,7 +171,10 @@ void CCliFrontEnd::EntryFileError(size_t, const std::string& text) {
 void CCliFrontEnd::BatchProgress(size_t finished, size_t count, size_t running, uint64_t bytesRead) {
   if (!m_settings.showProgress) return;
   const Clock::time_point now = Clock::now();
-  if (now - m_batchStart < m_settings.progressDelay || (m_progressShown && now - m_lastShown < kProgressInterval)) return;
+  if (now - m_batchStart < m_settings.progressDelay ||
+      (m_progressShown && now - m_lastShown < m_settings.progressInterval)) {
+    return;
+  }
   const double seconds = std::chrono::duration<double>(now - m_batchStart).count();
   char line[kProgressLineSize];
   std::snprintf(line, sizeof line, "%s%zu/%zu done, %zu running, %.1f MB/s", kRedrawLine, finished, count, running,
@@ -268,7 +268,8 @@ void CCliFrontEnd::DrawFileProgress(size_t place, size_t count, const std::strin
     m_phaseStartDone = done;
     return;
   }
-  if (now - shownFrom < m_settings.progressDelay || (m_progressShown && now - m_lastShown < kProgressInterval)) {
+  if (now - shownFrom < m_settings.progressDelay ||
+      (m_progressShown && now - m_lastShown < m_settings.progressInterval)) {
     return;
   }
   const double seconds = std::chrono::duration<double>(now - m_phaseStart).count();

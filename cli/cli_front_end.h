@@ -25,8 +25,10 @@ struct CliSettings {
   bool verbose = false;       // each file's statistics
   bool summary = false;       // the closing summary (stderr a terminal, or -v)
   // How long a file (or, with more than one job, the batch) runs before
-  // its progress line shows.
+  // its progress line shows, so that quick files print nothing.
   std::chrono::milliseconds progressDelay = std::chrono::seconds(1);
+  // And at most how often it is drawn again.
+  std::chrono::milliseconds progressInterval = std::chrono::milliseconds(200);
 };
 
 class CCliFrontEnd : public IFrontEnd {

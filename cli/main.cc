@@ -1,5 +1,7 @@
 // tessival: converts pulse record (.pl1), cabinet (.cab) and DBT (.dbt)
 // files into ORG files written beside them.
+#include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <optional>
@@ -164,6 +166,13 @@ int CannotStart(const std::string& text) {
 // Why a list of names, or the batch made of them, could not be had.
 constexpr const char kOutOfMemory[] = "out of memory";
 
+// For the tests of the progress line, which cannot wait on the clock: the
+// milliseconds before a progress line shows, and between two, instead of a
+// second and a fifth of one.
+constexpr const char kProgressDelayVariable[] = "TESSIVAL_PROGRESS_DELAY_MS";
+// The most that variable is taken up to: a minute.
+constexpr long kLongestProgressDelay = 60000;
+
 // What a folder given without -r is told.
 constexpr const char kFolderWithoutRecursive[] = "is a folder (use -r to convert the waveform files under it)";
 
@@ -308,6 +317,13 @@ int main(int argc, char** argv) {
   settings.rowsToTerminal = platform::IsTerminal(platform::StandardStream::kOutput);
   settings.printRows = !reportToStdout;
   settings.summary = settings.showProgress || settings.verbose;
+  if (const char* delay = std::getenv(kProgressDelayVariable)) {
+    char* end = nullptr;
+    const long ms = std::strtol(delay, &end, 10);
+    if (*delay != '\0' && *end == '\0' && ms >= 0 && ms <= kLongestProgressDelay) {
+      settings.progressDelay = settings.progressInterval = std::chrono::milliseconds(ms);
+    }
+  }
   CCliFrontEnd frontEnd(s_stdout, s_stderr, settings, reportPath ? &report : nullptr);
   if (plotter) frontEnd.SetConvertedHook(MakePlotHook(plotter, options.force, frontEnd));
   // Memory that runs out before the first entry starts (the names sorted,
