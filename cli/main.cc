@@ -88,7 +88,9 @@ constexpr const char kHelpAfterKinds[] =
     "                        the system's, 936 on Linux), or 'bytes' to keep them\n"
     "                        as stored\n"
     "  -r, --recursive       convert the waveform files in the folders given and\n"
-    "                        below them (links to folders are not followed)\n";
+    "                        below them (links to folders are not followed)\n"
+    "      --relative        with -d, keep each input's path below DIR: a/x.pl1\n"
+    "                        gives DIR/a/x.org (a path holding '..' is refused)\n";
 // After --plot (cli/plot_command.h): the last options and the exit statuses.
 constexpr const char kHelpStatus[] =
     "  -h, --help            display this help and exit\n"
@@ -108,6 +110,8 @@ enum OptionId {
   kPlot,
   // Folders walked.
   kRecursive,
+  // Inputs' folders kept below the output folder.
+  kRelative,
 };
 
 const std::vector<OptionDef> kOptions = {
@@ -117,6 +121,8 @@ const std::vector<OptionDef> kOptions = {
     {kNameEncoding, "name-encoding", 0, true}, {kVersionOption, "version", 0, false}, {kPlot, "plot", 0, false},
     // Folders walked.
     {kRecursive, "recursive", 'r', false},
+    // Inputs' folders kept below the output folder.
+    {kRelative, "relative", 0, false},
 };
 
 // Where the help's text on each input kind begins: after "  FILE.pl1" and
@@ -240,6 +246,9 @@ int main(int argc, char** argv) {
       case kRecursive:
         recursive = true;
         break;
+      case kRelative:
+        options.relative = true;
+        break;
       case kPlot:
         if (!PlottingAvailable()) return UsageError(std::string("--plot: ") + kPlottingLeftOut);
         plotAfter = true;
@@ -254,6 +263,8 @@ int main(int argc, char** argv) {
   }
   std::vector<std::string> paths = parsed.operands;
   if (paths.empty() && lists.empty()) return UsageError("missing file operand");
+  // Beside the inputs, every ORG file keeps its input's folder already.
+  if (options.relative && !outputDir) return UsageError("option '--relative' needs -d (--output-dir)");
   for (const std::string& list : lists) {
     // A list too large for memory stops the command as one that cannot be
     // read; its bytes are let go before that is said.

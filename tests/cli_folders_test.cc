@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/cabinet_builder.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -267,6 +268,82 @@ TEST(CliOutputDir, FolderWhereNoFileCanBeMadeIsRefusedBeforeTheBatch) {
     EXPECT_EQ(test::ReadFile(dir / "a.pl1"), Records());
     test::SetMode(dir / "ro", 0755);
   }
+}
+
+// --relative keeps each input's path below DIR: same-named inputs of
+// different folders no longer meet, an absolute path keeps its whole path,
+// and one that holds ".." is refused.
+TEST(CliOutputDir, RelativeKeepsEachInputsPathBelowTheFolder) {
+  test::TempDir dir;
+  const std::string absolute = dir / "in/a.pl1";
+  // Below out/, the absolute path less its root.
+  const std::string absolutePlace = test::kOnWindows ? absolute.substr(0, 1) + absolute.substr(2) : absolute.substr(1);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+    std::vector<std::string> orgs;  // below out/
+  };
+  const Case cases[] = {
+      {"paths_kept",
+       {"-d", "out", "--relative", "in/x/a.pl1", "in/a.pl1"},
+       0,
+       kMark + "in/a.pl1\n" + kMark + "in/x/a.pl1\n",
+       "",
+       {"in/a.org", "in/x/a.org"}},
+      {"paths_kept_with_jobs",
+       {"-j4", "-d", "out", "--relative", "in/x/a.pl1", "in/a.pl1", "in/c.cab"},
+       0,
+       kMark + "in/a.pl1\n" + kMark + "out/in/c.pl1\n" + kMark + "in/x/a.pl1\n",
+       "tessival: in/c.cab: warning: its other files stay in out/in/: readme.txt\n",
+       {"in/a.org", "in/c.org", "in/x/a.org"}},
+      {"a_cabinet_extracted_below", {"-d", "out", "--relative", "in/c.cab"}, 0, kMark + "out/in/c.pl1\n",
+       "tessival: in/c.cab: warning: its other files stay in out/in/: readme.txt\n", {"in/c.org"}},
+      {"an_absolute_path", {"-d", "out", "--relative", absolute}, 0, kMark + absolute + "\n", "",
+       {OrgOf(absolutePlace)}},
+      {"a_parent_step_refused",
+       {"-d", "out", "--relative", "in/x/../a.pl1", "in/x/a.pl1"},
+       1,
+       "in/x/../a.pl1\n" + kMark + "in/x/a.pl1\n",
+       "tessival: in/x/../a.pl1: not converted: its path holds '..', which --relative cannot keep below the output "
+       "folder\n",
+       {"in/x/a.org"}},
+      {"not_without_an_output_folder", {"--relative", "in/a.pl1"}, 2, "",
+       "tessival: option '--relative' needs -d (--output-dir)\n" + kTry, {}},
+  };
+  test::CabContents cabinet;
+  cabinet.files = {{"c.pl1", Records()}, {"readme.txt", "about\n"}};
+  const std::string cab = test::BuildStoredCabinet(cabinet);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir run;
+    // The absolute path names the first folder's input; the others are
+    // made alike in each run's own folder.
+    for (const test::TempDir* at : {&dir, &run}) {
+      if (test::KindAt(*at / "in") == "folder") continue;
+      test::MakeFolder(*at / "in");
+      test::MakeFolder(*at / "in/x");
+      test::WriteFile(*at / "in/a.pl1", Records());
+      test::WriteFile(*at / "in/x/a.pl1", Records());
+      test::WriteFile(*at / "in/c.cab", cab);
+    }
+    const test::CommandResult r = RunTessival(c.args, run.Path());
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    for (const std::string& org : c.orgs) EXPECT_EQ(test::ReadFile(run / ("out/" + org)), Org()) << org;
+    if (c.orgs.empty()) {
+      EXPECT_FALSE(test::FileExists(run / "out"));
+    }
+    // The inputs are only read, and nothing is written beside them.
+    EXPECT_EQ(test::NamesIn(run / "in"), (std::vector<std::string>{"a.pl1", "c.cab", "x"}));
+    EXPECT_EQ(test::NamesIn(run / "in/x"), std::vector<std::string>{"a.pl1"});
+    EXPECT_EQ(test::ReadFile(run / "in/a.pl1"), Records());
+    EXPECT_EQ(test::ReadFile(run / "in/c.cab"), cab);
+  }
+  EXPECT_EQ(test::NamesIn(dir / "in"), (std::vector<std::string>{"a.pl1", "c.cab", "x"}));
 }
 
 }  // namespace
