@@ -96,7 +96,7 @@ void CCliFrontEnd::NotAWaveformFile(const std::string& path) {
 }
 
 void CCliFrontEnd::FolderSetAside(const std::string& path, const std::string& text) {
-  ++m_setAside;
+  ++m_foldersSetAside;
   if (!m_settings.quiet) Diagnose(path + ": " + text);
   if (m_report != nullptr) m_report->NotAWaveformFile(path, path + ": " + text);
 }
@@ -140,7 +140,7 @@ void CCliFrontEnd::BatchEnded(size_t listSize) {
   add(m_notConverted, "not converted");
   add(listSize > visited ? listSize - visited : 0, "not visited");
   add(m_dropped, "dropped");
-  add(m_setAside, "skipped");
+  add(m_setAside + m_foldersSetAside, "skipped");
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f s", std::chrono::duration<double>(Clock::now() - m_batchStart).count());
   text += ", " + ByteCount(m_bytesRead) + " read, " + ByteCount(m_bytesWritten) + " written, " + seconds;

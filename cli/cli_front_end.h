@@ -136,6 +136,8 @@ class CCliFrontEnd : public IFrontEnd {
   // how many there were.
   std::vector<std::string> m_setAsideNamed;
   size_t m_setAside = 0;
+  // Folders given without -r, told each on a line of its own.
+  size_t m_foldersSetAside = 0;
   // For the closing summary.
   size_t m_converted = 0;
   size_t m_notConverted = 0;

@@ -117,6 +117,7 @@ TEST(CliTerminal, ProgressLineIsGoneOnceTheBatchIsOverAndTheSummaryFollows) {
   test::WriteLargePl1(dir / "big0.pl1", kBigPl1Bytes);
   test::WriteLargePl1(dir / "big1.pl1", kBigPl1Bytes);
   test::WriteFile(dir / "notes.txt", "notes\n");
+  test::MakeFolder(dir / "sub");
   const std::string big = test::ReadFile(dir / "big0.pl1");
   const std::string one = Megabytes(big.size()) + " read, ";
   const std::string two = Megabytes(big.size() + test::ReadFile(dir / "big1.pl1").size()) + " read, ";
@@ -135,9 +136,13 @@ TEST(CliTerminal, ProgressLineIsGoneOnceTheBatchIsOverAndTheSummaryFollows) {
       // Alone under -j, a file shows how far it is, as with one job.
       {"one_file_under_jobs", {"-j4", "big0.pl1"}, kMark + "big0.pl1\n", {kRedraw + "1/1 big0.pl1 ", "% ", " left"},
        "1 converted, " + one},
-      {"skipped_and_not_converted", {"big0.pl1", "notes.txt", "missing.pl1"}, kMark + "big0.pl1\nmissing.pl1\n",
-       {"tessival: notes.txt: skipped: not a waveform file (.pl1, .cab or .dbt)\n", kRedraw + "1/2 big0.pl1 "},
-       "1 converted, 1 not converted, 1 skipped, " + one},
+      // The folder is told on a line of its own, and the one name alone
+      // reads as it would with -v; both count as skipped.
+      {"skipped_and_not_converted", {"big0.pl1", "notes.txt", "missing.pl1", "sub"}, kMark + "big0.pl1\nmissing.pl1\n",
+       {"tessival: sub: is a folder (use -r to convert the waveform files under it)\n"
+        "tessival: notes.txt: skipped: not a waveform file (.pl1, .cab or .dbt)\n",
+        kRedraw + "1/2 big0.pl1 "},
+       "1 converted, 1 not converted, 2 skipped, " + one},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -163,7 +168,7 @@ TEST(CliTerminal, ProgressLineIsGoneOnceTheBatchIsOverAndTheSummaryFollows) {
     EXPECT_EQ(test::ReadFile(dir / "notes.txt"), "notes\n");
   }
   EXPECT_EQ(test::NamesIn(dir.Path()),
-            (std::vector<std::string>{"big0.org", "big0.pl1", "big1.org", "big1.pl1", "notes.txt"}));
+            (std::vector<std::string>{"big0.org", "big0.pl1", "big1.org", "big1.pl1", "notes.txt", "sub"}));
 #endif
 }
 

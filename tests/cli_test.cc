@@ -149,13 +149,15 @@ TEST(Cli, TakesWaveformFilesOnly) {
        {"b.pl1"}},
       // Nothing to convert is said also with -q: it is why the status is 1.
       {"quiet_nothing_to_convert", {"a.pl"}, {"-q", "a.pl"}, 1, "", nothing, {"a.pl", "dir"}},
+      // Told on a line of its own, and not among the names summed up.
       {"folder_without_recursive",
-       {"dir/a.pl1", "b.pl1"},
-       {"dir", "b.pl1"},
+       {"dir/a.pl1", "b.pl1", "readme.txt", "x.org"},
+       {"readme.txt", "dir", "x.org", "b.pl1"},
        0,
        kMark + "b.pl1\n",
-       "tessival: dir: is a folder (use -r to convert the waveform files under it)\n",
-       {"b.org", "b.pl1", "dir"},
+       "tessival: dir: is a folder (use -r to convert the waveform files under it)\n"
+       "tessival: skipped 2 names that are not waveform files (.pl1, .cab or .dbt; -v names each): readme.txt, x.org\n",
+       {"b.org", "b.pl1", "dir", "readme.txt", "x.org"},
        {"a.pl1"},
        {"b.pl1"}},
       {"extension_letters_in_any_case",
