@@ -365,10 +365,16 @@ int main(int argc, char** argv) {
       frontEnd.FolderNotRead(folder, platform::LastErrorText());
       someFolderUnread = true;
     };
-    for (const std::string& path : paths) {
-      // A waveform file's name is looked at only with -r: a list of a
-      // million names costs no look each.
-      if ((recursive || !IsWaveformFileName(path)) && platform::IsFolder(path)) {
+    // The names of the command line come first, then those of the lists.
+    const size_t operandCount = parsed.operands.size();
+    for (size_t i = 0; i < paths.size(); ++i) {
+      const std::string& path = paths[i];
+      // Whether a name is a folder is looked up only for one that is no
+      // waveform file's, and in a list only with -r: a list that find made
+      // of files costs no look per name (bench/walk.sh: 200000 names read
+      // in 0.05 s rather than 0.3 s).
+      const bool mayBeFolder = !IsWaveformFileName(path) && (recursive || i < operandCount);
+      if (mayBeFolder && platform::IsFolder(path)) {
         if (recursive) {
           platform::WalkFolder(path, takeWalked, unreadable);
           someFolderWalked = true;

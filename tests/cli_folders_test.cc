@@ -50,6 +50,7 @@ Tree MakeTree(const test::TempDir& dir) {
     tree.inputs.push_back(file);
   }
   test::WriteFile(dir / "data/notes.txt", "notes\n");
+  test::WriteFile(dir / "list.txt", "data/sub\ndata/a.pl1\n");
   test::WriteFile(dir / "data/sub/old.org", "an ORG file of an earlier run\r\n");
   tree.links = test::MakeSymlink("../outside", dir / "data/link") &&
                test::MakeSymlink("../outside/o.pl1", dir / "data/l.pl1");
@@ -84,6 +85,18 @@ TEST(CliRecursive, WalksTheFoldersGivenForTheirWaveformFiles) {
        {"data/a.pl1", "data/sub/c.pl1", "data/sub/deeper" + kSep + "d.pl1"},
        ""},
       {"an_empty_folder", {"-r", "empty"}, 1, {}, nothing},
+      // A folder in a list is walked with -r; without it, it is one more name
+      // that is not a waveform file (a list is not looked at name by name).
+      {"a_folder_in_a_list",
+       {"-r", "--files-from=list.txt"},
+       0,
+       {"data/a.pl1", "data/sub" + kSep + "c.pl1", "data/sub" + kSep + "deeper" + kSep + "d.pl1"},
+       ""},
+      {"a_folder_in_a_list_without_recursive",
+       {"--files-from=list.txt"},
+       0,
+       {"data/a.pl1"},
+       "tessival: data/sub: skipped: not a waveform file (.pl1, .cab or .dbt)\n"},
       // A folder and a name that is not a waveform file: nothing to convert
       // either way.
       {"an_empty_folder_and_another_name", {"-r", "empty", "data/notes.txt"}, 1, {},
