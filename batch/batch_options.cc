@@ -105,6 +105,9 @@ bool SetOutputFolder(ConversionOptions& options, const std::string& folder, bool
 
 bool MakeOutputFolder(const ConversionOptions& options, std::string& why) {
   if (platform::MakeFolders(options.outputFolder)) return true;
-  why = Shown(options.outputFolder) + ": cannot make the output folder: " + platform::LastErrorText();
+  // Named as given, without the separator the options keep at its end.
+  std::string folder = options.outputFolder;
+  while (folder.size() > 1 && IsFolderSeparator(folder.back())) folder.pop_back();
+  why = Shown(folder) + ": cannot make the output folder: " + platform::LastErrorText();
   return false;
 }
