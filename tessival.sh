@@ -11,8 +11,10 @@ if [[ ! -x $here/build/cli/tessival ]] || [[ -n $(find "$here" -path "$here/buil
      \( -name '*.cc' -o -name '*.h' -o -name CMakeLists.txt \) -newer "$here/build/cli/tessival" -print -quit) ]]; then
   printf 'tessival.sh: building tessival in %s ... ' "$here/build" >&2
   log=$(mktemp)
+  # Every target, not the command alone: `cmake --install build` then finds
+  # all it installs, the manual page too.
   if ! { cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSIVAL_TESTS=OFF \
-           && cmake --build "$here/build" --target tessival; } >"$log" 2>&1; then
+           && cmake --build "$here/build"; } >"$log" 2>&1; then
     echo failed >&2
     cat "$log" >&2
     rm -f "$log"

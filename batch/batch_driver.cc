@@ -11,6 +11,7 @@
 #include "platform/file_system.h"
 #include "platform/leftover_temporaries.h"
 #include "platform/run_outputs.h"
+#include "platform/system_error.h"
 #include "platform/text_file.h"
 
 std::vector<std::string> CBatchDriver::MeetingOutputs() const {
@@ -25,6 +26,11 @@ std::vector<std::string> CBatchDriver::MeetingOutputs() const {
   for (size_t i = 0; i < m_inputList.size(); ++i) {
     const InputKind* kind = KindOf(m_inputList[i]);
     if (kind == nullptr) continue;
+    // Kept below the output folder by its path, it could land above it.
+    if (m_options.relative && !m_options.outputFolder.empty() && HoldsParentStep(m_inputList[i])) {
+      refusals[i] = std::string("not converted: ") + kParentStepRefused;
+      continue;
+    }
     for (const std::string& org : kind->orgFiles(m_inputList[i], m_options)) {
       const platform::NameKey key = keys.Of(org);
       spelled.emplace(std::make_pair(key, i), org);
@@ -154,6 +160,16 @@ std::vector<EntryPlan> CBatchDriver::Plan() const {
 EntryOutcome CBatchDriver::Dispatch(const InputKind& kind, std::string& entry, IConversionReporter& reporter,
                                     const ConversionOptions& options, CarriedState& carried) {
   if (const EntryOptionsObserver observer = s_entryOptionsObserver.load()) observer(options);
+  // The folders below the output folder that this entry writes in are made
+  // as it comes to be converted: its refusals have been weighed by then.
+  if (options.relative && !options.outputFolder.empty()) {
+    const std::string folder(FolderPartOf(options.Placed(entry)));
+    if (!platform::MakeFolders(folder)) {
+      reporter.ReportProblem(entry, "not converted: cannot make the folder " + folder + ": " +
+                                        platform::LastErrorText());
+      return EntryOutcome::kUnmarked;
+    }
+  }
   try {
     return kind.convert(entry, reporter, options, carried);
   } catch (const platform::CFileException& e) {

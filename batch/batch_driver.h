@@ -140,6 +140,11 @@ class CBatchDriver {
   std::vector<bool> m_upToDate;
 };
 
+// Why an entry whose path holds ".." is refused when the output folder
+// keeps the inputs' paths (ConversionOptions::relative).
+inline constexpr char kParentStepRefused[] =
+    "its path holds '..', which --relative cannot keep below the output folder";
+
 // Puts `mark` directly in front of the entry's current text.
 void MarkEntry(std::string& entry, const char* mark);
 

@@ -60,10 +60,53 @@ bool SetNameEncoding(ConversionOptions& options, const std::string& encoding, st
   return true;
 }
 
-bool SetOutputFolder(ConversionOptions& options, const std::string& folder, std::string& why) {
-  if (!platform::IsFolder(folder)) {
-    why = (folder.empty() ? "''" : folder) + ": cannot use as the output folder: " + platform::LastErrorText();
-    return false;
+namespace {
+
+std::string Shown(const std::string& folder) { return folder.empty() ? "''" : folder; }
+
+// The folder `path` is in, without a separator at its end ("." for a bare
+// name); a root stays itself.
+std::string FolderAbove(const std::string& path) {
+  std::string above = path;
+  while (above.size() > 1 && IsFolderSeparator(above.back())) above.pop_back();
+  while (!above.empty() && !IsFolderSeparator(above.back())) above.pop_back();
+  while (above.size() > 1 && IsFolderSeparator(above.back())) above.pop_back();
+  return above.empty() ? std::string(".") : above;
+}
+
+}  // namespace
+
+bool SetOutputFolder(ConversionOptions& options, const std::string& folder, bool& toMake, std::string& why) {
+  const std::string cannotUse = Shown(folder) + ": cannot use as the output folder: ";
+  toMake = false;
+  if (platform::IsFolder(folder)) {
+    if (!platform::CanMakeFilesIn(folder)) {
+      why = cannotUse + "cannot make files there: " + platform::LastErrorText();
+      return false;
+    }
+  } else {
+    // Anything there (a file, a link that leads nowhere) is no folder to
+    // make: what the system found is said.
+    const std::string found = platform::LastErrorText();
+    if (folder.empty() || platform::PathExists(folder)) {
+      why = cannotUse + found;
+      return false;
+    }
+    std::string above = FolderAbove(folder);
+    while (!platform::IsFolder(above)) {
+      const std::string aboveFound = platform::LastErrorText();
+      const std::string next = FolderAbove(above);
+      if (platform::PathExists(above) || next == above) {
+        why = cannotUse + above + ": " + aboveFound;
+        return false;
+      }
+      above = next;
+    }
+    if (!platform::CanMakeFilesIn(above)) {
+      why = cannotUse + "cannot make it in " + above + ": " + platform::LastErrorText();
+      return false;
+    }
+    toMake = true;
   }
   options.outputFolder = folder;
   if (!IsFolderSeparator(options.outputFolder.back())) options.outputFolder += kJoinSeparator;
@@ -88,4 +131,13 @@ std::string_view CarryOverName(CarryOver carryOver) {
     if (w.carryOver == carryOver) return w.word;
   }
   return {};
+}
+
+bool MakeOutputFolder(const ConversionOptions& options, std::string& why) {
+  if (platform::MakeFolders(options.outputFolder)) return true;
+  // Named as given, without the separator the options keep at its end.
+  std::string folder = options.outputFolder;
+  while (folder.size() > 1 && IsFolderSeparator(folder.back())) folder.pop_back();
+  why = Shown(folder) + ": cannot make the output folder: " + platform::LastErrorText();
+  return false;
 }

@@ -31,10 +31,18 @@ bool SetJobs(ConversionOptions& options, std::string_view text, std::string& why
 // empty name, which names none.
 bool SetNameEncoding(ConversionOptions& options, const std::string& encoding, std::string& why);
 
-// Takes `folder` as the output folder, which must be an existing folder; it
-// is kept ending in a folder separator. `why` names the folder, and says
-// what the system found there.
-bool SetOutputFolder(ConversionOptions& options, const std::string& folder, std::string& why);
+// Takes `folder` as the output folder, kept ending in a folder separator:
+// a folder that files can be made in, or a name that nothing bears yet
+// under a folder that files can be made in (the nearest one above it
+// there is), which `toMake` then says: MakeOutputFolder makes it, once
+// everything else the batch needs has been checked, so that a refused
+// command leaves no folder behind. `why` names the folder, and says what
+// the system found there.
+bool SetOutputFolder(ConversionOptions& options, const std::string& folder, bool& toMake, std::string& why);
+
+// Makes the options' output folder with the folders above it that are
+// missing. False with `why` naming it and saying what the system found.
+bool MakeOutputFolder(const ConversionOptions& options, std::string& why);
 
 // Reads `text` as the carry-over's reach: "batch", "folder" or "none"
 // (CarryOver). False, with `why` naming `text` and the words there are,

@@ -121,11 +121,17 @@ bool CBatchDriver::ConvertConcurrently(const std::vector<std::string>& refusals,
         result = std::make_unique<EntryResult>();
         result->path = m_inputList[i];
         result->row = result->path;
-        result->recorder = std::make_unique<CEntryRecorder>([&](uint64_t bytes) {
-          const std::lock_guard<std::mutex> progressLock(mutex);
-          bytesRead += bytes;
-          m_frontEnd.BatchProgress(finished, count, running, bytesRead);
-        });
+        result->recorder = std::make_unique<CEntryRecorder>(
+            [&](uint64_t bytes, const std::string& path, uint64_t done, uint64_t total) {
+              const std::lock_guard<std::mutex> progressLock(mutex);
+              bytesRead += bytes;
+              // Alone, an entry shows how far it is, as with one job.
+              if (running == 1) {
+                m_frontEnd.LoneEntryProgress(i, count, path, done, total);
+              } else {
+                m_frontEnd.BatchProgress(finished, count, running, bytesRead);
+              }
+            });
         const InputKind* kind = KindOf(result->row);
         if (kind == nullptr) {
           result->noKind = true;
@@ -164,7 +170,8 @@ bool CBatchDriver::ConvertConcurrently(const std::vector<std::string>& refusals,
             telling = told;
             tell(told++);
           }
-          m_frontEnd.BatchProgress(finished, count, running, bytesRead);
+          // The one still running shows its own line next.
+          if (running != 1) m_frontEnd.BatchProgress(finished, count, running, bytesRead);
         } catch (const std::bad_alloc&) {
           // Nothing more is told or started: the batch ends as at a file
           // error, raised once the threads are gone.

@@ -16,16 +16,22 @@ void CEntryRecorder::OutputWritten(const std::string& path, uint64_t bytes, uint
   m_events.push_back({Kind::kOutput, path, std::string(), bytes, lines, samples});
 }
 
-void CEntryRecorder::Progress(const std::string& path, uint64_t done, uint64_t) { Read(path, done); }
+void CEntryRecorder::Progress(const std::string& path, uint64_t done, uint64_t total) {
+  if (path != m_convertedPath) m_convertedPath = path;
+  m_convertedSize = total;
+  Read(path, done, total);
+}
 
-void CEntryRecorder::ExtractionProgress(const std::string& path, uint64_t done, uint64_t) { Read(path, done); }
+void CEntryRecorder::ExtractionProgress(const std::string& path, uint64_t done, uint64_t total) {
+  Read(path, done, total);
+}
 
-void CEntryRecorder::Read(const std::string& path, uint64_t done) {
+void CEntryRecorder::Read(const std::string& path, uint64_t done, uint64_t total) {
   if (path != m_readPath) {
     m_readPath = path;
     m_readDone = 0;
   }
-  if (done > m_readDone && m_bytesRead) m_bytesRead(done - m_readDone);
+  if (m_bytesRead) m_bytesRead(done > m_readDone ? done - m_readDone : 0, path, done, total);
   m_readDone = done;
 }
 
@@ -46,4 +52,5 @@ void CEntryRecorder::ReplayTo(IConversionReporter& reporter) const {
         break;
     }
   }
+  if (!m_convertedPath.empty()) reporter.Progress(m_convertedPath, 0, m_convertedSize);
 }

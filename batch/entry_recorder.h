@@ -13,9 +13,10 @@
 
 class CEntryRecorder : public IConversionReporter {
  public:
-  // Told at once (not kept) of the bytes read since the last call, from
-  // the thread that converts.
-  using BytesReadFn = std::function<void(uint64_t bytes)>;
+  // Told at once (not kept) of the bytes read since the last call, and of
+  // how far the file being read (`path`) is read, from the thread that
+  // converts.
+  using BytesReadFn = std::function<void(uint64_t bytes, const std::string& path, uint64_t done, uint64_t total)>;
   explicit CEntryRecorder(BytesReadFn bytesRead) : m_bytesRead(std::move(bytesRead)) {}
 
   void ShowSystemError(const std::string& path, const std::string& text) override;
@@ -25,7 +26,10 @@ class CEntryRecorder : public IConversionReporter {
   void Progress(const std::string& path, uint64_t done, uint64_t total) override;
   void ExtractionProgress(const std::string& path, uint64_t done, uint64_t total) override;
 
-  // Tells `reporter` everything kept, in the order it came (progress aside).
+  // Tells `reporter` everything kept, in the order it came, progress aside
+  // but for one call: the last file whose conversion told its progress (a
+  // cabinet's pulse record file), with its size, so that a front end knows
+  // what was converted as one thread tells it.
   void ReplayTo(IConversionReporter& reporter) const;
 
  private:
@@ -38,7 +42,7 @@ class CEntryRecorder : public IConversionReporter {
     uint64_t lines = 0;
     uint64_t samples = 0;
   };
-  void Read(const std::string& path, uint64_t done);
+  void Read(const std::string& path, uint64_t done, uint64_t total);
 
   BytesReadFn m_bytesRead;
   std::vector<Event> m_events;
@@ -46,6 +50,9 @@ class CEntryRecorder : public IConversionReporter {
   // far it had been read at the last call.
   std::string m_readPath;
   uint64_t m_readDone = 0;
+  // The file of the last Progress call (not an extraction's) and its size.
+  std::string m_convertedPath;
+  uint64_t m_convertedSize = 0;
 };
 
 #endif  // TESSIVAL_BATCH_ENTRY_RECORDER_H_

@@ -30,7 +30,9 @@ bool CCabinet::Extract(const platform::ReadOnlyFile& cabinet, const std::string&
                        const ConversionOptions& options, CabinetExtraction& extraction, std::string* why) {
   CabinetContext context;
   if (!options.outputFolder.empty()) {
-    context.m_destFolder = options.outputFolder;
+    // Below the output folder by the cabinet's path, or in it.
+    context.m_destFolder =
+        options.relative ? std::string(FolderPartOf(options.Placed(path))) : options.outputFolder;
   } else {
     context.m_destFolder = std::string(FolderPartOf(path));
   }

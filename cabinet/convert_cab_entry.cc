@@ -261,9 +261,16 @@ EntryOutcome ConvertCabEntry(std::string& entry, IConversionReporter& reporter, 
   const std::string cabinetPath = entry;
   entry = pl1Path;
   const std::string readPath = pl1 != nullptr ? folder + pl1->name : pl1Path;
+  // The pulse record file is placed already: its ORG file goes beside it,
+  // where an output folder keeping the inputs' paths would place it again.
+  ConversionOptions pl1Options = options;
+  if (options.relative) {
+    pl1Options.relative = false;
+    pl1Options.outputFolder = folder;
+  }
   EntryOutcome outcome;
   try {
-    outcome = ConvertPl1FileAs(reporter, readPath, entry, options);
+    outcome = ConvertPl1FileAs(reporter, readPath, entry, pl1Options);
   } catch (...) {
     // A CFileException ends the batch; the extracted file goes first.
     RemoveMadeToConvert(reporter, extraction, note, folder);

@@ -1,6 +1,7 @@
 #include "cli/cli_front_end.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "batch/input_kinds.h"
 #include "cli/shown_text.h"
@@ -10,10 +11,6 @@
 
 namespace {
 
-// A file shows progress once it has taken this long, and then at most this
-// often, so quick files print nothing.
-constexpr auto kProgressDelay = std::chrono::seconds(1);
-constexpr auto kProgressInterval = std::chrono::milliseconds(200);
 constexpr double kBytesPerMegabyte = 1e6;
 constexpr int kSecondsPerMinute = 60;
 
@@ -26,6 +23,29 @@ std::string BaseName(const std::string& path) {
 constexpr char kRedrawLine[] = "\r\033[K";
 // Room for a progress line's figures (the file's name goes beside them).
 constexpr size_t kProgressLineSize = 128;
+
+// Names set aside that the summing-up line names: enough to see what kind
+// of names they are, few enough for one line.
+constexpr size_t kNamesSummed = 3;
+// What stands for the names left unnamed.
+constexpr char kEllipsis[] = "\xE2\x80\xA6";
+
+// Byte counts in the closing summary, in the units of the rates (powers of
+// 1000), with one decimal from kilobytes on.
+std::string ByteCount(uint64_t bytes) {
+  static const char* const kUnits[] = {"kB", "MB", "GB", "TB", "PB", "EB"};
+  constexpr double kStep = 1000;
+  if (static_cast<double>(bytes) < kStep) return std::to_string(bytes) + " B";
+  double value = static_cast<double>(bytes) / kStep;
+  size_t unit = 0;
+  while (value >= kStep && unit + 1 < std::size(kUnits)) {
+    value /= kStep;
+    ++unit;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
+  return text;
+}
 
 }  // namespace
 
@@ -50,6 +70,7 @@ void CCliFrontEnd::Warning(const std::string& path, const std::string& message) 
 
 void CCliFrontEnd::OutputWritten(const std::string& path, uint64_t bytes, uint64_t lines, uint64_t samples) {
   m_outputBytes += bytes;
+  m_bytesWritten += bytes;
   m_lines += lines;
   m_samples += samples;
   m_entryOutputs.push_back(path);
@@ -59,13 +80,72 @@ void CCliFrontEnd::OutputWritten(const std::string& path, uint64_t bytes, uint64
 void CCliFrontEnd::EntryDropped(const std::string& dropped, const std::string& kept) {
   const std::string reason = "skipped: " + kept + " has the same base name and is converted instead";
   Diagnose(dropped + ": " + reason);
+  ++m_dropped;
   if (m_report != nullptr) m_report->Dropped(dropped, kept, dropped + ": " + reason);
 }
 
 void CCliFrontEnd::NotAWaveformFile(const std::string& path) {
   const std::string text = path + ": skipped: " + NotAWaveformFileText();
-  Diagnose(text);
+  ++m_setAside;
+  if (m_settings.verbose) {
+    Diagnose(text);
+  } else if (m_setAsideNamed.size() < kNamesSummed) {
+    m_setAsideNamed.push_back(path);
+  }
   if (m_report != nullptr) m_report->NotAWaveformFile(path, text);
+}
+
+void CCliFrontEnd::FolderSetAside(const std::string& path, const std::string& text) {
+  ++m_foldersSetAside;
+  if (!m_settings.quiet) Diagnose(path + ": " + text);
+  if (m_report != nullptr) m_report->NotAWaveformFile(path, path + ": " + text);
+}
+
+void CCliFrontEnd::FolderNotRead(const std::string& folder, const std::string& reason) {
+  const std::string text = folder + ": cannot read the folder: " + reason;
+  Diagnose(text);
+  if (m_report != nullptr) m_report->Error(text);
+}
+
+void CCliFrontEnd::TellNamesSetAside() {
+  if (m_settings.quiet || m_setAsideNamed.empty()) return;
+  const size_t count = m_setAside;
+  std::vector<std::string> named = std::move(m_setAsideNamed);
+  m_setAsideNamed = {};
+  // One name reads as it does with -v.
+  if (count == 1) {
+    Diagnose(named.front() + ": skipped: " + NotAWaveformFileText());
+    return;
+  }
+  std::string names;
+  for (const std::string& name : named) names += (names.empty() ? "" : ", ") + name;
+  if (count > named.size()) names += std::string(", ") + kEllipsis;
+  Diagnose("skipped " + std::to_string(count) + " names that are not waveform files (" + ExtensionsInWords() +
+           "; -v names each): " + names);
+}
+
+void CCliFrontEnd::CountVisited(bool converted) {
+  ++(converted ? m_converted : m_notConverted);
+  m_bytesRead += m_inputBytes;
+}
+
+void CCliFrontEnd::BatchEnded(size_t listSize) {
+  EraseProgress();
+  if (!m_settings.summary || m_settings.quiet) return;
+  const size_t visited = m_converted + m_notConverted + m_upToDate;
+  std::string text = std::to_string(m_converted) + " converted";
+  const auto add = [&text](size_t n, const char* what) {
+    if (n != 0) text += ", " + std::to_string(n) + " " + what;
+  };
+  add(m_notConverted, "not converted");
+  add(m_upToDate, "up to date");
+  add(listSize > visited ? listSize - visited : 0, "not visited");
+  add(m_dropped, "dropped");
+  add(m_setAside + m_foldersSetAside, "skipped");
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.1f s", std::chrono::duration<double>(Clock::now() - m_batchStart).count());
+  text += ", " + ByteCount(m_bytesRead) + " read, " + ByteCount(m_bytesWritten) + " written, " + seconds;
+  m_err.Write(text + "\n");
 }
 
 void CCliFrontEnd::EntryStarted(size_t index, size_t count, const std::string& entry) {
@@ -92,7 +172,10 @@ void CCliFrontEnd::EntryFileError(size_t, const std::string& text) {
 void CCliFrontEnd::BatchProgress(size_t finished, size_t count, size_t running, uint64_t bytesRead) {
   if (!m_settings.showProgress) return;
   const Clock::time_point now = Clock::now();
-  if (now - m_batchStart < kProgressDelay || (m_progressShown && now - m_lastShown < kProgressInterval)) return;
+  if (now - m_batchStart < m_settings.progressDelay ||
+      (m_progressShown && now - m_lastShown < m_settings.progressInterval)) {
+    return;
+  }
   const double seconds = std::chrono::duration<double>(now - m_batchStart).count();
   char line[kProgressLineSize];
   std::snprintf(line, sizeof line, "%s%zu/%zu done, %zu running, %.1f MB/s", kRedrawLine, finished, count, running,
@@ -113,11 +196,13 @@ void CCliFrontEnd::EntryFinished(size_t index, const std::string& row, EntryOutc
   // Left alone by an update: no row, so that the rows of a re-run over an
   // archive are what it converted.
   if (outcome == EntryOutcome::kUpToDate) {
+    ++m_upToDate;
     if (m_settings.verbose && !m_settings.quiet) Diagnose(m_entry + ": up to date");
     if (m_report != nullptr) m_report->Finished(index, row, outcome, EntrySeconds());
     return;
   }
   if (!IsConverted(outcome)) m_bAllConverted = false;
+  CountVisited(IsConverted(outcome));
   const double seconds = EntrySeconds();
   // Statistics of what was converted; an entry that was not has its reason.
   if (m_settings.verbose && !m_settings.quiet && IsConverted(outcome)) {
@@ -149,6 +234,7 @@ void CCliFrontEnd::StandardOutputFailed(int error) {
 }
 
 void CCliFrontEnd::FileError(const std::string& text) {
+  CountVisited(false);
   Diagnose(text);
   if (m_report != nullptr) m_report->FileError(text, EntrySeconds());
 }
@@ -166,7 +252,21 @@ void CCliFrontEnd::Diagnose(const std::string& text) {
 }
 
 void CCliFrontEnd::Progress(const std::string& path, uint64_t done, uint64_t total) {
+  // A cabinet's pulse record file: what is converted, and what its rate
+  // counts, is its bytes rather than the compressed ones.
+  if (path != m_entry) m_inputBytes = total;
   if (!m_settings.showProgress) return;
+  DrawFileProgress(m_index + 1, m_count, path, done, total, m_entryStart);
+}
+
+void CCliFrontEnd::LoneEntryProgress(size_t index, size_t count, const std::string& path, uint64_t done,
+                                     uint64_t total) {
+  if (!m_settings.showProgress) return;
+  DrawFileProgress(index + 1, count, path, done, total, m_batchStart);
+}
+
+void CCliFrontEnd::DrawFileProgress(size_t place, size_t count, const std::string& path, uint64_t done,
+                                    uint64_t total, Clock::time_point shownFrom) {
   const Clock::time_point now = Clock::now();
   // A cabinet's pulse record file follows its extraction, and counting a
   // pulse record file reads its last block before the first: either way the
@@ -177,7 +277,10 @@ void CCliFrontEnd::Progress(const std::string& path, uint64_t done, uint64_t tot
     m_phaseStartDone = done;
     return;
   }
-  if (now - m_entryStart < kProgressDelay || (m_progressShown && now - m_lastShown < kProgressInterval)) return;
+  if (now - shownFrom < m_settings.progressDelay ||
+      (m_progressShown && now - m_lastShown < m_settings.progressInterval)) {
+    return;
+  }
   const double seconds = std::chrono::duration<double>(now - m_phaseStart).count();
   const double percent = total == 0 ? 100.0 : 100.0 * static_cast<double>(done) / static_cast<double>(total);
   const double rate = seconds > 0 ? static_cast<double>(done - m_phaseStartDone) / seconds : 0.0;
@@ -190,7 +293,7 @@ void CCliFrontEnd::Progress(const std::string& path, uint64_t done, uint64_t tot
     left = text;
   }
   char line[kProgressLineSize];
-  std::snprintf(line, sizeof line, "%s%zu/%zu ", kRedrawLine, m_index + 1, m_count);
+  std::snprintf(line, sizeof line, "%s%zu/%zu ", kRedrawLine, place, count);
   char figures[kProgressLineSize];
   std::snprintf(figures, sizeof figures, " %3.0f%% %.1f MB/s %s left", percent, rate / kBytesPerMegabyte, left.c_str());
   m_err.Write(line + ShownText(BaseName(path)) + figures);

@@ -23,6 +23,12 @@ struct CliSettings {
   bool printRows = true;      // false: the report is the standard output
   bool quiet = false;         // no rows, warnings, progress or statistics
   bool verbose = false;       // each file's statistics
+  bool summary = false;       // the closing summary (stderr a terminal, or -v)
+  // How long a file (or, with more than one job, the batch) runs before
+  // its progress line shows, so that quick files print nothing.
+  std::chrono::milliseconds progressDelay = std::chrono::seconds(1);
+  // And at most how often it is drawn again.
+  std::chrono::milliseconds progressInterval = std::chrono::milliseconds(200);
 };
 
 class CCliFrontEnd : public IFrontEnd {
@@ -50,6 +56,8 @@ class CCliFrontEnd : public IFrontEnd {
   void EntryTimed(size_t index, double seconds) override;
   void EntryFileError(size_t index, const std::string& text) override;
   void BatchProgress(size_t finished, size_t count, size_t running, uint64_t bytesRead) override;
+  void LoneEntryProgress(size_t index, size_t count, const std::string& path, uint64_t done,
+                         uint64_t total) override;
 
   // Called after each converted entry's row with the outputs it wrote (the
   // pictures of --plot); false from it counts the entry as not done.
@@ -58,8 +66,20 @@ class CCliFrontEnd : public IFrontEnd {
 
   // Prints "tessival: TEXT" on stderr, clearing a progress line first.
   void Diagnose(const std::string& text);
-  // A name set aside as not a waveform file.
+  // A name set aside as not a waveform file: in the report at once; on
+  // stderr, each with -v, else summed up by TellNamesSetAside.
   void NotAWaveformFile(const std::string& path);
+  // A folder given without -r, set aside with `text` saying why.
+  void FolderSetAside(const std::string& path, const std::string& text);
+  // A folder walked (-r) that could not be read, for `reason`.
+  void FolderNotRead(const std::string& folder, const std::string& reason);
+  // Says on stderr which names were set aside as not waveform files: a
+  // few of them on one line, then an ellipsis; nothing with -q, or with -v
+  // (which named each).
+  void TellNamesSetAside();
+  // The batch of `listSize` entries is over: the progress line goes, and
+  // the closing summary is told when asked for.
+  void BatchEnded(size_t listSize);
   // The entry in progress ended the batch with the file error `text`.
   void FileError(const std::string& text);
 
@@ -76,6 +96,12 @@ class CCliFrontEnd : public IFrontEnd {
  private:
   using Clock = std::chrono::steady_clock;
   void EraseProgress();
+  // Draws "PLACE/COUNT NAME 45% 12.3 MB/s 0:12 left" for `path`, read
+  // `done` of `total`, once `shownFrom` is the delay ago.
+  void DrawFileProgress(size_t place, size_t count, const std::string& path, uint64_t done, uint64_t total,
+                        Clock::time_point shownFrom);
+  // An entry was visited and is over (converted or not).
+  void CountVisited(bool converted);
   // Diagnose, and keep `text` as a reason in the report.
   void DiagnoseReason(const std::string& text);
   double EntrySeconds() const;
@@ -109,6 +135,19 @@ class CCliFrontEnd : public IFrontEnd {
   Clock::time_point m_lastShown;
   ConvertedHook m_convertedHook;
   std::vector<std::string> m_entryOutputs;  // of the entry in progress
+  // Names set aside as not waveform files: those the summing-up names, and
+  // how many there were.
+  std::vector<std::string> m_setAsideNamed;
+  size_t m_setAside = 0;
+  // Folders given without -r, told each on a line of its own.
+  size_t m_foldersSetAside = 0;
+  // For the closing summary.
+  size_t m_converted = 0;
+  size_t m_notConverted = 0;
+  size_t m_upToDate = 0;  // left alone by -u
+  size_t m_dropped = 0;
+  uint64_t m_bytesRead = 0;
+  uint64_t m_bytesWritten = 0;
 };
 
 #endif  // TESSIVAL_CLI_CLI_FRONT_END_H_

@@ -1,5 +1,7 @@
 // tessival: converts pulse record (.pl1), cabinet (.cab) and DBT (.dbt)
 // files into ORG files written beside them.
+#include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <optional>
@@ -23,6 +25,7 @@
 #include "core/conversion_options.h"
 #include "platform/command_line.h"
 #include "platform/console_output.h"
+#include "platform/file_system.h"
 #include "platform/interrupt_cleanup.h"
 #include "platform/leftover_temporaries.h"
 #include "platform/system_error.h"
@@ -56,7 +59,8 @@ constexpr const char kHelpUsage[] =
 constexpr const char kHelpTaken[] = "\nOnly names ending in ";
 constexpr const char kHelpAfterKinds[] =
     " (letters in any case) are taken;\n"
-    "any other is named on stderr and skipped. The files are then sorted\n"
+    "the others are skipped (one line names a few, -v each) and change no exit\n"
+    "status; a folder is walked with -r. The files are then sorted\n"
     "byte-wise; a file whose path less its last three characters begins the\n"
     "next file's path is skipped (of a.cab, a.dbt and a.pl1 only a.pl1 is\n"
     "converted). Each file's result is printed as it finishes: the result mark\n"
@@ -66,9 +70,9 @@ constexpr const char kHelpAfterKinds[] =
     "Inputs are only read; existing ORG files are replaced. An input that\n"
     "becomes shorter while it is read is not converted.\n"
     "\n"
-    "  -d, --output-dir=DIR  write the ORG files into DIR (which must exist), and\n"
-    "                        extract cabinets there; inputs whose ORG files would\n"
-    "                        meet in DIR are all refused\n"
+    "  -d, --output-dir=DIR  write the ORG files into DIR (made with its parents\n"
+    "                        if missing), and extract cabinets there; inputs whose\n"
+    "                        ORG files would meet in DIR are all refused\n"
     "  -f, --force           replace a symbolic link at an ORG file's name (the link,\n"
     "                        never what it leads to), and a file in a cabinet's folder\n"
     "                        that bears a stored file's name but holds other bytes\n"
@@ -79,7 +83,8 @@ constexpr const char kHelpAfterKinds[] =
     "                        output, which then holds no rows)\n"
     "  -q, --quiet           print no rows and no warnings; only errors\n"
     "  -v, --verbose         after each converted file, print its lines, samples,\n"
-    "                        bytes and speed on stderr\n"
+    "                        bytes and speed on stderr; name each name skipped;\n"
+    "                        end with the summary a terminal shows\n"
     "  -j, --jobs=N          convert N files at once (at most 1024; 0: one per core;\n"
     "                        default 1), with the results of one at a time: .dbt\n"
     "                        files, and a cabinet with the files in its folder, still\n"
@@ -100,16 +105,21 @@ constexpr const char kHelpAfterKinds[] =
     "                        is); no row is printed for it\n"
     "  -n, --dry-run         print what each file would come to (the ORG files it\n"
     "                        would write, or why not, or up to date) and write,\n"
-    "                        extract and lock nothing; --report writes the plan\n";
+    "                        extract and lock nothing; --report writes the plan\n"
+    "  -r, --recursive       convert the waveform files in the folders given and\n"
+    "                        below them (links to folders are not followed)\n"
+    "      --relative        with -d, keep each input's path below DIR: a/x.pl1\n"
+    "                        gives DIR/a/x.org (a path holding '..' is refused)\n";
 // After --plot (cli/plot_command.h): the last options and the exit statuses.
 constexpr const char kHelpStatus[] =
     "  -h, --help            display this help and exit\n"
     "      --version         output version information and exit\n"
     "\n"
     "Exit status:\n"
-    "  0  every file was converted (or left alone as up to date, -u; with -n:\n"
-    "     would be)\n"
-    "  1  some file was not converted or was not a waveform file, a row could\n"
+    "  0  every file was converted, or left alone as up to date (-u), or with\n"
+    "     -n would be (names that are not waveform files aside)\n"
+    "  1  some file was not converted, names were given but none is a waveform\n"
+    "     file (nothing to convert), a folder could not be read (-r), a row could\n"
     "     not be written to standard output, or a picture (--plot) was not written\n"
     "  2  usage error (also an output folder or name list that cannot be used)\n"
     "  3  an ORG file or the report could not be written; later files were not\n"
@@ -119,6 +129,10 @@ enum OptionId {
   kOutputDir, kForce, kFilesFrom, kNull, kReport, kQuiet, kVerbose, kJobs, kNameEncoding, kHelpOption, kVersionOption,
   kPlot,
   kCarryOver, kUpdate, kDryRun,
+  // Folders walked.
+  kRecursive,
+  // Inputs' folders kept below the output folder.
+  kRelative,
 };
 
 const std::vector<OptionDef> kOptions = {
@@ -127,6 +141,10 @@ const std::vector<OptionDef> kOptions = {
     {kVerbose, "verbose", 'v', false},     {kJobs, "jobs", 'j', true},        {kHelpOption, "help", 'h', false},
     {kNameEncoding, "name-encoding", 0, true}, {kVersionOption, "version", 0, false}, {kPlot, "plot", 0, false},
     {kCarryOver, "carry-over", 0, true},       {kUpdate, "update", 'u', false},       {kDryRun, "dry-run", 'n', false},
+    // Folders walked.
+    {kRecursive, "recursive", 'r', false},
+    // Inputs' folders kept below the output folder.
+    {kRelative, "relative", 0, false},
 };
 
 // Where the help's text on each input kind begins: after "  FILE.pl1" and
@@ -202,6 +220,16 @@ class ReportOnInterrupt {
   void Finish() { platform::SetInterruptHook(nullptr); }
 };
 
+// For the tests of the progress line, which cannot wait on the clock: the
+// milliseconds before a progress line shows, and between two, instead of a
+// second and a fifth of one.
+constexpr const char kProgressDelayVariable[] = "TESSIVAL_PROGRESS_DELAY_MS";
+// The most that variable is taken up to: a minute.
+constexpr long kLongestProgressDelay = 60000;
+
+// What a folder given without -r is told.
+constexpr const char kFolderWithoutRecursive[] = "is a folder (use -r to convert the waveform files under it)";
+
 // How a name list is named in messages.
 std::string ListName(const std::string& list) { return list == kStandardStream ? "standard input" : list; }
 
@@ -224,6 +252,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> lists;
   bool nulSeparated = false;
   std::optional<std::string> outputDir;
+  bool recursive = false;
   std::optional<std::string> reportPath;
   std::string why;
   for (const ParsedOption& option : parsed.options) {
@@ -265,6 +294,12 @@ int main(int argc, char** argv) {
       case kNameEncoding:
         if (!SetNameEncoding(options, option.value, why)) return UsageError(why);
         break;
+      case kRecursive:
+        recursive = true;
+        break;
+      case kRelative:
+        options.relative = true;
+        break;
       case kPlot:
         if (!PlottingAvailable()) return UsageError(std::string("--plot: ") + kPlottingLeftOut);
         plotAfter = true;
@@ -291,6 +326,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> paths;
   for (const size_t at : parsed.operandIndices) platform::AppendExpanded(typed[at], paths);
   if (paths.empty() && lists.empty()) return UsageError("missing file operand");
+  // Beside the inputs, every ORG file keeps its input's folder already.
+  if (options.relative && !outputDir) return UsageError("option '--relative' needs -d (--output-dir)");
   for (const std::string& list : lists) {
     // A list too large for memory stops the command as one that cannot be
     // read; its bytes are let go before that is said.
@@ -319,7 +356,8 @@ int main(int argc, char** argv) {
       return CannotStart(ListName(list) + ": cannot read the list of files: " + kOutOfMemory);
     }
   }
-  if (outputDir && !SetOutputFolder(options, *outputDir, why)) return CannotStart(why);
+  bool outputDirToMake = false;
+  if (outputDir && !SetOutputFolder(options, *outputDir, outputDirToMake, why)) return CannotStart(why);
 
   // Before anything is written, and before the drawing module or the batch
   // starts a thread: an interrupt must find every temporary, and reach no
@@ -364,6 +402,14 @@ int main(int argc, char** argv) {
   settings.showProgress = platform::IsTerminal(platform::StandardStream::kError);
   settings.rowsToTerminal = platform::IsTerminal(platform::StandardStream::kOutput);
   settings.printRows = !reportToStdout;
+  settings.summary = settings.showProgress || settings.verbose;
+  if (const char* delay = std::getenv(kProgressDelayVariable)) {
+    char* end = nullptr;
+    const long ms = std::strtol(delay, &end, 10);
+    if (*delay != '\0' && *end == '\0' && ms >= 0 && ms <= kLongestProgressDelay) {
+      settings.progressDelay = settings.progressInterval = std::chrono::milliseconds(ms);
+    }
+  }
   CCliFrontEnd frontEnd(s_stdout, s_stderr, settings, reportPath ? &report : nullptr);
   // A plan draws nothing.
   if (plotter && !dryRun) frontEnd.SetConvertedHook(MakePlotHook(plotter, options.force, frontEnd));
@@ -381,19 +427,54 @@ int main(int argc, char** argv) {
                        ": cannot prepare the batch: " + kOutOfMemory);
   };
   // Other names are set aside before the list is sorted, named in the order
-  // given.
-  bool someSkipped = false;
+  // given; folders given with -r are walked for the waveform files under
+  // them, in place of their names.
+  const bool namesGiven = !paths.empty();
+  bool someFolderWalked = false;
+  bool nothingToConvert = false;
+  bool someFolderUnread = false;
   CBatchDriver driver(frontEnd, options);
   try {
-    for (const std::string& path : paths) {
-      if (IsWaveformFileName(path)) {
+    const auto takeWalked = [&waveforms](const std::string& path) {
+      if (IsWaveformFileName(path)) waveforms.push_back(path);
+    };
+    const auto unreadable = [&frontEnd, &someFolderUnread](const std::string& folder) {
+      frontEnd.FolderNotRead(folder, platform::LastErrorText());
+      someFolderUnread = true;
+    };
+    // The names of the command line come first, then those of the lists.
+    const size_t operandCount = parsed.operands.size();
+    for (size_t i = 0; i < paths.size(); ++i) {
+      const std::string& path = paths[i];
+      // Whether a name is a folder is looked up only for one that is no
+      // waveform file's, and in a list only with -r: a list that find made
+      // of files costs no look per name (bench/walk.sh: 200000 names read
+      // in 0.05 s rather than 0.3 s).
+      const bool mayBeFolder = !IsWaveformFileName(path) && (recursive || i < operandCount);
+      if (mayBeFolder && platform::IsFolder(path)) {
+        if (recursive) {
+          platform::WalkFolder(path, takeWalked, unreadable);
+          someFolderWalked = true;
+        } else {
+          frontEnd.FolderSetAside(path, kFolderWithoutRecursive);
+        }
+      } else if (IsWaveformFileName(path)) {
         waveforms.push_back(path);
       } else {
         frontEnd.NotAWaveformFile(path);
-        someSkipped = true;
       }
     }
     paths = {};
+    frontEnd.TellNamesSetAside();
+    // Names were given, and none of them is (or holds) a waveform file: a
+    // mistyped pattern, most likely, which must not pass for success.
+    if (namesGiven && waveforms.empty() && !someFolderUnread) {
+      frontEnd.Diagnose(someFolderWalked ? "nothing to convert: no name given, nor any file in the folders walked, is "
+                                           "a waveform file (" + ExtensionsInWords() + ")"
+                                         : "nothing to convert: no name given is a waveform file (" +
+                                               ExtensionsInWords() + ")");
+      nothingToConvert = true;
+    }
     driver.ImportPaths(waveforms);
     waveforms = {};
     // Only a report that is written keeps an entry per name.
@@ -401,6 +482,9 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     return cannotPrepare();
   }
+  // Made last: every check the command makes before the batch has passed.
+  // A plan makes nothing.
+  if (outputDirToMake && !dryRun && !MakeOutputFolder(options, why)) return CannotStart(why);
   int status;
   if (dryRun) {
     try {
@@ -409,7 +493,7 @@ int main(int argc, char** argv) {
                     {.printLines = !reportToStdout, .quiet = settings.quiet, .linesToTerminal = settings.rowsToTerminal},
                     reportPath ? &report : nullptr);
       if (planned.outputFailed) frontEnd.StandardOutputFailed(platform::LastErrorCode());
-      status = planned.allWouldConvert && !someSkipped && !planned.outputFailed ? kExitAllConverted
+      status = planned.allWouldConvert && !nothingToConvert && !someFolderUnread && !planned.outputFailed ? kExitAllConverted
                                                                                 : kExitSomeNotConverted;
     } catch (const std::bad_alloc&) {
       return cannotPrepare();
@@ -417,7 +501,7 @@ int main(int argc, char** argv) {
   } else {
     try {
       driver.ConvertAll();
-      const bool allDone = frontEnd.AllConverted() && !someSkipped && !frontEnd.OutputFailed();
+      const bool allDone = frontEnd.AllConverted() && !nothingToConvert && !someFolderUnread && !frontEnd.OutputFailed();
       status = frontEnd.FileErrorSeen() ? kExitFileError : allDone ? kExitAllConverted : kExitSomeNotConverted;
     } catch (const CBatchFileError& e) {
       frontEnd.FileError(std::string(e.what()) + " (the remaining files were not converted)");
@@ -426,6 +510,7 @@ int main(int argc, char** argv) {
       return cannotPrepare();
     }
   }
+  if (!dryRun) frontEnd.BatchEnded(driver.Entries().size());
   if (!reportPath) return status;
 
   if (reportToStdout) {

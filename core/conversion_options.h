@@ -29,6 +29,10 @@ struct ConversionOptions {
   // The folder that ORG files and a cabinet's extracted files go into,
   // ending in a folder separator; empty: each input's own folder.
   std::string outputFolder;
+  // With an output folder: each input's ORG files (and a cabinet's files)
+  // go below it by the input's whole path (RelativePlaceOf), not its name
+  // alone, the folders there made as each entry is converted.
+  bool relative = false;
   // Threads the batch may use (at least 1; the front end turns "one per
   // core" into the number). 1 keeps every entry and file on one thread.
   unsigned jobs = 1;
@@ -49,9 +53,11 @@ struct ConversionOptions {
   bool update = false;
 
   // Where a file named like `path` (a path or a bare name) is written: the
-  // same path without an output folder, else its last part in that folder.
+  // same path without an output folder, else its last part in that folder
+  // (with `relative`, its whole path below it).
   std::string Placed(std::string_view path) const {
     if (outputFolder.empty()) return std::string(path);
+    if (relative) return outputFolder + RelativePlaceOf(path);
     return outputFolder + std::string(LeafOf(path));
   }
 };

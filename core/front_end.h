@@ -79,6 +79,19 @@ class IFrontEnd : public IConversionReporter {
     (void)bytesRead;
   }
 
+  // With more than one job, while the entry at `index` of `count` is the
+  // only one running: its progress, as Progress would tell it with one job
+  // (`path` is the file being read: a cabinet, then its pulse record file).
+  // Called often, so it must be cheap or ignored.
+  virtual void LoneEntryProgress(size_t index, size_t count, const std::string& path, uint64_t done,
+                                 uint64_t total) {
+    (void)index;
+    (void)count;
+    (void)path;
+    (void)done;
+    (void)total;
+  }
+
   // Asked after each EntryFinished: true ends the batch there, with the
   // entry just finished complete and the later ones not visited (the
   // command's rows can no longer be written, say).

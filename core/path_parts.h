@@ -36,4 +36,35 @@ inline size_t LeafStart(std::string_view path) {
 inline std::string_view FolderPartOf(std::string_view path) { return path.substr(0, LeafStart(path)); }
 inline std::string_view LeafOf(std::string_view path) { return path.substr(LeafStart(path)); }
 
+// `path` as a path below another folder, the way `rsync -R` keeps it: its
+// separators at the start left out, and on Windows a drive's colon ("C:\a"
+// gives "C\a"), so that an absolute path keeps its whole path too.
+inline std::string RelativePlaceOf(std::string_view path) {
+  constexpr size_t kDriveLength = 2;  // "C:"
+  std::string place;
+  if (TESSIVAL_BACKSLASH_SEPARATES && path.size() >= kDriveLength && path[1] == ':' &&
+      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
+    place = path[0];
+    path.remove_prefix(kDriveLength);
+    if (path.empty() || !IsFolderSeparator(path.front())) place += '/';
+  }
+  while (!path.empty() && IsFolderSeparator(path.front())) path.remove_prefix(1);
+  if (!place.empty() && !path.empty()) place += '/';
+  place += path;
+  return place;
+}
+
+// True when one of the parts of `path` is "..": a path that may lead
+// above where it starts.
+inline bool HoldsParentStep(std::string_view path) {
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = start;
+    while (end < path.size() && !IsFolderSeparator(path[end])) ++end;
+    if (path.substr(start, end - start) == "..") return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 #endif  // TESSIVAL_CORE_PATH_PARTS_H_

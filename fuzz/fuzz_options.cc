@@ -16,12 +16,14 @@
 namespace {
 
 // The command's options (cli/main.cc), whose long names begin one another
-// ("force", "files-from") and whose short ones bundle.
+// ("force", "files-from"; "report", "recursive", "relative") and whose short
+// ones bundle.
 const std::vector<OptionDef> kOptions = {
     {0, "output-dir", 'd', true}, {1, "force", 'f', false},        {2, "files-from", 0, true},
     {3, "null", '0', false},      {4, "report", 0, true},          {5, "quiet", 'q', false},
     {6, "verbose", 'v', false},   {7, "jobs", 'j', true},          {8, "help", 'h', false},
     {9, "name-encoding", 0, true}, {10, "version", 0, false},      {11, "plot", 0, false},
+    {12, "recursive", 'r', false}, {13, "relative", 0, false},
 };
 
 // Where the arguments end and the list begins.

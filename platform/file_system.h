@@ -7,6 +7,7 @@
 #define TESSIVAL_PLATFORM_FILE_SYSTEM_H_
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -104,6 +105,29 @@ class NameKeys {
  private:
   std::map<std::string, FileIdentity> m_folders;  // folder part -> who it is
 };
+
+// --- Folders: walked for the files under them, and made for outputs
+
+// Calls `onFile` with the path of every file under the folder `folder`
+// (`folder`, a separator and the names below it), each folder's names
+// taken in byte order and its folders walked where they come. A link is
+// taken as a file unless it leads to a folder, which is not followed (so a
+// walk never loops); pipes, devices and sockets are left out. A folder that
+// cannot be read is handed to `onUnreadable` with the reason in the last
+// error, and the walk goes on past it.
+void WalkFolder(const std::string& folder, const std::function<void(const std::string& path)>& onFile,
+                const std::function<void(const std::string& path)>& onUnreadable);
+
+// True when a file can be made in the folder `folder` (POSIX: the rights
+// the system grants this process, a read-only mount too; Windows: a file
+// is made there and removed). False with the reason in the last error.
+bool CanMakeFilesIn(const std::string& folder);
+
+// Makes the folder `path` and the folders above it that are missing, each
+// with the system's default rights (POSIX: 0777 less the umask). True when
+// `path` is a folder afterwards; false with the last error set, the
+// folders already made left in place.
+bool MakeFolders(const std::string& path);
 
 }  // namespace platform
 

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,7 +24,57 @@ FileIdentity IdentityOfFolder(const std::string& folder) {
 // of them for one all the same, which the outputs' own checks then meet.
 std::string NameAsCompared(std::string_view name) { return std::string(name); }
 
+bool ListFolder(const std::string& folder, std::vector<FolderItem>& items) {
+  DIR* const dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return false;
+  const std::string prefix = folder.back() == '/' ? folder : folder + '/';
+  for (;;) {
+    errno = 0;
+    const struct dirent* const entry = ::readdir(dir);
+    if (entry == nullptr) break;
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    unsigned char type = entry->d_type;
+    struct stat st;
+    if (type == DT_UNKNOWN) {
+      // Some file systems do not say: the name itself is looked at.
+      if (::lstat((prefix + name).c_str(), &st) != 0) continue;
+      type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : S_ISREG(st.st_mode) ? DT_REG : DT_FIFO;
+    }
+    ItemKind kind = ItemKind::kOther;
+    if (type == DT_DIR) {
+      kind = ItemKind::kFolder;
+    } else if (type == DT_REG) {
+      kind = ItemKind::kFile;
+    } else if (type == DT_LNK) {
+      // A link that leads nowhere is taken as a file: its conversion says
+      // what is wrong.
+      const bool reached = ::stat((prefix + name).c_str(), &st) == 0;
+      kind = !reached || S_ISREG(st.st_mode) ? ItemKind::kFile
+             : S_ISDIR(st.st_mode)           ? ItemKind::kLinkToFolder
+                                             : ItemKind::kOther;
+    }
+    items.push_back({name, kind});
+  }
+  const int error = errno;
+  ::closedir(dir);
+  errno = error;
+  return error == 0;
+}
+
+bool MakeOneFolder(const std::string& path) {
+  // 0777: the umask takes away what the user keeps from others.
+  constexpr mode_t kFolderMode = 0777;
+  if (::mkdir(path.c_str(), kFolderMode) == 0) return true;
+  if (errno != EEXIST) return false;
+  if (IsFolder(path)) return true;
+  errno = EEXIST;
+  return false;
+}
+
 }  // namespace file_system
+
+bool CanMakeFilesIn(const std::string& folder) { return ::access(folder.c_str(), W_OK | X_OK) == 0; }
 
 bool PathExists(const std::string& path) {
   struct stat st;

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_identity.h"
 
@@ -20,6 +21,22 @@ FileIdentity IdentityOfFolder(const std::string& folder);
 
 // `name` as the system compares file names.
 std::string NameAsCompared(std::string_view name);
+
+// One name in a folder, and what it is (a link is not followed, but told
+// by what it leads to).
+enum class ItemKind { kFile, kFolder, kLinkToFolder, kOther };
+struct FolderItem {
+  std::string name;
+  ItemKind kind;
+};
+
+// The names in the folder `folder` ("." and ".." left out), in the order
+// the system gives them. False with the last error set.
+bool ListFolder(const std::string& folder, std::vector<FolderItem>& items);
+
+// Makes the one folder `path` (its parent exists); true also when a folder
+// is there already.
+bool MakeOneFolder(const std::string& path);
 
 }  // namespace platform::file_system
 

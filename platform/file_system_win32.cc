@@ -2,6 +2,7 @@
 
 #include "platform/file_system.h"
 #include "platform/file_system_primitives.h"
+#include "platform/temporary_name.h"
 #include "platform/win32_file.h"
 #include "platform/win32_text.h"
 
@@ -101,7 +102,66 @@ std::string NameAsCompared(std::string_view name) {
   return Utf8FromWide(upper);
 }
 
+bool ListFolder(const std::string& folder, std::vector<FolderItem>& items) {
+  const std::string_view separators = kFolderSeparators;
+  const std::string prefix = separators.find(folder.back()) != std::string_view::npos ? folder : folder + '\\';
+  WIN32_FIND_DATAW found;
+  const HANDLE find = ::FindFirstFileExW(WidePath(prefix + '*').c_str(), FindExInfoBasic, &found,
+                                         FindExSearchNameMatch, nullptr, 0);
+  if (find == INVALID_HANDLE_VALUE) {
+    // An empty folder has no "." at its root (a drive's): nothing to list.
+    return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+  }
+  do {
+    const std::wstring_view name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    const DWORD attributes = found.dwFileAttributes;
+    const bool folderEntry = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    ItemKind kind = folderEntry ? ItemKind::kFolder : ItemKind::kFile;
+    // A symbolic link or junction to a folder is a folder entry itself.
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate(found.dwReserved0) &&
+        folderEntry) {
+      kind = ItemKind::kLinkToFolder;
+    }
+    items.push_back({Utf8FromWide(name), kind});
+  } while (::FindNextFileW(find, &found));
+  const DWORD error = ::GetLastError();
+  ::FindClose(find);
+  ::SetLastError(error);
+  return error == ERROR_NO_MORE_FILES;
+}
+
+bool MakeOneFolder(const std::string& path) {
+  if (::CreateDirectoryW(WidePath(path).c_str(), nullptr)) return true;
+  if (::GetLastError() != ERROR_ALREADY_EXISTS) return false;
+  if (IsFolder(path)) return true;
+  ::SetLastError(ERROR_ALREADY_EXISTS);
+  return false;
+}
+
 }  // namespace file_system
+
+// Rights on Windows are the folder's access list, its share's and its
+// volume's together, which only the system weighs: a file is made there,
+// hidden, and removed by the system as its handle closes (also should the
+// process be ended).
+bool CanMakeFilesIn(const std::string& folder) {
+  const std::string_view separators = file_system::kFolderSeparators;
+  const std::string prefix = separators.find(folder.back()) != std::string_view::npos ? folder : folder + '\\';
+  // Names are random: another program's file of the same name is tried past.
+  constexpr int kAttempts = 4;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    const HANDLE probe = ::CreateFileW(WidePath(prefix + TemporaryNameFor("probe")).c_str(), GENERIC_WRITE, 0,
+                                       nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE,
+                                       nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+      ::CloseHandle(probe);
+      return true;
+    }
+    if (::GetLastError() != ERROR_FILE_EXISTS) return false;
+  }
+  return false;
+}
 
 namespace {
 

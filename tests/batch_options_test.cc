@@ -52,31 +52,39 @@ TEST(BatchOptions, NameEncodingIsACodePageOfThisSystemOrBytes) {
   }
 }
 
-TEST(BatchOptions, OutputFolderIsAFolderKeptEndingInASeparator) {
+// A missing folder is taken to be made later, as long as the nearest folder
+// above it is one; nothing is made here.
+TEST(BatchOptions, OutputFolderIsAFolderOrOneToMakeKeptEndingInASeparator) {
   test::TempDir dir;
   test::MakeFolder(dir / "out");
   test::WriteFile(dir / "file", "");
   struct Case {
     std::string folder;
     std::string taken;   // the options' folder after it; empty: refused
+    bool toMake;
     std::string reason;  // of a refusal, after "FOLDER: cannot use as the output folder: "
   } cases[] = {
-      {dir / "out", dir / "out" + test::kJoin, ""},
-      {dir / "out/", dir / "out/", ""},
-      {dir / "missing", "", test::SystemText(test::Cause::kNoSuchFile)},
-      {dir / "file", "", test::SystemText(test::Cause::kNotAFolder)},
-      {"", "", test::SystemText(test::Cause::kEmptyName)},
+      {dir / "out", dir / "out" + test::kJoin, false, ""},
+      {dir / "out/", dir / "out/", false, ""},
+      {dir / "missing", dir / "missing" + test::kJoin, true, ""},
+      {dir / "missing/deeper/", dir / "missing/deeper/", true, ""},
+      {dir / "file", "", false, test::SystemText(test::Cause::kNotAFolder)},
+      {dir / "file/below", "", false, dir / "file: " + test::SystemText(test::Cause::kNotAFolder)},
+      {"", "", false, test::SystemText(test::Cause::kEmptyName)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("'" + c.folder + "'");
     ConversionOptions options;
     options.outputFolder = "before/";
     std::string why;
-    EXPECT_EQ(SetOutputFolder(options, c.folder, why), !c.taken.empty());
+    bool toMake = !c.toMake;
+    EXPECT_EQ(SetOutputFolder(options, c.folder, toMake, why), !c.taken.empty());
     EXPECT_EQ(options.outputFolder, c.taken.empty() ? "before/" : c.taken);
+    EXPECT_EQ(toMake, c.toMake);
     const std::string shown = c.folder.empty() ? "''" : c.folder;
     EXPECT_EQ(why, c.taken.empty() ? shown + ": cannot use as the output folder: " + c.reason : "");
   }
+  EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"file", "out"}));
 }
 
 }  // namespace

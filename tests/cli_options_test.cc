@@ -74,7 +74,12 @@ TEST(CliOptions, ReadAsGnuToolsReadThem) {
       {{"a.pl1", "--out=out"}, 0, kMark + "a.pl1\n", "", "out/a.org"},
       {{"-qdout", "a.pl1"}, 0, "", "", "out/a.org"},
       {{"-fdout", "a.pl1", "-q"}, 0, "", "", "out/a.org"},
-      {{"--", "-d"}, 1, "", "tessival: -d: skipped: not a waveform file (.pl1, .cab or .dbt)\n", ""},
+      {{"--", "-d"},
+       1,
+       "",
+       "tessival: -d: skipped: not a waveform file (.pl1, .cab or .dbt)\n"
+       "tessival: nothing to convert: no name given is a waveform file (.pl1, .cab or .dbt)\n",
+       ""},
       {{"--f", "a.pl1"}, 2, "", "tessival: option '--f' is ambiguous; possibilities: '--force' '--files-from'\n" + kTry,
        ""},
       {{"a.pl1", "-d"}, 2, "", "tessival: option requires an argument -- 'd'\n" + kTry, ""},
@@ -82,8 +87,10 @@ TEST(CliOptions, ReadAsGnuToolsReadThem) {
       {{"--report"}, 2, "", "tessival: option '--report' requires an argument\n" + kTry, ""},
       {{"--force=yes", "a.pl1"}, 2, "", "tessival: option '--force' doesn't allow an argument\n" + kTry, ""},
       {{"-qx", "a.pl1"}, 2, "", "tessival: invalid option -- 'x'\n" + kTry, ""},
-      {{"-d", "missing", "a.pl1"}, 2, "",
-       "tessival: missing: cannot use as the output folder: " + test::SystemText(test::Cause::kNoSuchFile) + "\n", ""},
+      {{"-d", "a.pl1/below", "a.pl1"}, 2, "",
+       "tessival: a.pl1/below: cannot use as the output folder: a.pl1: " + test::SystemText(test::Cause::kNotAFolder) +
+           "\n",
+       ""},
       {{"-d", "a.pl1", "a.pl1"}, 2, "", "tessival: a.pl1: cannot use as the output folder: " + test::SystemText(test::Cause::kNotAFolder) + "\n", ""},
       {{"-d", "", "a.pl1"}, 2, "", "tessival: '': cannot use as the output folder: " + test::SystemText(test::Cause::kEmptyName) + "\n", ""},
       {{"--report=a.org", "a.pl1"}, 2, "", "tessival: a.org: cannot use as the report: it is an ORG file's name\n",
@@ -713,8 +720,9 @@ TEST(CliFilesFrom, TakesTheNamesOfAList) {
       test::kOnWindows ? std::vector<std::string>{"with space.pl1", "第一 记录.pl1"} : std::vector<std::string>{};
   const std::string windowsListErr =
       test::kOnWindows ? ""
-                       : "tessival: \xEF\xBB\xBFwith space.pl1\\x0D: skipped: not a waveform file (.pl1, .cab or .dbt)\n"
-                         "tessival: 第一 记录.pl1\\x0D: skipped: not a waveform file (.pl1, .cab or .dbt)\n";
+                       : "tessival: skipped 2 names that are not waveform files (.pl1, .cab or .dbt; -v names "
+                         "each): \xEF\xBB\xBFwith space.pl1\\x0D, 第一 记录.pl1\\x0D\n"
+                         "tessival: nothing to convert: no name given is a waveform file (.pl1, .cab or .dbt)\n";
   const int windowsListStatus = test::kOnWindows ? 0 : 1;
   struct Case {
     const char* label;
@@ -886,14 +894,21 @@ TEST(CliQuietVerbose, WhatEachPrints) {
       "tessival: b.pl1: warning: no ORG line: the file holds no sentence of 9 fields or more; b.org is empty",
       "tessival: b.pl1: 0 lines, 0 samples, 1024 bytes read, 0 bytes written, ",
       "tessival: c.cab: warning: its other files stay in ./: readme.txt, x.txt",
-      "tessival: c.cab: 2 lines, 2 samples, ",
+      // The pulse record file it held is what was converted, not the
+      // cabinet's compressed bytes.
+      "tessival: c.cab: 2 lines, 2 samples, 3072 bytes read, " + std::to_string(org.size()) + " bytes written, ",
       "tessival: missing.pl1: " + test::SystemText(test::Cause::kNoSuchFile),
+      // Read: a.pl1, b.pl1 and what c.cab held; written: two ORG files.
+      "3 converted, 1 not converted, 7.3 kB read, " + std::to_string(2 * org.size()) + " B written, ",
   };
   ASSERT_EQ(lines.size(), starts.size()) << verbose.err;
   for (size_t i = 0; i < starts.size(); ++i) {
     EXPECT_EQ(lines[i].substr(0, starts[i].size()), starts[i]);
     if (lines[i].find(" bytes read, ") != std::string::npos) {
       EXPECT_EQ(lines[i].substr(lines[i].size() - 5), " MB/s") << lines[i];
+    }
+    if (i + 1 == starts.size()) {
+      EXPECT_EQ(lines[i].substr(lines[i].size() - 2), " s") << lines[i];
     }
   }
   EXPECT_EQ(test::ReadFile(dir / "a.pl1"), cut);

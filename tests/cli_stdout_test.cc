@@ -68,10 +68,12 @@ TEST(CliStdout, ClosedStandardStreamsTakeNoFile) {
     std::vector<std::string> args;
     int status;
   } cases[] = {
-      {"2>&-", {"--report=r.json", "w1.pl1", "x.txt"}, 1},
+      // A name that is not a waveform file is told, but changes no status.
+      {"2>&-", {"--report=r.json", "w1.pl1", "x.txt"}, 0},
       {"2>&-", {"-j4", "w1.pl1", "w2.pl1", "w3.pl1", "w4.pl1"}, 0},
       {">&- 2>&-", {"-j4", "--report=r.json", "w1.pl1", "w2.pl1", "w3.pl1", "w4.pl1"}, 0},
-      {"<&- >&- 2>&-", {"w1.pl1", "x.txt"}, 1},
+      {"<&- >&- 2>&-", {"w1.pl1", "x.txt"}, 0},
+      {"<&- >&- 2>&-", {"w1.pl1", "missing.pl1"}, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.closing);

@@ -77,11 +77,16 @@ TEST(Cli, AllConvertedExitsZeroAndSaysWhyAnEntryWasSkipped) {
   EXPECT_EQ(r.err, "tessival: a.cab: skipped: a.pl1 has the same base name and is converted instead\n");
 }
 
-// Only names the dialog's filter offers are taken; the others are named in
-// the order given, before the list is sorted and its duplicates dropped, and
-// are neither read nor given an ORG file.
+// Only names the dialog's filter offers are taken; the others are summed up
+// in the order given, before the list is sorted and its duplicates dropped,
+// are neither read nor given an ORG file, and change no exit status unless
+// nothing at all is left to convert.
 TEST(Cli, TakesWaveformFilesOnly) {
   const std::string skip = ": skipped: not a waveform file (.pl1, .cab or .dbt)\n";
+  const std::string skipped = "tessival: skipped 5 names that are not waveform files (.pl1, .cab or .dbt; -v names each): ";
+  const std::string nothing = "tessival: nothing to convert: no name given is a waveform file (.pl1, .cab or .dbt)\n";
+  const std::vector<std::string> nearMisses = {"a.pl", "apl1", "a.pl1.bak", "a.dbt~", "a.cab.txt"};
+  const std::vector<std::string> nearMissesAfter = {"a.cab.txt", "a.dbt~", "a.pl", "a.pl1.bak", "apl1", "dir"};
   const std::string records = TwoSentences();
   struct Case {
     const char* name;
@@ -92,33 +97,81 @@ TEST(Cli, TakesWaveformFilesOnly) {
     std::string err;
     std::vector<std::string> after;  // the folder's names afterwards, and those in its dir/
     std::vector<std::string> afterInDir = {};
+    std::vector<std::string> converted = {};  // whose ORG file holds the records
+    std::string summary = {};  // how the closing summary (-v) begins, after err
   };
   const Case cases[] = {
-      {"others_named_in_the_order_given_before_duplicates",
+      {"others_summed_up_in_the_order_given_before_duplicates",
        {"readme.txt", "photo.jpg", "x.org", "b.pl1"},
        {"readme.txt", "b.cab", "b.pl1", "photo.jpg", "x.org"},
-       1,
+       0,
        kMark + "b.pl1\n",
-       "tessival: readme.txt" + skip + "tessival: photo.jpg" + skip + "tessival: x.org" + skip +
-           "tessival: b.cab: skipped: b.pl1 has the same base name and is converted instead\n",
-       {"b.org", "b.pl1", "dir", "photo.jpg", "readme.txt", "x.org"}},
+       "tessival: skipped 3 names that are not waveform files (.pl1, .cab or .dbt; -v names each): readme.txt, "
+       "photo.jpg, x.org\n"
+       "tessival: b.cab: skipped: b.pl1 has the same base name and is converted instead\n",
+       {"b.org", "b.pl1", "dir", "photo.jpg", "readme.txt", "x.org"},
+       {},
+       {"b.pl1"}},
+      {"one_name_reads_as_it_always_did",
+       {"readme.txt", "b.pl1"},
+       {"readme.txt", "b.pl1"},
+       0,
+       kMark + "b.pl1\n",
+       "tessival: readme.txt" + skip,
+       {"b.org", "b.pl1", "dir", "readme.txt"},
+       {},
+       {"b.pl1"}},
       // Its ORG file would have been ./dirorg, outside its folder.
-      {"short_name_in_a_folder", {"dir/ab"}, {"dir/ab"}, 1, "", "tessival: dir/ab" + skip, {"dir"}, {"ab"}},
-      {"near_misses",
-       {"a.pl", "apl1", "a.pl1.bak", "a.dbt~", "a.cab.txt"},
-       {"a.pl", "apl1", "a.pl1.bak", "a.dbt~", "a.cab.txt"},
+      {"short_name_in_a_folder", {"dir/ab"}, {"dir/ab"}, 1, "", "tessival: dir/ab" + skip + nothing, {"dir"}, {"ab"}},
+      {"more_than_three_then_an_ellipsis_and_nothing_to_convert",
+       nearMisses,
+       nearMisses,
+       1,
+       "",
+       skipped + "a.pl, apl1, a.pl1.bak, \xE2\x80\xA6\n" + nothing,
+       nearMissesAfter},
+      {"verbose_names_each",
+       nearMisses,
+       {"-v", "a.pl", "apl1", "a.pl1.bak", "a.dbt~", "a.cab.txt"},
        1,
        "",
        "tessival: a.pl" + skip + "tessival: apl1" + skip + "tessival: a.pl1.bak" + skip + "tessival: a.dbt~" + skip +
-           "tessival: a.cab.txt" + skip,
-       {"a.cab.txt", "a.dbt~", "a.pl", "a.pl1.bak", "apl1", "dir"}},
+           "tessival: a.cab.txt" + skip + nothing,
+       nearMissesAfter,
+       {},
+       {},
+       "0 converted, 5 skipped, 0 B read, 0 B written, "},
+      {"quiet_names_none",
+       {"a.pl", "apl1", "a.pl1.bak", "a.dbt~", "b.pl1"},
+       {"-q", "a.pl", "apl1", "a.pl1.bak", "a.dbt~", "b.pl1"},
+       0,
+       "",
+       "",
+       {"a.dbt~", "a.pl", "a.pl1.bak", "apl1", "b.org", "b.pl1", "dir"},
+       {},
+       {"b.pl1"}},
+      // Nothing to convert is said also with -q: it is why the status is 1.
+      {"quiet_nothing_to_convert", {"a.pl"}, {"-q", "a.pl"}, 1, "", nothing, {"a.pl", "dir"}},
+      // Told on a line of its own, and not among the names summed up.
+      {"folder_without_recursive",
+       {"dir/a.pl1", "b.pl1", "readme.txt", "x.org"},
+       {"readme.txt", "dir", "x.org", "b.pl1"},
+       0,
+       kMark + "b.pl1\n",
+       "tessival: dir: is a folder (use -r to convert the waveform files under it)\n"
+       "tessival: skipped 2 names that are not waveform files (.pl1, .cab or .dbt; -v names each): readme.txt, x.org\n",
+       {"b.org", "b.pl1", "dir", "readme.txt", "x.org"},
+       {"a.pl1"},
+       {"b.pl1"}},
       {"extension_letters_in_any_case",
        {"A.PL1", "b.pL1"},
        {"b.pL1", "A.PL1"},
        0,
        kMark + "A.PL1\n" + kMark + "b.pL1\n",
        "",
-       {"A.PL1", "A.org", "b.org", "b.pL1", "dir"}},
+       {"A.PL1", "A.org", "b.org", "b.pL1", "dir"},
+       {},
+       {"A.PL1", "b.pL1"}},
       // The filter's "*" matches nothing too; the ORG file stays beside it.
       {"name_that_is_only_the_extension",
        {"dir/.pl1"},
@@ -127,7 +180,8 @@ TEST(Cli, TakesWaveformFilesOnly) {
        kMark + "dir/.pl1\n",
        "",
        {"dir"},
-       {".org", ".pl1"}},
+       {".org", ".pl1"},
+       {"dir/.pl1"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -137,14 +191,21 @@ TEST(Cli, TakesWaveformFilesOnly) {
     const test::CommandResult r = RunTessival(c.args, dir.Path());
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
+    std::string err = r.err;
+    if (!c.summary.empty()) {
+      // The time it took ends it, which no test can know.
+      const size_t last = err.rfind('\n', err.size() - 2) + 1;
+      const std::string summary = err.substr(last);
+      EXPECT_EQ(summary.substr(0, c.summary.size()), c.summary);
+      EXPECT_EQ(summary.substr(summary.size() - 3), " s\n");
+      err.resize(last);
+    }
+    EXPECT_EQ(err, c.err);
     EXPECT_EQ(test::NamesIn(dir.Path()), c.after);
     EXPECT_EQ(test::NamesIn(dir / "dir"), c.afterInDir);
     for (const std::string& name : c.files) EXPECT_EQ(test::ReadFile(dir / name), records) << name;
-    if (c.status == 0) {
-      for (const std::string& name : c.files) {
-        EXPECT_EQ(test::ReadFile(dir / (name.substr(0, name.size() - 3) + "org")), kLine1 + kLine2) << name;
-      }
+    for (const std::string& name : c.converted) {
+      EXPECT_EQ(test::ReadFile(dir / (name.substr(0, name.size() - 3) + "org")), kLine1 + kLine2) << name;
     }
   }
 }

@@ -128,11 +128,11 @@ check_tools() {  # BIN WORK SOURCE
     fail "tessival-combine-reports failed"
     return
   }
-  # All five waveform files converted, the notes named first, status 1 as
-  # one run gives it for the notes.
+  # All five waveform files converted, the notes named first, status 0 as
+  # one run gives it: the notes change no status.
   local got
   got=$(jq -r '[.totals.entries, .totals.converted, .entries[0].outcome, .exit_status] | @tsv' "$work/combined.json")
-  [[ $got == $'6\t5\tnot_a_waveform_file\t1' && $status == 1 ]] ||
+  [[ $got == $'6\t5\tnot_a_waveform_file\t0' && $status == 0 ]] ||
     fail "the tools' combined report gives entries, converted, first outcome, status '$got' (tasks' status $status)"
 }
 
@@ -163,6 +163,8 @@ check_completion() {
     "tessival|--|-q| => B.DBT|a.pl1|c.Cab|sub"
     "tessival|--rep => --report="
     "tessival|--output => --output-dir="
+    "tessival|--output-dir= => --output-dir=sub"
+    "tessival|--rec => --recursive"
     "tessival|-d| => sub"
     "tessival|--output-dir|=| => sub"
     "tessival|--report|=|re => report.json"
@@ -185,6 +187,12 @@ check_completion() {
     got=$(complete_words "$completion" "$dir" "${argv[@]}" | paste -sd '|')
     [[ $got == "$expected" ]] || fail "completing '$words' offers '$got', not '$expected'"
   done
+  # Options are offered as they are, not quoted as file names: bash would
+  # write "--output-dir=" as "--output-dir\=".
+  got=$(cd "$dir" && bash -c '. "$1"; compopt() { printf "%s\n" "$*"; }
+    COMP_WORDS=(tessival --output); COMP_CWORD=1; COMPREPLY=(); _tessival' _ "$completion" | tail -n 2 | paste -sd '|')
+  [[ $got == "+o filenames|-o nospace" ]] ||
+    fail "completing '--output' sets the completion's options '$got', not '+o filenames|-o nospace'"
 }
 
 check_package() {

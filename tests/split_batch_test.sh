@@ -146,4 +146,17 @@ diff -r "$work/single" "$work/split" || fail "the split re-run's files differ fr
 diff <(jq "$untimed" "$work/single.json") <(jq "$untimed" "$work/combined.json") ||
   fail "the combined report of the re-run differs from the single re-run's"
 (($(jq .totals.up_to_date "$work/single.json") > 10)) || fail "the re-run left too little alone"
+# A task given only names that are not waveform files has nothing to
+# convert (status 1); the run it is part of has, and converted everything.
+mkdir "$work/others"
+cp "$examples/survey_a.pl1" "$work/others/a.pl1"
+printf 'notes\n' >"$work/others/notes.txt"
+others_status=0
+(cd "$work/others" && "$tessival" -q notes.txt --report=notes.json) || others_status=$?
+(cd "$work/others" && "$tessival" -q a.pl1 --report=a.json) || fail "a.pl1 alone was not converted"
+((others_status == 1)) || fail "a task of notes.txt alone exits $others_status, not 1 (nothing to convert)"
+[[ $("$source/tools/combine_reports.sh" "$work/others/notes.json" "$work/others/a.json" | jq .exit_status) == 0 ]] ||
+  fail "a task with nothing to convert beside one that converted all gives a status other than 0"
+[[ $("$source/tools/combine_reports.sh" "$work/others/notes.json" | jq .exit_status) == 1 ]] ||
+  fail "the task with nothing to convert alone gives a status other than 1"
 echo "split into $nonempty tasks run by ${runner/slurm/a Slurm job array}: the same files, report and exit status as one run"

@@ -31,6 +31,10 @@ exec jq -s '
   (map(.entries[]) | map(select(.kind != null)) | sort_by(.input.path)) as $listed |
   ($others + $listed) as $entries |
   def count($o): $entries | map(select(.outcome == $o)) | length;
+  # A task given only names that are not waveform files has nothing to
+  # convert (status 1), which the whole run has not when another task had.
+  def nothing_to_convert:
+    (.entries | length) > 0 and (.entries | all(.kind == null)) and .exit_status == 1 and (.errors | length) == 0;
   {
     format: .[0].format,
     version: .[0].version,
@@ -54,5 +58,6 @@ exec jq -s '
     },
     errors: map(.errors[]),
     interrupted: (map(.interrupted) | any),
-    exit_status: (map(.exit_status) | max)
+    exit_status: ((map(if nothing_to_convert then 0 else .exit_status end) | max) as $status
+      | if $status == 0 and ($listed | length) == 0 and ($others | length) > 0 then 1 else $status end)
   }' "$@"
