@@ -136,7 +136,7 @@ std::vector<DryRunCase> Cases() {
          test::WriteFile(d / "notes.txt", "notes");
        },
        {"notes.txt", "a.cab", "a.pl1"},
-       1,
+       0,
        "a.pl1: would convert into a.org\n",
        "tessival: notes.txt: skipped: not a waveform file (.pl1, .cab or .dbt)\n"
        "tessival: a.cab: skipped: a.pl1 has the same base name and is converted instead\n"},

@@ -62,6 +62,9 @@ struct UpdateCase {
   // ORG files written by the run: their bytes, or nullopt for any but the
   // earlier ones.
   std::map<std::string, std::optional<std::string>> written;
+  // With -v: how the closing summary, the last line of stderr, begins (its
+  // time varies).
+  std::string summary = {};
 };
 
 std::vector<UpdateCase> Cases() {
@@ -130,7 +133,8 @@ std::vector<UpdateCase> Cases() {
        "tessival: a.pl1: up to date\n",
        {"up_to_date"},
        {"a.org"},
-       {}},
+       {},
+       "0 converted, 1 up to date, 0 B read, 0 B written, "},
       // Both files of a DBT file must be there.
       {"dbt_with_one_org_file_converted",
        [](const test::TempDir& d) {
@@ -277,7 +281,15 @@ TEST_P(CliUpdate, ConvertsOnlyWhatIsStale) {
     const test::CommandResult r = test::RunTessival(args, dir.Path());
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
+    std::string err = r.err;
+    if (!c.summary.empty()) {
+      const size_t last = err.rfind('\n', err.size() - 2) + 1;
+      const std::string summary = err.substr(last);
+      EXPECT_EQ(summary.substr(0, c.summary.size()), c.summary);
+      EXPECT_TRUE(summary.ends_with(" s\n")) << summary;
+      err.resize(last);
+    }
+    EXPECT_EQ(err, c.err);
     const std::map<std::string, std::string> after = test::SnapshotOf(dir.Path());
     std::set<std::string> untouched(c.untouched.begin(), c.untouched.end());
     for (const auto& [name, what] : before) {
