@@ -13,8 +13,8 @@
 #include "platform/run_outputs.h"
 #include "platform/text_file.h"
 
-std::vector<std::string> CBatchDriver::MeetingOutputs() const {
-  std::vector<std::string> refusals(m_inputList.size());
+std::vector<std::optional<Reason>> CBatchDriver::MeetingOutputs() const {
+  std::vector<std::optional<Reason>> refusals(m_inputList.size());
   // An output folder brings files of different folders together; even
   // without one, a.dbt and a_H.pl1 beside it would both write a_H.org. Paths
   // are compared as the files they name: x/a_H.org and ./x/a_H.org are one.
@@ -39,9 +39,11 @@ std::vector<std::string> CBatchDriver::MeetingOutputs() const {
       for (size_t j : those) {
         if (j != i) others += (others.empty() ? "" : " and ") + m_inputList[j];
       }
-      if (!refusals[i].empty()) continue;  // named for its first meeting only
-      refusals[i] = "not converted: " + others + " would write the same ORG file " + spelled[{key, i}] + "; " +
-                    (those.size() == 2 ? "neither is" : "none of them is") + " converted";
+      if (refusals[i]) continue;  // named for its first meeting only
+      refusals[i] = Reason{ReasonCode::kNamesMeet, "not converted: " + others + " would write the same ORG file " +
+                                                       spelled[{key, i}] + "; " +
+                                                       (those.size() == 2 ? "neither is" : "none of them is") +
+                                                       " converted"};
     }
   }
   return refusals;
@@ -71,24 +73,24 @@ void CBatchDriver::ConvertAll() {
     } catch (const std::system_error&) {
       // No thread for it: after the refusals, on this one.
     }
-    const std::vector<std::string> refusals = MeetingOutputs();
+    const std::vector<std::optional<Reason>> refusals = MeetingOutputs();
     if (ConvertConcurrently(refusals, lanes.valid() ? lanes.get() : BatchLanes(m_inputList, m_options))) {
       RefreshControls(false, false);
     }
     return;
   }
   // Refused before anything is written.
-  const std::vector<std::string> refusals = MeetingOutputs();
+  const std::vector<std::optional<Reason>> refusals = MeetingOutputs();
   for (size_t i = 0; i < m_inputList.size(); ++i) {
     std::string path;  // the entry before its mark, to name it
     try {
       path = m_inputList[i];
       m_frontEnd.EntryStarted(i, m_inputList.size(), m_inputList[i]);
       EntryOutcome outcome = EntryOutcome::kUnmarked;
-      if (refusals[i].empty()) {
+      if (!refusals[i]) {
         outcome = ConvertEntry(m_inputList[i]);
       } else {
-        m_frontEnd.ReportProblem(m_inputList[i], refusals[i]);
+        m_frontEnd.ReportProblem(m_inputList[i], refusals[i]->code, refusals[i]->text);
       }
       m_frontEnd.EntryFinished(i, m_inputList[i], outcome);
     } catch (const std::bad_alloc&) {

@@ -31,9 +31,11 @@ class CCliFrontEnd : public IFrontEnd {
   // null) is told of every entry.
   CCliFrontEnd(ITextOutput& out, ITextOutput& err, CliSettings settings, CBatchReport* report = nullptr);
 
-  void ShowSystemError(const std::string& path, const std::string& text) override;
-  void ReportProblem(const std::string& path, const std::string& message) override;
-  void Warning(const std::string& path, const std::string& message) override;
+  void ShowSystemError(const std::string& path, ReasonCode code, const std::string& text) override;
+  void ReportProblem(const std::string& path, ReasonCode code, const std::string& message) override;
+  void Warning(const std::string& path, ReasonCode code, const std::string& message) override;
+  void CabinetExtracted(const std::string& cabinet, const std::string& member,
+                        const std::vector<std::string>& staying) override;
   void OutputWritten(const std::string& path, uint64_t bytes, uint64_t lines, uint64_t samples) override;
   void EntryDropped(const std::string& dropped, const std::string& kept) override;
   void EntryStarted(size_t index, size_t count, const std::string& entry) override;
@@ -45,7 +47,7 @@ class CCliFrontEnd : public IFrontEnd {
   }
   bool StopRequested() const override { return m_bOutputFailed; }
   void EntryTimed(size_t index, double seconds) override;
-  void EntryFileError(size_t index, const std::string& text) override;
+  void EntryFileError(size_t index, ReasonCode code, const std::string& text) override;
   void BatchProgress(size_t finished, size_t count, size_t running, uint64_t bytesRead) override;
 
   // Called after each converted entry's row with the outputs it wrote (the
@@ -58,7 +60,7 @@ class CCliFrontEnd : public IFrontEnd {
   // A name set aside as not a waveform file.
   void NotAWaveformFile(const std::string& path);
   // The entry in progress ended the batch with the file error `text`.
-  void FileError(const std::string& text);
+  void FileError(ReasonCode code, const std::string& text);
 
   // An entry ended with a file error (EntryFileError).
   bool FileErrorSeen() const { return m_bFileError; }
@@ -74,7 +76,7 @@ class CCliFrontEnd : public IFrontEnd {
   using Clock = std::chrono::steady_clock;
   void EraseProgress();
   // Diagnose, and keep `text` as a reason in the report.
-  void DiagnoseReason(const std::string& text);
+  void DiagnoseReason(ReasonCode code, const std::string& text);
   double EntrySeconds() const;
 
   ITextOutput& m_out;

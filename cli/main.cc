@@ -330,7 +330,7 @@ int main(int argc, char** argv) {
     const bool allDone = frontEnd.AllConverted() && !someSkipped && !frontEnd.OutputFailed();
     status = frontEnd.FileErrorSeen() ? kExitFileError : allDone ? kExitAllConverted : kExitSomeNotConverted;
   } catch (const CBatchFileError& e) {
-    frontEnd.FileError(std::string(e.what()) + " (the remaining files were not converted)");
+    frontEnd.FileError(e.Code(), std::string(e.what()) + " (the remaining files were not converted)");
     status = kExitFileError;
   } catch (const std::bad_alloc&) {
     return cannotPrepare();
