@@ -269,7 +269,9 @@ EntryOutcome ConvertCabEntry(std::string& entry, IConversionReporter& reporter, 
   const std::string cabinetPath = entry;
   entry = pl1Path;
   const std::string readPath = pl1 != nullptr ? folder + pl1->name : pl1Path;
-  reporter.CabinetExtracted(cabinetPath, readPath, staying);
+  // No member without its pulse record file (told below, once its
+  // conversion has failed).
+  reporter.CabinetExtracted(cabinetPath, pl1 != nullptr ? readPath : std::string(), staying);
   EntryOutcome outcome;
   try {
     outcome = ConvertPl1FileAs(reporter, readPath, entry, options);

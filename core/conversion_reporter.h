@@ -51,10 +51,10 @@ class IConversionReporter {
   }
 
   // The cabinet `cabinet` was extracted, and its pulse record file `member`
-  // (a path) is converted in its place; `staying` are the paths of the other
-  // files it extracted, which stay in the folder. Told before the member's
-  // conversion; after an extraction that failed, with no member, when files
-  // put in place before the failure stay.
+  // (a path; empty when it holds none) is converted in its place; `staying`
+  // are the paths of the other files it extracted, which stay in the folder.
+  // Told before the member's conversion; after an extraction that failed,
+  // with no member, when files put in place before the failure stay.
   virtual void CabinetExtracted(const std::string& cabinet, const std::string& member,
                                 const std::vector<std::string>& staying) {
     (void)cabinet;

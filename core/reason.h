@@ -46,7 +46,7 @@ enum class ReasonCode {
   kLeftByEarlierRun, // what a run that did not finish left, found here
   kCannotRemove,     // a file of this run that stays, or a note not kept
   kFilesStay,        // a cabinet's other extracted files stay
-  kLineSkipped,      // a line of an ORG file a picture leaves out
+  kLineSkipped,      // a line a picture leaves out (tessival plot, which has no report)
 };
 
 // The code's stable name: "not_found", "names_meet", ...
