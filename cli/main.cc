@@ -271,8 +271,9 @@ int main(int argc, char** argv) {
     if (IsOrgFileName(*reportPath)) {
       return CannotStart(*reportPath + ": cannot use as the report: it is an ORG file's name");
     }
-    const std::string meets = WhyNotTheReport(*reportPath, lists, paths, options, plotAfter);
-    if (!meets.empty()) return CannotStart(*reportPath + ": cannot use as the report: " + meets);
+    if (const std::optional<std::string> meets = WhyNotTheReport(*reportPath, lists, paths, options, plotAfter)) {
+      return CannotStart(*reportPath + ": cannot use as the report: " + *meets);
+    }
     // No file a cabinet holds may land there meanwhile.
     options.reservedNames.push_back(*reportPath);
     // Opened now, so that a report that cannot be made stops the batch

@@ -252,7 +252,11 @@ EntryOutcome ConvertDbtFile(IConversionReporter& reporter, DbtCarryOver& carry, 
     return EntryOutcome::kDbtCannotView;
   }
   const std::unique_ptr<uint8_t[]> accumulation(new (std::nothrow) uint8_t[kAccumulationSize]);
-  if (!accumulation) return EntryOutcome::kDbtNoReadBuffer;
+  if (!accumulation) {
+    // The mark says it; the reason gives it its code.
+    reporter.ReportProblem(path, ReasonCode::kOutOfMemory, "not converted: out of memory");
+    return EntryOutcome::kDbtNoReadBuffer;
+  }
 
   const auto [hPath, lPath] = DbtOrgPaths(path, options);
   // Until both are committed below, the lines go to temporaries; every way
@@ -272,7 +276,10 @@ EntryOutcome ConvertDbtFile(IConversionReporter& reporter, DbtCarryOver& carry, 
 
   // One payload buffer serves the whole conversion.
   const std::unique_ptr<uint8_t[]> payload(new (std::nothrow) uint8_t[kPayloadBufferSize]);
-  if (!payload) return EntryOutcome::kDbtNoPayloadBuffer;
+  if (!payload) {
+    reporter.ReportProblem(path, ReasonCode::kOutOfMemory, "not converted: out of memory");
+    return EntryOutcome::kDbtNoPayloadBuffer;
+  }
 
   // A file that fails part way puts back the samples it was handed, as one
   // that fails before its first frame leaves them.

@@ -7,7 +7,9 @@
 # in byte-wise order of its path (the order of one run's list; a path that
 # is not UTF-8 sorts by its mended text); the totals summed again; the
 # errors of all tasks; the highest exit status. Reports of another shape
-# than version 2 are refused (status 2): their fields do not say the same.
+# than version 2 are refused (status 2): their fields do not say the same;
+# so are those of version 2 made before its reasons and warnings carried
+# codes (plain strings).
 set -euo pipefail
 if (($# < 1)); then
   echo "usage: ${0##*/} REPORT..." >&2
@@ -16,6 +18,8 @@ fi
 for report in "$@"; do
   jq -e '.format == "tessival report" and .version == 2' "$report" >/dev/null ||
     { echo "combine_reports.sh: $report: not a tessival report of version 2" >&2; exit 2; }
+  jq -e 'all(.entries[]; all(.reasons[], .warnings[]; type == "object"))' "$report" >/dev/null ||
+    { echo "combine_reports.sh: $report: a report of version 2 whose reasons have no codes" >&2; exit 2; }
 done
 exec jq -s '
   (map(.entries[]) | map(select(.kind == null))) as $others |
