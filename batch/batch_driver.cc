@@ -40,10 +40,9 @@ std::vector<std::optional<Reason>> CBatchDriver::MeetingOutputs() const {
         if (j != i) others += (others.empty() ? "" : " and ") + m_inputList[j];
       }
       if (refusals[i]) continue;  // named for its first meeting only
-      refusals[i] = Reason{ReasonCode::kNamesMeet, "not converted: " + others + " would write the same ORG file " +
-                                                       spelled[{key, i}] + "; " +
-                                                       (those.size() == 2 ? "neither is" : "none of them is") +
-                                                       " converted"};
+      refusals[i] = Reason{ReasonCode::kNamesMeet,
+                           "not converted: " + others + " would write the same ORG file " + spelled[{key, i}] + "; " +
+                               (those.size() == 2 ? "neither is" : "none of them is") + " converted"};
     }
   }
   return refusals;

@@ -31,7 +31,8 @@ struct EntryResult {
 
 }  // namespace
 
-bool CBatchDriver::ConvertConcurrently(const std::vector<std::optional<Reason>>& refusals, const std::vector<size_t>& lanes) {
+bool CBatchDriver::ConvertConcurrently(const std::vector<std::optional<Reason>>& refusals,
+                                       const std::vector<size_t>& lanes) {
   using Clock = std::chrono::steady_clock;
   const size_t count = m_inputList.size();
   // The entry after each one in its lane.

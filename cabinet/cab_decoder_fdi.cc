@@ -271,7 +271,9 @@ Reason Failure(const Glue& glue, const ERF& erf) {
             "cannot read the cabinet: " + platform::SystemErrorText(glue.readError)};
   }
   const std::string member = glue.cutShort.empty() ? std::string() : "cannot extract \"" + glue.cutShort + "\": ";
-  if (!member.empty() && (erf.erfOper == FDIERROR_NONE || erf.erfOper == FDIERROR_USER_ABORT)) return {ReasonCode::kNotACabinet, member + "the cabinet is damaged (a file is cut short)"};
+  if (!member.empty() && (erf.erfOper == FDIERROR_NONE || erf.erfOper == FDIERROR_USER_ABORT)) {
+    return {ReasonCode::kNotACabinet, member + "the cabinet is damaged (a file is cut short)"};
+  }
   if (erf.erfOper == FDIERROR_ALLOC_FAIL) return {ReasonCode::kOutOfMemory, member + LibraryErrorText(erf)};
   if (erf.erfOper == FDIERROR_WRONG_CABINET || erf.erfOper == FDIERROR_CABINET_NOT_FOUND) {
     return {ReasonCode::kCabinetSet, member + LibraryErrorText(erf)};

@@ -14,7 +14,8 @@ bool CCabinet::Hold(platform::ReadOnlyFile& cabinet, const std::string& path, Re
     why = {ReasonCode::kLocked,
            "the cabinet is in use by another run (it is locked); try again once that run has finished"};
   } else {
-    why = {ReasonOfError(error, ReasonCode::kCannotRead), "cannot open the cabinet: " + platform::SystemErrorText(error)};
+    why = {ReasonOfError(error, ReasonCode::kCannotRead),
+           "cannot open the cabinet: " + platform::SystemErrorText(error)};
   }
   return false;
 }
@@ -28,8 +29,8 @@ bool CCabinet::Extract(const std::string& path, const ConversionOptions& options
   return Extract(cabinet, path, options, extraction, why);
 }
 
-bool CCabinet::Extract(const platform::ReadOnlyFile& cabinet, const std::string& path,
-                       const ConversionOptions& options, CabinetExtraction& extraction, Reason& why) {
+bool CCabinet::Extract(const platform::ReadOnlyFile& cabinet, const std::string& path, const ConversionOptions& options,
+                       CabinetExtraction& extraction, Reason& why) {
   CabinetContext context;
   if (!options.outputFolder.empty()) {
     context.m_destFolder = options.outputFolder;

@@ -179,9 +179,10 @@ intptr_t CloseFileInfo(CabinetContext& context, const CabinetNotification& n) {
       if (written) {
         return Refused(ReasonCode::kNamesMeet, OneFileForTwoNames(context, target->writtenAs, target->relative));
       }
-      return Refused(ReasonCode::kDiffers, path + (file.ExistingIsReadOnly() ? " is read-only and" : "") +
-                     " holds other bytes than the stored file of that name; it was left untouched (" +
-                     (file.ExistingIsReadOnly() ? kHowToGoOnReadOnly : kHowToGoOn) + ")");
+      return Refused(ReasonCode::kDiffers,
+                     path + (file.ExistingIsReadOnly() ? " is read-only and" : "") +
+                         " holds other bytes than the stored file of that name; it was left untouched (" +
+                         (file.ExistingIsReadOnly() ? kHowToGoOnReadOnly : kHowToGoOn) + ")");
     case ExtractionTarget::CommitResult::kIsLink:
       return Refused(ReasonCode::kSymbolicLink, LinkRefusal(path));
     case ExtractionTarget::CommitResult::kIsProtected:
@@ -189,11 +190,13 @@ intptr_t CloseFileInfo(CabinetContext& context, const CabinetNotification& n) {
     case ExtractionTarget::CommitResult::kNotRegular:
       return Refused(ReasonCode::kNotRegularFile, NotRegularRefusal(path));
     case ExtractionTarget::CommitResult::kWrittenThisRun:
-      return Refused(ReasonCode::kWrittenThisRun, path + " was written by this run already, for another input, and holds other bytes than the "
-                            "stored file of that name; it was left as it is");
+      return Refused(ReasonCode::kWrittenThisRun,
+                     path +
+                         " was written by this run already, for another input, and holds other bytes than the "
+                         "stored file of that name; it was left as it is");
     case ExtractionTarget::CommitResult::kCannotCompare:
-      return Refused(ReasonCode::kCannotRead, "cannot compare " + path + " with the stored file of that name: " + platform::LastErrorText() +
-                     "; it was left untouched");
+      return Refused(ReasonCode::kCannotRead, "cannot compare " + path + " with the stored file of that name: " +
+                                                  platform::LastErrorText() + "; it was left untouched");
     case ExtractionTarget::CommitResult::kFailed:
       // The system may have dropped written bytes, or the name could not
       // be given: the file cannot pass for extracted.
@@ -223,7 +226,8 @@ intptr_t CabinetNotify(CabinetContext& context, int type, CabinetNotification& n
 bool WriteCabinetTarget(CabinetContext& context, intptr_t hf, const void* bytes, size_t length) {
   ExtractionTarget& file = TargetOf(hf)->file;
   if (file.Write(bytes, length)) return true;
-  context.m_notifyFailure = {ReasonCode::kWriteFailed, "cannot write " + file.Path() + ": " + platform::LastErrorText()};
+  context.m_notifyFailure = {ReasonCode::kWriteFailed,
+                             "cannot write " + file.Path() + ": " + platform::LastErrorText()};
   return false;
 }
 

@@ -120,20 +120,23 @@ void TellEarlierRun(IConversionReporter& reporter, const std::vector<CExtraction
   for (const CExtractionNote::Finding& found : findings) {
     switch (found.what) {
       case What::kRemoved:
-        reporter.Warning(found.path, ReasonCode::kLeftByEarlierRun, "removed a file left by an extraction that did not finish");
+        reporter.Warning(found.path, ReasonCode::kLeftByEarlierRun,
+                         "removed a file left by an extraction that did not finish");
         break;
       case What::kNotRemoved:
         reporter.Warning(found.path, ReasonCode::kLeftByEarlierRun,
                          "cannot remove this file, left by an extraction that did not finish: " + found.reason);
         break;
       case What::kNoteInUse:
-        reporter.Warning(found.path, ReasonCode::kLeftByEarlierRun, "left alone: another run on a cabinet of this name holds this note");
+        reporter.Warning(found.path, ReasonCode::kLeftByEarlierRun,
+                         "left alone: another run on a cabinet of this name holds this note");
         break;
       case What::kNoteNotOurs:
         reporter.Warning(found.path, ReasonCode::kLeftByEarlierRun, "left as it is: not a note of this user's runs");
         break;
       case What::kNoteUnreadable:
-        reporter.Warning(found.path, ReasonCode::kLeftByEarlierRun, "cannot read this note: " + found.reason + "; left as it is");
+        reporter.Warning(found.path, ReasonCode::kLeftByEarlierRun,
+                         "cannot read this note: " + found.reason + "; left as it is");
         break;
     }
   }
@@ -170,7 +173,8 @@ void RemoveMadeToConvert(IConversionReporter& reporter, CabinetExtraction& extra
       }
     } else if (note.Notes(std::string(NameInTheFolder(file.name)))) {
       noteLeft = true;
-      reporter.Warning(path, ReasonCode::kCannotRemove, "cannot remove: " + reason + "; a later run on a cabinet of this name removes it");
+      reporter.Warning(path, ReasonCode::kCannotRemove,
+                       "cannot remove: " + reason + "; a later run on a cabinet of this name removes it");
     } else {
       reporter.Warning(path, ReasonCode::kCannotRemove, "cannot remove: " + reason);
     }
@@ -263,8 +267,8 @@ EntryOutcome ConvertCabEntry(std::string& entry, IConversionReporter& reporter, 
   if (otherCount > kMaxFilesNamed) others += " and " + std::to_string(otherCount - kMaxFilesNamed) + " more";
   // (A cabinet without the file is named with its files as it fails.)
   if (pl1 != nullptr && !others.empty()) {
-    reporter.Warning(entry, ReasonCode::kFilesStay, "its other files stay in " + (folder.empty() ? std::string("./") : folder) + ": " +
-                                others);
+    reporter.Warning(entry, ReasonCode::kFilesStay,
+                     "its other files stay in " + (folder.empty() ? std::string("./") : folder) + ": " + others);
   }
   const std::string cabinetPath = entry;
   entry = pl1Path;
@@ -281,7 +285,8 @@ EntryOutcome ConvertCabEntry(std::string& entry, IConversionReporter& reporter, 
     throw;
   }
   if (pl1 == nullptr && !IsConverted(outcome) && !platform::PathExists(pl1Path)) {
-    reporter.ReportProblem(entry, ReasonCode::kMemberMissing, WithoutItsPulseRecordFile(extraction, cabinetPath, pl1Name, folder));
+    reporter.ReportProblem(entry, ReasonCode::kMemberMissing,
+                           WithoutItsPulseRecordFile(extraction, cabinetPath, pl1Name, folder));
   }
   RemoveMadeToConvert(reporter, extraction, note, folder);
   return outcome;

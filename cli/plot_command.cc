@@ -80,10 +80,9 @@ std::vector<std::optional<Reason>> MeetingPictures(const std::vector<std::string
       for (size_t j : those) {
         if (j != i) others += (others.empty() ? "" : " and ") + orgPaths[j];
       }
-      refusals[i] = Reason{ReasonCode::kNamesMeet, "not drawn: " + others + " would write the same picture " +
-                                                       pictures[i] + "; " +
-                                                       (those.size() == 2 ? "neither is" : "none of them is") +
-                                                       " drawn"};
+      refusals[i] =
+          Reason{ReasonCode::kNamesMeet, "not drawn: " + others + " would write the same picture " + pictures[i] +
+                                             "; " + (those.size() == 2 ? "neither is" : "none of them is") + " drawn"};
     }
   }
   return refusals;

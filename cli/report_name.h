@@ -15,6 +15,7 @@
 // ORG files when `pictures`): worded to follow "cannot use as the report: ";
 // nothing when it can. Names are compared as the files they name.
 std::optional<std::string> WhyNotTheReport(const std::string& report, const std::vector<std::string>& lists,
-                            const std::vector<std::string>& inputs, const ConversionOptions& options, bool pictures);
+                                           const std::vector<std::string>& inputs, const ConversionOptions& options,
+                                           bool pictures);
 
 #endif  // TESSIVAL_CLI_REPORT_NAME_H_

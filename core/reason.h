@@ -11,42 +11,42 @@
 
 enum class ReasonCode {
   // The input
-  kNotFound,         // no file at the name
-  kPermissionDenied, // the system does not let it be read
-  kLocked,           // held by another program or another run
-  kNotRegularFile,   // a folder, pipe, device or socket
-  kBecameShorter,    // cut short by another program while it was read
-  kEmptyFile,        // a frame stream of no bytes
-  kCannotRead,       // any other failure of the system to read it
-  kTooManyRecords,   // more pulse records than can be counted
+  kNotFound,          // no file at the name
+  kPermissionDenied,  // the system does not let it be read
+  kLocked,            // held by another program or another run
+  kNotRegularFile,    // a folder, pipe, device or socket
+  kBecameShorter,     // cut short by another program while it was read
+  kEmptyFile,         // a frame stream of no bytes
+  kCannotRead,        // any other failure of the system to read it
+  kTooManyRecords,    // more pulse records than can be counted
   kOutOfMemory,
   // The outputs
-  kCannotCreate,     // the system refused to make an output file
-  kIsInput,          // an output's name leads to the input itself
-  kSymbolicLink,     // a symbolic link at an output's name
-  kReadOnlyTarget,   // a read-only file at an output's name
-  kWrittenThisRun,   // an output of another entry of this run at the name
-  kDiffers,          // an extracted file's name holds other bytes
-  kNamesMeet,        // entries that would write the same output
-  kWriteFailed,      // an output could not be written or put in place
-  kInterrupted,      // the run was interrupted while the entry ran
+  kCannotCreate,    // the system refused to make an output file
+  kIsInput,         // an output's name leads to the input itself
+  kSymbolicLink,    // a symbolic link at an output's name
+  kReadOnlyTarget,  // a read-only file at an output's name
+  kWrittenThisRun,  // an output of another entry of this run at the name
+  kDiffers,         // an extracted file's name holds other bytes
+  kNamesMeet,       // entries that would write the same output
+  kWriteFailed,     // an output could not be written or put in place
+  kInterrupted,     // the run was interrupted while the entry ran
   // The cabinet
-  kNotACabinet,      // damaged, not a cabinet, or one the library cannot read
-  kCabinetSet,       // part of a cabinet set
+  kNotACabinet,        // damaged, not a cabinet, or one the library cannot read
+  kCabinetSet,         // part of a cabinet set
   kStoredNameRefused,  // a stored name that must not be written as it stands
-  kMemberMissing,    // no pulse record file of the cabinet's name in it
+  kMemberMissing,      // no pulse record file of the cabinet's name in it
   // The list
   kNotAWaveformFile,
-  kSameBaseName,     // dropped: a later entry of its base name is converted
+  kSameBaseName,  // dropped: a later entry of its base name is converted
   // Pictures
   kPictureNotWritten,
   // Warnings
-  kRecordCutShort,   // a size that is no whole number of records
-  kNoOrgLine,        // converted, but nothing to write
-  kLeftByEarlierRun, // what a run that did not finish left, found here
-  kCannotRemove,     // a file of this run that stays, or a note not kept
-  kFilesStay,        // a cabinet's other extracted files stay
-  kLineSkipped,      // a line a picture leaves out (tessival plot, which has no report)
+  kRecordCutShort,    // a size that is no whole number of records
+  kNoOrgLine,         // converted, but nothing to write
+  kLeftByEarlierRun,  // what a run that did not finish left, found here
+  kCannotRemove,      // a file of this run that stays, or a note not kept
+  kFilesStay,         // a cabinet's other extracted files stay
+  kLineSkipped,       // a line a picture leaves out (tessival plot, which has no report)
 };
 
 // The code's stable name: "not_found", "names_meet", ...

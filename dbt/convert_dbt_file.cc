@@ -335,8 +335,8 @@ EntryOutcome ConvertDbtFile(IConversionReporter& reporter, DbtCarryOver& carry, 
       reporter.OutputWritten(hPath, hFile.BytesWritten(), lines, sink.HSamples());
       reporter.OutputWritten(lPath, lFile.BytesWritten(), lines, sink.LSamples());
       if (lines == 0) {
-        reporter.Warning(path, ReasonCode::kNoOrgLine, "no ORG line: the file holds no header frame; " + hPath + " and " + lPath +
-                                   " are empty");
+        reporter.Warning(path, ReasonCode::kNoOrgLine,
+                         "no ORG line: the file holds no header frame; " + hPath + " and " + lPath + " are empty");
       }
       return EntryOutcome::kConverted;
     }
@@ -354,6 +354,7 @@ EntryOutcome ConvertDbtFile(IConversionReporter& reporter, DbtCarryOver& carry, 
     carry.m_hSamples = std::move(hCarried);
     carry.m_lSamples = std::move(lCarried);
   }
-  reporter.ReportProblem(path, failureCode, "not converted: " + failure + "; " + hPath + " and " + lPath + " were not changed");
+  reporter.ReportProblem(path, failureCode,
+                         "not converted: " + failure + "; " + hPath + " and " + lPath + " were not changed");
   return outcome;
 }

@@ -31,7 +31,9 @@ constexpr size_t kMaxRowCharacters = 3 * kMaxFieldCharacters + 2 * 3;
 struct Warnings : IConversionReporter {
   void ShowSystemError(const std::string&, ReasonCode, const std::string&) override { abort(); }
   void ReportProblem(const std::string&, ReasonCode, const std::string&) override { abort(); }
-  void Warning(const std::string& path, ReasonCode, const std::string& message) override { said.push_back(path + ": " + message); }
+  void Warning(const std::string& path, ReasonCode, const std::string& message) override {
+    said.push_back(path + ": " + message);
+  }
   std::vector<std::string> said;
 };
 

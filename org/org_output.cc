@@ -2,8 +2,9 @@
 
 #include "platform/system_error.h"
 
-std::optional<Reason> OpenOrgOutput(platform::CStdioFile& file, const std::string& orgPath, const platform::FileIdentity& input,
-                          const ConversionOptions& options, IConversionReporter& reporter) {
+std::optional<Reason> OpenOrgOutput(platform::CStdioFile& file, const std::string& orgPath,
+                                    const platform::FileIdentity& input, const ConversionOptions& options,
+                                    IConversionReporter& reporter) {
   const auto links = options.force ? platform::CStdioFile::Links::kReplace : platform::CStdioFile::Links::kRefuse;
   const platform::CStdioFile::OpenResult opened = file.Open(orgPath, input, links);
   // Before the reason of a refusal: they were found first.

@@ -23,8 +23,9 @@
 // reason of a system refusal is read from the thread's last error.
 // What it found of temporaries that runs which did not finish left of the
 // ORG file is a warning to `reporter` each (ReportLeftoverTemporaries).
-std::optional<Reason> OpenOrgOutput(platform::CStdioFile& file, const std::string& orgPath, const platform::FileIdentity& input,
-                          const ConversionOptions& options, IConversionReporter& reporter);
+std::optional<Reason> OpenOrgOutput(platform::CStdioFile& file, const std::string& orgPath,
+                                    const platform::FileIdentity& input, const ConversionOptions& options,
+                                    IConversionReporter& reporter);
 
 // Tells `reporter` of each temporary that a run which did not finish left
 // (platform/leftover_temporaries.h), as a warning of the temporary itself:

@@ -29,8 +29,9 @@ EntryOutcome Unreadable(IConversionReporter& reporter, const std::string& path, 
   // What the system error box was told (a file cut short, most often).
   const ReasonCode code = ReasonOfError(platform::LastErrorCode(), ReasonCode::kCannotRead);
   output.Abandon();
-  reporter.ReportProblem(path, code, "not converted: record " + std::to_string(record) + " cannot be read; " + orgPath +
-                                   " was not changed");
+  reporter.ReportProblem(
+      path, code,
+      "not converted: record " + std::to_string(record) + " cannot be read; " + orgPath + " was not changed");
   return EntryOutcome::kUnmarked;
 }
 
@@ -39,8 +40,9 @@ EntryOutcome Unreadable(IConversionReporter& reporter, const std::string& path, 
 EntryOutcome OutOfMemory(IConversionReporter& reporter, const std::string& path, const std::string& orgPath,
                          platform::CStdioFile& output, int32_t record) {
   output.Abandon();
-  reporter.ReportProblem(path, ReasonCode::kOutOfMemory, "not converted: out of memory: the samples before record " + std::to_string(record) +
-                                   " do not fit; " + orgPath + " was not changed");
+  reporter.ReportProblem(path, ReasonCode::kOutOfMemory,
+                         "not converted: out of memory: the samples before record " + std::to_string(record) +
+                             " do not fit; " + orgPath + " was not changed");
   return EntryOutcome::kUnmarked;
 }
 
@@ -49,8 +51,9 @@ EntryOutcome Finished(IConversionReporter& reporter, const std::string& path, co
   output.Close();
   reporter.OutputWritten(orgPath, output.BytesWritten(), lines, samplesWritten);
   if (lines == 0) {
-    reporter.Warning(path, ReasonCode::kNoOrgLine, "no ORG line: the file holds no sentence of " + std::to_string(kMinSentenceTokens) +
-                               " fields or more; " + orgPath + " is empty");
+    reporter.Warning(path, ReasonCode::kNoOrgLine,
+                     "no ORG line: the file holds no sentence of " + std::to_string(kMinSentenceTokens) +
+                         " fields or more; " + orgPath + " is empty");
   }
   return EntryOutcome::kConverted;
 }
@@ -76,8 +79,9 @@ EntryOutcome ConvertPl1FileAs(IConversionReporter& reporter, const std::string& 
 
   using Mapping = CLargeFileMapping<CESPulse>;
   if (input.FileSize() % Mapping::kRecordSize != 0) {
-    reporter.Warning(path, ReasonCode::kRecordCutShort, "its size (" + std::to_string(input.FileSize()) + " bytes) is not a whole number of " +
-                               std::to_string(Mapping::kRecordSize) + "-byte records: its last record is cut short");
+    reporter.Warning(path, ReasonCode::kRecordCutShort,
+                     "its size (" + std::to_string(input.FileSize()) + " bytes) is not a whole number of " +
+                         std::to_string(Mapping::kRecordSize) + "-byte records: its last record is cut short");
   }
 
   const std::string orgPath = Pl1OrgPath(entryPath, options);

@@ -101,7 +101,8 @@ bool ReadOrgFile(const platform::ReadOnlyFile& file, const std::string& path, Pi
     lineNumber += check.lines;
   }
   if (malformed > kMalformedLinesNamed) {
-    reporter.Warning(path, ReasonCode::kLineSkipped, std::to_string(malformed - kMalformedLinesNamed) + " more malformed lines skipped");
+    reporter.Warning(path, ReasonCode::kLineSkipped,
+                     std::to_string(malformed - kMalformedLinesNamed) + " more malformed lines skipped");
   }
   return true;
 }

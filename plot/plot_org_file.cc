@@ -85,15 +85,17 @@ bool OrgPlotter::Plot(const std::string& orgPath, const PlotSettings& settings, 
     const PictureContent& content = reader.Content();
     if (content.strips.empty() && content.leftOut == 0 && content.skipped > 0) {
       drawer.Drop();
-      reporter.ReportProblem(orgPath, ReasonCode::kPictureNotWritten, "no picture: not an ORG file (none of its " + std::to_string(content.skipped) +
-                                          " lines is an ORG line)");
+      reporter.ReportProblem(
+          orgPath, ReasonCode::kPictureNotWritten,
+          "no picture: not an ORG file (none of its " + std::to_string(content.skipped) + " lines is an ORG line)");
       return false;
     }
     bool drawn = false;
     onDrawer([&] { drawn = drawing->Finish(reader.Content(), bytes, failure); });
     drawer.Wait();
     if (!drawn) {
-      reporter.ReportProblem(PictureNameFor(orgPath, settings), ReasonCode::kPictureNotWritten, "cannot draw the picture: " + failure);
+      reporter.ReportProblem(PictureNameFor(orgPath, settings), ReasonCode::kPictureNotWritten,
+                             "cannot draw the picture: " + failure);
       return false;
     }
   } catch (const std::bad_alloc&) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -58,8 +59,8 @@ constexpr uint64_t kTooManyRecordsSize = (uint64_t{1} << 31) * 512 + 1;
 
 struct Case {
   const char* code;
-  bool warning;                  // a warning's code, not a reason's
-  std::string entry;             // the input of the report's entry that carries it
+  bool warning;       // a warning's code, not a reason's
+  std::string entry;  // the input of the report's entry that carries it
   // Makes the inputs in the folder; what it returns lives while the command
   // runs (a lock held on an input).
   std::function<std::shared_ptr<void>(const test::TempDir& dir)> prepare;
@@ -198,8 +199,8 @@ std::vector<std::string> PathsIn(const std::string& root) {
     // Links are named, never followed.
     const std::string relative = test::Utf8Path(it->path().lexically_relative(test::FsPath(root)));
     std::error_code error;
-    const bool folder = std::filesystem::symlink_status(it->path(), error).type() ==
-                        std::filesystem::file_type::directory;
+    const bool folder =
+        std::filesystem::symlink_status(it->path(), error).type() == std::filesystem::file_type::directory;
     // A temporary's random letters are not the test's to know.
     std::string shown = relative;
     if (const size_t at = shown.find(".tessival-"); at != std::string::npos) {
@@ -327,30 +328,59 @@ std::set<std::string> DocumentedCodes() {
 TEST(CliReasonCodes, EachDocumentedCodeIsReachedAndReported) {
   const Case cases[] = {
       // The input.
-      {"not_found", false, "missing.pl1", [](const test::TempDir&) { return nullptr; }, {"missing.pl1"}, 1,
-       "missing.pl1\n", {}},
-      {"permission_denied", false, "a.pl1",
+      {"not_found",
+       false,
+       "missing.pl1",
+       [](const test::TempDir&) { return nullptr; },
+       {"missing.pl1"},
+       1,
+       "missing.pl1\n",
+       {}},
+      {"permission_denied",
+       false,
+       "a.pl1",
        [](const test::TempDir& dir) {
          test::WriteFile(dir / "a.pl1", TwoSentences());
          test::SetMode(dir / "a.pl1", 0);
          return nullptr;
        },
-       {"a.pl1"}, 1, "a.pl1\n", {"a.pl1"}, Runner::kAsAUser, Need::kPosix},
-      {"locked", false, "held.pl1",
+       {"a.pl1"},
+       1,
+       "a.pl1\n",
+       {"a.pl1"},
+       Runner::kAsAUser,
+       Need::kPosix},
+      {"locked",
+       false,
+       "held.pl1",
        [](const test::TempDir& dir) -> std::shared_ptr<void> {
          test::WriteFile(dir / "held.pl1", TwoSentences());
          return std::make_shared<test::HeldFile>(dir / "held.pl1");
        },
-       {"held.pl1"}, 1, "held.pl1\n", {"held.pl1"}, Runner::kPlain, Need::kPosix},
-      {"not_regular_file", false, "f.pl1",
+       {"held.pl1"},
+       1,
+       "held.pl1\n",
+       {"held.pl1"},
+       Runner::kPlain,
+       Need::kPosix},
+      {"not_regular_file",
+       false,
+       "f.pl1",
        [](const test::TempDir& dir) {
          test::MakeFolder(dir / "f.pl1");
          return nullptr;
        },
        // Windows refuses to open a folder as it refuses a file it may not
        // read: permission_denied there.
-       {"f.pl1"}, 1, "f.pl1\n", {"f.pl1/"}, Runner::kPlain, Need::kPosix},
-      {"became_shorter", false, "a.pl1",
+       {"f.pl1"},
+       1,
+       "f.pl1\n",
+       {"f.pl1/"},
+       Runner::kPlain,
+       Need::kPosix},
+      {"became_shorter",
+       false,
+       "a.pl1",
        [](const test::TempDir& dir) {
 #ifndef _WIN32
          if (const char* shorter = FileShorterThanItsSize()) test::MakeSymlink(shorter, dir / "a.pl1");
@@ -359,131 +389,284 @@ TEST(CliReasonCodes, EachDocumentedCodeIsReachedAndReported) {
 #endif
          return nullptr;
        },
-       {"a.pl1"}, 1, "a.pl1\n", {"a.pl1"}, Runner::kPlain, Need::kShorterSysFile},
-      {"empty_file", false, "c.dbt", [](const test::TempDir& dir) { return Files(dir, {{"c.dbt", ""}}); }, {"c.dbt"},
-       1, "转换失败_getFileAtrribute：c.dbt\n", {"c.dbt"}},
+       {"a.pl1"},
+       1,
+       "a.pl1\n",
+       {"a.pl1"},
+       Runner::kPlain,
+       Need::kShorterSysFile},
+      {"empty_file",
+       false,
+       "c.dbt",
+       [](const test::TempDir& dir) {
+         return Files(dir, {{"c.dbt", ""}});
+       },
+       {"c.dbt"},
+       1,
+       "转换失败_getFileAtrribute：c.dbt\n",
+       {"c.dbt"}},
       // A link that leads to itself: no failure of a kind of its own.
-      {"cannot_read", false, "loop.pl1",
+      {"cannot_read",
+       false,
+       "loop.pl1",
        [](const test::TempDir& dir) {
          test::MakeSymlink("loop.pl1", dir / "loop.pl1");
          return nullptr;
        },
-       {"loop.pl1"}, 1, "loop.pl1\n", {"loop.pl1"}, Runner::kPlain, Need::kSymlinks},
-      {"too_many_records", false, "huge.pl1",
+       {"loop.pl1"},
+       1,
+       "loop.pl1\n",
+       {"loop.pl1"},
+       Runner::kPlain,
+       Need::kSymlinks},
+      {"too_many_records",
+       false,
+       "huge.pl1",
        [](const test::TempDir& dir) {
          test::MakeSparseFile(dir / "huge.pl1", kTooManyRecordsSize);
          return nullptr;
        },
-       {"huge.pl1"}, 1, "huge.pl1\n", {"huge.pl1"}, Runner::kPlain, Need::kHugeSparseFile},
+       {"huge.pl1"},
+       1,
+       "huge.pl1\n",
+       {"huge.pl1"},
+       Runner::kPlain,
+       Need::kHugeSparseFile},
       // out_of_memory: CliReasonCodes.MemoryThatRunsOut.
       // The outputs.
-      {"cannot_create", false, "a.pl1",
+      {"cannot_create",
+       false,
+       "a.pl1",
        [](const test::TempDir& dir) {
          test::WriteFile(dir / "a.pl1", TwoSentences());
          test::MakeFolder(dir / "a.org");
          return nullptr;
        },
-       {"a.pl1"}, 1, "a.pl1\n", {"a.org/", "a.pl1"}},
-      {"is_input", false, "a.pl1",
+       {"a.pl1"},
+       1,
+       "a.pl1\n",
+       {"a.org/", "a.pl1"}},
+      {"is_input",
+       false,
+       "a.pl1",
        [](const test::TempDir& dir) {
          test::WriteFile(dir / "a.pl1", TwoSentences());
          test::MakeHardLink(dir / "a.pl1", dir / "a.org");
          return nullptr;
        },
-       {"a.pl1"}, 1, "a.pl1\n", {"a.org", "a.pl1"}},
-      {"symbolic_link", false, "a.pl1",
+       {"a.pl1"},
+       1,
+       "a.pl1\n",
+       {"a.org", "a.pl1"}},
+      {"symbolic_link",
+       false,
+       "a.pl1",
        [](const test::TempDir& dir) {
          test::WriteFile(dir / "a.pl1", TwoSentences());
          test::MakeSymlink("elsewhere.org", dir / "a.org");
          return nullptr;
        },
-       {"a.pl1"}, 1, "a.pl1\n", {"a.org", "a.pl1"}, Runner::kPlain, Need::kSymlinks},
-      {"read_only_target", false, "a.pl1",
+       {"a.pl1"},
+       1,
+       "a.pl1\n",
+       {"a.org", "a.pl1"},
+       Runner::kPlain,
+       Need::kSymlinks},
+      {"read_only_target",
+       false,
+       "a.pl1",
        [](const test::TempDir& dir) {
          test::WriteFile(dir / "a.pl1", TwoSentences());
          test::WriteFile(dir / "a.org", "an earlier file\r\n");
          test::MakeReadOnly(dir / "a.org");
          return nullptr;
        },
-       {"a.pl1"}, 1, "a.pl1\n", {"a.org", "a.pl1"}},
+       {"a.pl1"},
+       1,
+       "a.pl1\n",
+       {"a.org", "a.pl1"}},
       // The cabinet would extract over the ORG file the batch wrote first
       // (-f: a file of the user's would be replaced).
-      {"written_this_run", false, "z.cab",
+      {"written_this_run",
+       false,
+       "z.cab",
        [](const test::TempDir& dir) {
          return Files(dir, {{"b.pl1", TwoSentences()}, {"z.cab", Cabinet({{"b.org", "other bytes"}})}});
        },
-       {"-f", "b.pl1", "z.cab"}, 1, kMark + "b.pl1\nz.cab\n", {"b.org", "b.pl1", "z.cab"}},
-      {"differs", false, "c.cab",
+       {"-f", "b.pl1", "z.cab"},
+       1,
+       kMark + "b.pl1\nz.cab\n",
+       {"b.org", "b.pl1", "z.cab"}},
+      {"differs",
+       false,
+       "c.cab",
        [](const test::TempDir& dir) {
          return Files(dir, {{"c.cab", Cabinet({{"readme.txt", "about"}, {"c.pl1", TwoSentences()}})},
                             {"readme.txt", "the user's own"}});
        },
-       {"c.cab"}, 1, "c.cab\n", {"c.cab", "readme.txt"}},
-      {"names_meet", false, "e.dbt",
+       {"c.cab"},
+       1,
+       "c.cab\n",
+       {"c.cab", "readme.txt"}},
+      {"names_meet",
+       false,
+       "e.dbt",
        [](const test::TempDir& dir) {
          return Files(dir, {{"e.dbt", test::ReadFile(std::string(TESSIVAL_SOURCE_DIR) + "/examples/survey_line.dbt")},
                             {"e_H.pl1", TwoSentences()}});
        },
-       {"e.dbt", "e_H.pl1"}, 1, "e.dbt\ne_H.pl1\n", {"e.dbt", "e_H.pl1"}},
-      {"write_failed", false, "d.pl1",
-       [](const test::TempDir& dir) { return Files(dir, {{"d.pl1", test::Pl1ManySentences(1000)}}); }, {"d.pl1"}, 3,
-       "", {"d.pl1"}, Runner::kSmallFiles, Need::kPosix},
+       {"e.dbt", "e_H.pl1"},
+       1,
+       "e.dbt\ne_H.pl1\n",
+       {"e.dbt", "e_H.pl1"}},
+      {"write_failed",
+       false,
+       "d.pl1",
+       [](const test::TempDir& dir) {
+         return Files(dir, {{"d.pl1", test::Pl1ManySentences(1000)}});
+       },
+       {"d.pl1"},
+       3,
+       "",
+       {"d.pl1"},
+       Runner::kSmallFiles,
+       Need::kPosix},
       // The cabinet.
-      {"not_a_cabinet", false, "x.cab", [](const test::TempDir& dir) { return Files(dir, {{"x.cab", "not a cabinet"}}); },
-       {"x.cab"}, 1, "x.cab\n", {"x.cab"}},
-      {"cabinet_set", false, "s.cab",
-       [](const test::TempDir& dir) { return Files(dir, {{"s.cab", Cabinet({{"s.pl1", TwoSentences()}}, 2)}}); },
-       {"s.cab"}, 1, "s.cab\n", {"s.cab"}},
-      {"stored_name_refused", false, "c.cab",
-       [](const test::TempDir& dir) { return Files(dir, {{"c.cab", Cabinet({{"../c.pl1", TwoSentences()}})}}); },
-       {"c.cab"}, 1, "c.cab\n", {"c.cab"}},
-      {"member_missing", false, "c.cab",
-       [](const test::TempDir& dir) { return Files(dir, {{"c.cab", Cabinet({{"other.pl1", TwoSentences()}})}}); },
-       {"c.cab"}, 1, "c.pl1\n", {"c.cab", "other.pl1"}},
+      {"not_a_cabinet",
+       false,
+       "x.cab",
+       [](const test::TempDir& dir) {
+         return Files(dir, {{"x.cab", "not a cabinet"}});
+       },
+       {"x.cab"},
+       1,
+       "x.cab\n",
+       {"x.cab"}},
+      {"cabinet_set",
+       false,
+       "s.cab",
+       [](const test::TempDir& dir) {
+         return Files(dir, {{"s.cab", Cabinet({{"s.pl1", TwoSentences()}}, 2)}});
+       },
+       {"s.cab"},
+       1,
+       "s.cab\n",
+       {"s.cab"}},
+      {"stored_name_refused",
+       false,
+       "c.cab",
+       [](const test::TempDir& dir) {
+         return Files(dir, {{"c.cab", Cabinet({{"../c.pl1", TwoSentences()}})}});
+       },
+       {"c.cab"},
+       1,
+       "c.cab\n",
+       {"c.cab"}},
+      {"member_missing",
+       false,
+       "c.cab",
+       [](const test::TempDir& dir) {
+         return Files(dir, {{"c.cab", Cabinet({{"other.pl1", TwoSentences()}})}});
+       },
+       {"c.cab"},
+       1,
+       "c.pl1\n",
+       {"c.cab", "other.pl1"}},
       // The list.
-      {"not_a_waveform_file", false, "notes.txt", [](const test::TempDir& dir) { return Files(dir, {{"notes.txt", "notes"}}); },
-       {"notes.txt"}, 1, "", {"notes.txt"}},
-      {"same_base_name", false, "a.cab",
+      {"not_a_waveform_file",
+       false,
+       "notes.txt",
+       [](const test::TempDir& dir) {
+         return Files(dir, {{"notes.txt", "notes"}});
+       },
+       {"notes.txt"},
+       1,
+       "",
+       {"notes.txt"}},
+      {"same_base_name",
+       false,
+       "a.cab",
        [](const test::TempDir& dir) {
          return Files(dir, {{"a.cab", Cabinet({{"a.pl1", TwoSentences()}})}, {"a.pl1", TwoSentences()}});
        },
-       {"a.cab", "a.pl1"}, 0, kMark + "a.pl1\n", {"a.cab", "a.org", "a.pl1"}},
+       {"a.cab", "a.pl1"},
+       0,
+       kMark + "a.pl1\n",
+       {"a.cab", "a.org", "a.pl1"}},
       // Pictures.
-      {"picture_not_written", false, "a.pl1",
+      {"picture_not_written",
+       false,
+       "a.pl1",
        [](const test::TempDir& dir) {
          test::WriteFile(dir / "a.pl1", TwoSentences());
          test::MakeFolder(dir / "a.png");
          return nullptr;
        },
-       {"--plot", "a.pl1"}, 1, kMark + "a.pl1\n", {"a.org", "a.pl1", "a.png/"}, Runner::kPlain, Need::kPictures},
+       {"--plot", "a.pl1"},
+       1,
+       kMark + "a.pl1\n",
+       {"a.org", "a.pl1", "a.png/"},
+       Runner::kPlain,
+       Need::kPictures},
       // Warnings.
-      {"record_cut_short", true, "a.pl1",
-       [](const test::TempDir& dir) { return Files(dir, {{"a.pl1", TwoSentences() + "cut"}}); }, {"a.pl1"}, 0,
-       kMark + "a.pl1\n", {"a.org", "a.pl1"}},
-      {"no_org_line", true, "a.pl1", [](const test::TempDir& dir) { return Files(dir, {{"a.pl1", test::Pl1ZeroRecord()}}); },
-       {"a.pl1"}, 0, kMark + "a.pl1\n", {"a.org", "a.pl1"}},
-      {"left_by_earlier_run", true, "a.pl1",
+      {"record_cut_short",
+       true,
+       "a.pl1",
+       [](const test::TempDir& dir) {
+         return Files(dir, {{"a.pl1", TwoSentences() + "cut"}});
+       },
+       {"a.pl1"},
+       0,
+       kMark + "a.pl1\n",
+       {"a.org", "a.pl1"}},
+      {"no_org_line",
+       true,
+       "a.pl1",
+       [](const test::TempDir& dir) {
+         return Files(dir, {{"a.pl1", test::Pl1ZeroRecord()}});
+       },
+       {"a.pl1"},
+       0,
+       kMark + "a.pl1\n",
+       {"a.org", "a.pl1"}},
+      {"left_by_earlier_run",
+       true,
+       "a.pl1",
        [](const test::TempDir& dir) {
          return Files(dir, {{"a.pl1", TwoSentences()}, {".a.org.tessival-AbC123", "half an ORG file"}});
        },
-       {"a.pl1"}, 0, kMark + "a.pl1\n", {"a.org", "a.pl1"}},
+       {"a.pl1"},
+       0,
+       kMark + "a.pl1\n",
+       {"a.org", "a.pl1"}},
       // The output folder turns read-only while the file extracted to be
       // converted is: it stays (and its ORG file cannot take its name).
-      {"cannot_remove", true, "c.cab",
+      {"cannot_remove",
+       true,
+       "c.cab",
        [](const test::TempDir& dir) {
          test::WriteFile(dir / "c.cab", Cabinet({{"c.pl1", TwoSentences()}}));
          test::MakeFolder(dir / "out");
          return nullptr;
        },
-       {"-d", "out", "c.cab"}, 3, "",
+       {"-d", "out", "c.cab"},
+       3,
+       "",
        {"c.cab", "out/", "out/.c.org.tessival-XXXXXX", "out/.c.pl1.extracted-by-tessival", "out/c.pl1"},
-       Runner::kAsAUser, Need::kPosix, {"c.org"},
+       Runner::kAsAUser,
+       Need::kPosix,
+       {"c.org"},
        [](const test::TempDir& dir) { test::SetMode(dir / "out", 0555); }},
-      {"files_stay", true, "c.cab",
+      {"files_stay",
+       true,
+       "c.cab",
        [](const test::TempDir& dir) {
          return Files(dir, {{"c.cab", Cabinet({{"c.pl1", TwoSentences()}, {"readme.txt", "about"}})}});
        },
-       {"c.cab"}, 0, kMark + "c.pl1\n", {"c.cab", "c.org", "readme.txt"}},
+       {"c.cab"},
+       0,
+       kMark + "c.pl1\n",
+       {"c.cab", "c.org", "readme.txt"}},
   };
   std::set<std::string> reached;
   for (const Case& c : cases) {
@@ -509,13 +692,20 @@ TEST(CliReasonCodes, MemoryThatRunsOut) {
     GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: a limit cannot make the samples' "
                     "growth fail";
   }
-  const Case c{"out_of_memory", false, "big.pl1",
+  const Case c{"out_of_memory",
+               false,
+               "big.pl1",
                [](const test::TempDir& dir) {
                  // Eight million zero records, each a sample of value 0.
                  test::MakeSparseFile(dir / "big.pl1", uint64_t{4} << 30);
                  return nullptr;
                },
-               {"big.pl1"}, 1, "big.pl1\n", {"big.pl1"}, Runner::kLittleMemory, Need::kPosix};
+               {"big.pl1"},
+               1,
+               "big.pl1\n",
+               {"big.pl1"},
+               Runner::kLittleMemory,
+               Need::kPosix};
   Check(c, [](Case& expected, int status) {
     if (status == 3) {
       expected.status = 3;
