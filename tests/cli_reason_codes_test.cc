@@ -669,9 +669,16 @@ TEST(CliReasonCodes, EachDocumentedCodeIsReachedAndReported) {
        {"c.cab", "c.org", "readme.txt"}},
   };
   std::set<std::string> reached;
-  for (const Case& c : cases) {
-    Check(c);
-    reached.insert(c.code);
+  // With one thread and with two, whose entries' reasons are kept and told
+  // again in list order.
+  for (const char* jobs : {"-j1", "-j2"}) {
+    SCOPED_TRACE(jobs);
+    for (const Case& given : cases) {
+      Case c = given;
+      c.args.insert(c.args.begin(), jobs);
+      Check(c);
+      reached.insert(c.code);
+    }
   }
   // out_of_memory has a test of its own, below. interrupted is given by the
   // report an interrupted run writes, which is not made yet: its case comes
