@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iostream>
+#include <ostream>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -57,6 +57,9 @@ enum class Need { kNothing, kPosix, kSymlinks, kShorterSysFile, kPictures, kHuge
 // 2^31 pulse records and a byte: more than their count holds.
 constexpr uint64_t kTooManyRecordsSize = (uint64_t{1} << 31) * 512 + 1;
 
+struct Case;
+void PrintTo(const Case& c, std::ostream* out);
+
 struct Case {
   const char* code;
   bool warning;       // a warning's code, not a reason's
@@ -75,6 +78,8 @@ struct Case {
   std::vector<std::string> pauseAt = {};
   std::function<void(const test::TempDir& dir)> whilePaused = nullptr;
 };
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.code; }
 
 #ifndef _WIN32
 // A file of the kernel's attribute files that reads shorter than the size
@@ -95,7 +100,7 @@ const char* FileShorterThanItsSize() {
 constexpr const char* kSetpriv = "/usr/bin/setpriv";
 #endif
 
-// Why `need` is not met here; empty when it is.
+// Why what `need` names is not here; empty when it is.
 std::string Unmet(Need need) {
   switch (need) {
     case Need::kNothing:
@@ -139,6 +144,17 @@ std::vector<std::string> AsAUser(const std::vector<std::string>& args) {
   command.push_back(TESSIVAL_BINARY);
   command.insert(command.end(), args.begin(), args.end());
   return command;
+}
+
+// Why the case `c` cannot run here; empty when it can.
+std::string WhyNotHere(const Case& c) {
+  if (std::string unmet = Unmet(c.need); !unmet.empty()) return unmet;
+#ifndef _WIN32
+  if (c.runner == Runner::kAsAUser && ::geteuid() == 0 && ::access(kSetpriv, X_OK) != 0) {
+    return "needs setpriv, to run as another user";
+  }
+#endif
+  return {};
 }
 
 test::CommandResult Run(const Case& c, const test::TempDir& dir) {
@@ -250,17 +266,6 @@ std::vector<std::string> Lines(const std::string& text) {
 // for a case that may end in one of two ways.
 void Check(const Case& given, const std::function<void(Case&, int status)>& outcomeOf = nullptr) {
   Case c = given;
-  SCOPED_TRACE(c.code);
-  if (const std::string unmet = Unmet(c.need); !unmet.empty()) {
-    std::cout << "[  SKIPPED ] " << c.code << ": " << unmet << "\n";
-    return;
-  }
-#ifndef _WIN32
-  if (c.runner == Runner::kAsAUser && ::geteuid() == 0 && ::access(kSetpriv, X_OK) != 0) {
-    std::cout << "[  SKIPPED ] " << c.code << ": needs setpriv, to run as another user\n";
-    return;
-  }
-#endif
   test::TempDir dir;
   const std::shared_ptr<void> held = c.prepare(dir);
   const std::map<std::string, std::string> before = FilesIn(dir.Path());
@@ -325,8 +330,11 @@ std::set<std::string> DocumentedCodes() {
   return codes;
 }
 
-TEST(CliReasonCodes, EachDocumentedCodeIsReachedAndReported) {
-  const Case cases[] = {
+// A case per code but out_of_memory (CliReasonCodes.MemoryThatRunsOut)
+// and interrupted (given by the report an interrupted run writes, which is
+// not made yet: its case comes with it).
+std::vector<Case> ReasonCases() {
+  return {
       // The input.
       {"not_found",
        false,
@@ -668,23 +676,29 @@ TEST(CliReasonCodes, EachDocumentedCodeIsReachedAndReported) {
        kMark + "c.pl1\n",
        {"c.cab", "c.org", "readme.txt"}},
   };
-  std::set<std::string> reached;
+}
+
+class CliReasonCode : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CliReasonCode, IsReachedAndReported) {
+  const Case& given = GetParam();
+  if (const std::string why = WhyNotHere(given); !why.empty()) GTEST_SKIP() << why;
   // With one thread and with two, whose entries' reasons are kept and told
   // again in list order.
   for (const char* jobs : {"-j1", "-j2"}) {
     SCOPED_TRACE(jobs);
-    for (const Case& given : cases) {
-      Case c = given;
-      c.args.insert(c.args.begin(), jobs);
-      Check(c);
-      reached.insert(c.code);
-    }
+    Case c = given;
+    c.args.insert(c.args.begin(), jobs);
+    Check(c);
   }
-  // out_of_memory has a test of its own, below. interrupted is given by the
-  // report an interrupted run writes, which is not made yet: its case comes
-  // with it.
-  reached.insert("out_of_memory");
-  reached.insert("interrupted");
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, CliReasonCode, ::testing::ValuesIn(ReasonCases()),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.code); });
+
+TEST(CliReasonCodes, EveryDocumentedCodeHasACase) {
+  std::set<std::string> reached{"out_of_memory", "interrupted"};
+  for (const Case& c : ReasonCases()) reached.insert(c.code);
   const std::set<std::string> documented = DocumentedCodes();
   EXPECT_FALSE(documented.empty());
   for (const std::string& code : documented) EXPECT_EQ(reached.count(code), 1u) << code << " has no case";
@@ -713,6 +727,7 @@ TEST(CliReasonCodes, MemoryThatRunsOut) {
                {"big.pl1"},
                Runner::kLittleMemory,
                Need::kPosix};
+  if (const std::string why = WhyNotHere(c); !why.empty()) GTEST_SKIP() << why;
   Check(c, [](Case& expected, int status) {
     if (status == 3) {
       expected.status = 3;
