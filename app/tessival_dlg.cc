@@ -162,13 +162,13 @@ void CTessivalDlg::KeepFocus() {
   SendMessageW(m_hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(m_listBox.m_hWnd), TRUE);
 }
 
-void CTessivalDlg::ShowSystemError(const std::string& path, const std::string& text) {
+void CTessivalDlg::ShowSystemError(const std::string& path, ReasonCode, const std::string& text) {
   const std::wstring body = platform::WideFromUtf8(text + "\n\n" + path);
   const std::wstring caption = platform::WideFromUtf8(dialog_texts::kErrorCaption);
   MessageBoxW(m_hWnd, body.c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION | MB_TASKMODAL);
 }
 
-void CTessivalDlg::ReportProblem(const std::string& path, const std::string& message) {
+void CTessivalDlg::ReportProblem(const std::string& path, ReasonCode, const std::string& message) {
   ShowMessage(path + "\n\n" + message + "\n\n" + dialog_texts::kRefusalAdvice);
 }
 

@@ -24,10 +24,10 @@ class CTessivalDlg : public CDialogBase, public IFrontEnd, public IDialogControl
   void RefreshControls(const ControlState& state) override;
   // The system error box: the system's text, task-modal, owned by the
   // dialog.
-  void ShowSystemError(const std::string& path, const std::string& text) override;
+  void ShowSystemError(const std::string& path, ReasonCode code, const std::string& text) override;
   // A refusal would otherwise leave a bare row with no reason: the same
   // box, with the reason and what to do about it.
-  void ReportProblem(const std::string& path, const std::string& message) override;
+  void ReportProblem(const std::string& path, ReasonCode code, const std::string& message) override;
   // A name of no input kind: the same box, without the advice on files in
   // the way, which has nothing to do with it.
   void EntryNotAWaveformFile(const std::string& entry, const std::string& message) override;

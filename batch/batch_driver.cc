@@ -8,14 +8,15 @@
 #include <utility>
 
 #include "batch/batch_lanes.h"
+#include "org/system_reason.h"
 #include "platform/file_system.h"
 #include "platform/leftover_temporaries.h"
 #include "platform/run_outputs.h"
 #include "platform/system_error.h"
 #include "platform/text_file.h"
 
-std::vector<std::string> CBatchDriver::MeetingOutputs() const {
-  std::vector<std::string> refusals(m_inputList.size());
+std::vector<std::optional<Reason>> CBatchDriver::MeetingOutputs() const {
+  std::vector<std::optional<Reason>> refusals(m_inputList.size());
   // An output folder brings files of different folders together; even
   // without one, a.dbt and a_H.pl1 beside it would both write a_H.org. Paths
   // are compared as the files they name: x/a_H.org and ./x/a_H.org are one.
@@ -28,7 +29,7 @@ std::vector<std::string> CBatchDriver::MeetingOutputs() const {
     if (kind == nullptr) continue;
     // Kept below the output folder by its path, it could land above it.
     if (m_options.relative && !m_options.outputFolder.empty() && HoldsParentStep(m_inputList[i])) {
-      refusals[i] = std::string("not converted: ") + kParentStepRefused;
+      refusals[i] = Reason{ReasonCode::kOutsideOutputFolder, std::string("not converted: ") + kParentStepRefused};
       continue;
     }
     for (const std::string& org : kind->orgFiles(m_inputList[i], m_options)) {
@@ -45,9 +46,10 @@ std::vector<std::string> CBatchDriver::MeetingOutputs() const {
       for (size_t j : those) {
         if (j != i) others += (others.empty() ? "" : " and ") + m_inputList[j];
       }
-      if (!refusals[i].empty()) continue;  // named for its first meeting only
-      refusals[i] = "not converted: " + others + " would write the same ORG file " + spelled[{key, i}] + "; " +
-                    (those.size() == 2 ? "neither is" : "none of them is") + " converted";
+      if (refusals[i]) continue;  // named for its first meeting only
+      refusals[i] = Reason{ReasonCode::kNamesMeet,
+                           "not converted: " + others + " would write the same ORG file " + spelled[{key, i}] + "; " +
+                               (those.size() == 2 ? "neither is" : "none of them is") + " converted"};
     }
   }
   return refusals;
@@ -78,22 +80,22 @@ void CBatchDriver::ConvertAll() {
     } catch (const std::system_error&) {
       // No thread for it: after the refusals, on this one.
     }
-    const std::vector<std::string> refusals = MeetingOutputs();
+    const std::vector<std::optional<Reason>> refusals = MeetingOutputs();
     if (ConvertConcurrently(refusals, lanes.valid() ? lanes.get() : BatchLanes(m_inputList, m_options))) {
       RefreshControls(false, false);
     }
     return;
   }
   // Refused before anything is written.
-  const std::vector<std::string> refusals = MeetingOutputs();
+  const std::vector<std::optional<Reason>> refusals = MeetingOutputs();
   for (size_t i = 0; i < m_inputList.size(); ++i) {
     std::string path;  // the entry before its mark, to name it
     try {
       path = m_inputList[i];
       m_frontEnd.EntryStarted(i, m_inputList.size(), m_inputList[i]);
       EntryOutcome outcome = EntryOutcome::kUnmarked;
-      if (!refusals[i].empty()) {
-        m_frontEnd.ReportProblem(m_inputList[i], refusals[i]);
+      if (refusals[i]) {
+        m_frontEnd.ReportProblem(m_inputList[i], refusals[i]->code, refusals[i]->text);
       } else if (UpToDate(i)) {
         outcome = EntryOutcome::kUpToDate;
       } else {
@@ -165,8 +167,8 @@ EntryOutcome CBatchDriver::Dispatch(const InputKind& kind, std::string& entry, I
   if (options.relative && !options.outputFolder.empty()) {
     const std::string folder(FolderPartOf(options.Placed(entry)));
     if (!platform::MakeFolders(folder)) {
-      reporter.ReportProblem(entry, "not converted: cannot make the folder " + folder + ": " +
-                                        platform::LastErrorText());
+      const Reason system = LastErrorReason(ReasonCode::kCannotCreate);
+      reporter.ReportProblem(entry, system.code, "not converted: cannot make the folder " + folder + ": " + system.text);
       return EntryOutcome::kUnmarked;
     }
   }

@@ -14,6 +14,7 @@
 #define TESSIVAL_BATCH_BATCH_DRIVER_H_
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "core/dialog_controls.h"
 #include "core/entry_outcome.h"
 #include "core/front_end.h"
+#include "core/reason.h"
 
 class CBatchDriver {
  public:
@@ -101,8 +103,8 @@ class CBatchDriver {
 
   // For each entry, why it is refused because another entry's ORG file
   // would bear the same name (in the output folder, or beside both inputs);
-  // empty when it is not.
-  std::vector<std::string> MeetingOutputs() const;
+  // nothing when it is not.
+  std::vector<std::optional<Reason>> MeetingOutputs() const;
 
   // Owned for the dialog's whole life: what a kind carries from one of its
   // files to the next (the DBT reader and the two channel sample lists).
@@ -125,7 +127,7 @@ class CBatchDriver {
   bool UpToDate(size_t index) const { return !m_upToDate.empty() && m_upToDate[index]; }
   // ConvertAll with more than one job, the entries in `lanes`
   // (batch/batch_lanes.h); false when a file error ended it.
-  bool ConvertConcurrently(const std::vector<std::string>& refusals, const std::vector<size_t>& lanes);
+  bool ConvertConcurrently(const std::vector<std::optional<Reason>>& refusals, const std::vector<size_t>& lanes);
 
   IFrontEnd& m_frontEnd;
   IDialogControls* m_pControls = nullptr;

@@ -6,6 +6,7 @@
 #include "core/entry_text.h"
 #include "core/path_parts.h"
 #include "org/org_output.h"
+#include "org/system_reason.h"
 #include "platform/file_system.h"
 #include "platform/system_error.h"
 
@@ -43,7 +44,8 @@ std::vector<bool> UpToDateEntries(const InputList& entries, const ConversionOpti
 }
 
 std::vector<EntryPlan> PlanEntries(const InputList& entries, const ConversionOptions& options,
-                                   const std::vector<std::string>& meeting, const std::vector<bool>& upToDate) {
+                                   const std::vector<std::optional<Reason>>& meeting,
+                                   const std::vector<bool>& upToDate) {
   std::vector<EntryPlan> plans(entries.size());
   for (size_t i = 0; i < entries.size(); ++i) {
     const std::string& entry = entries[i];
@@ -61,15 +63,16 @@ std::vector<EntryPlan> PlanEntries(const InputList& entries, const ConversionOpt
       plan.extractedFile = options.Placed(std::string(WithoutLast(entry, kKindLength)) + "pl1");
       plan.extractedInto = std::string(FolderPartOf(plan.extractedFile));
     }
-    if (!meeting[i].empty()) {
+    if (meeting[i]) {
       plan.action = EntryPlan::Action::kRefused;
-      plan.reason = meeting[i];
+      plan.reason = *meeting[i];
       continue;
     }
     const platform::FileIdentity input = platform::IdentityOfNamedFile(entry);
     if (!input.known) {
       plan.action = EntryPlan::Action::kRefused;
-      plan.reason = "not converted: cannot read: " + platform::LastErrorText();
+      const Reason system = LastErrorReason(ReasonCode::kCannotRead);
+      plan.reason = {system.code, "not converted: cannot read: " + system.text};
       continue;
     }
     if (!upToDate.empty() && upToDate[i]) {
@@ -77,10 +80,10 @@ std::vector<EntryPlan> PlanEntries(const InputList& entries, const ConversionOpt
       continue;
     }
     for (const std::string& org : plan.outputs) {
-      std::string why = WhyOrgOutputRefused(org, input, options);
-      if (why.empty()) continue;
+      std::optional<Reason> why = WhyOrgOutputRefused(org, input, options);
+      if (!why) continue;
       plan.action = EntryPlan::Action::kRefused;
-      plan.reason = std::move(why);
+      plan.reason = std::move(*why);
       break;
     }
   }

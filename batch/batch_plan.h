@@ -6,11 +6,13 @@
 #define TESSIVAL_BATCH_BATCH_PLAN_H_
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "batch/input_list.h"
 #include "core/conversion_options.h"
+#include "core/reason.h"
 
 // For each entry, whether its ORG files all bear their names as regular
 // files last written after its input (for a cabinet, the cabinet) was. An
@@ -37,8 +39,8 @@ struct EntryPlan {
   std::string extractedInto;
   std::string extractedFile;
   // kRefused: the diagnostic the run would give, without the path
-  // ("not converted: ...").
-  std::string reason;
+  // ("not converted: ..."), and its code.
+  Reason reason;
 };
 
 // The plan for each entry: refused for `meeting` (CBatchDriver::
@@ -47,6 +49,7 @@ struct EntryPlan {
 // run would refuse to replace (a link, a read-only file, the input itself,
 // a folder...), else converted.
 std::vector<EntryPlan> PlanEntries(const InputList& entries, const ConversionOptions& options,
-                                   const std::vector<std::string>& meeting, const std::vector<bool>& upToDate);
+                                   const std::vector<std::optional<Reason>>& meeting,
+                                   const std::vector<bool>& upToDate);
 
 #endif  // TESSIVAL_BATCH_BATCH_PLAN_H_

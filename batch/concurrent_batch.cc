@@ -26,12 +26,13 @@ struct EntryResult {
   EntryOutcome outcome = EntryOutcome::kUnmarked;
   std::unique_ptr<CEntryRecorder> recorder;
   double seconds = 0;
-  std::optional<std::string> fileError;
+  std::optional<Reason> fileError;
 };
 
 }  // namespace
 
-bool CBatchDriver::ConvertConcurrently(const std::vector<std::string>& refusals, const std::vector<size_t>& lanes) {
+bool CBatchDriver::ConvertConcurrently(const std::vector<std::optional<Reason>>& refusals,
+                                       const std::vector<size_t>& lanes) {
   using Clock = std::chrono::steady_clock;
   const size_t count = m_inputList.size();
   // The entry after each one in its lane.
@@ -86,7 +87,7 @@ bool CBatchDriver::ConvertConcurrently(const std::vector<std::string>& refusals,
     if (r.recorder) r.recorder->ReplayTo(m_frontEnd);
     m_frontEnd.EntryTimed(i, r.seconds);
     if (r.fileError) {
-      m_frontEnd.EntryFileError(i, *r.fileError);
+      m_frontEnd.EntryFileError(i, r.fileError->code, r.fileError->text);
     } else {
       m_inputList[i] = std::move(r.row);
       if (MarkOf(r.outcome) != nullptr) RefreshControls(true, false);
@@ -135,8 +136,8 @@ bool CBatchDriver::ConvertConcurrently(const std::vector<std::string>& refusals,
         const InputKind* kind = KindOf(result->row);
         if (kind == nullptr) {
           result->noKind = true;
-        } else if (!refusals[i].empty()) {
-          result->recorder->ReportProblem(result->row, refusals[i]);
+        } else if (refusals[i]) {
+          result->recorder->ReportProblem(result->row, refusals[i]->code, refusals[i]->text);
         } else if (UpToDate(i)) {
           result->outcome = EntryOutcome::kUpToDate;
         } else {
@@ -144,9 +145,9 @@ bool CBatchDriver::ConvertConcurrently(const std::vector<std::string>& refusals,
           if (const char* mark = MarkOf(result->outcome)) MarkEntry(result->row, mark);
         }
       } catch (const CBatchFileError& e) {
-        result->fileError = e.what();
+        result->fileError = Reason{e.Code(), e.what()};
       } catch (const std::bad_alloc&) {
-        if (result) result->fileError = OutOfMemoryError(m_inputList[i]).what();
+        if (result) result->fileError = Reason{ReasonCode::kOutOfMemory, OutOfMemoryError(m_inputList[i]).what()};
       }
       if (result) result->seconds = std::chrono::duration<double>(Clock::now() - start).count();
 

@@ -1,19 +1,24 @@
 #include "batch/entry_recorder.h"
 
-void CEntryRecorder::ShowSystemError(const std::string& path, const std::string& text) {
-  m_events.push_back({Kind::kSystemError, path, text});
+void CEntryRecorder::ShowSystemError(const std::string& path, ReasonCode code, const std::string& text) {
+  m_events.push_back({Kind::kSystemError, path, text, code, 0, 0, 0, {}});
 }
 
-void CEntryRecorder::ReportProblem(const std::string& path, const std::string& message) {
-  m_events.push_back({Kind::kProblem, path, message});
+void CEntryRecorder::ReportProblem(const std::string& path, ReasonCode code, const std::string& message) {
+  m_events.push_back({Kind::kProblem, path, message, code, 0, 0, 0, {}});
 }
 
-void CEntryRecorder::Warning(const std::string& path, const std::string& message) {
-  m_events.push_back({Kind::kWarning, path, message});
+void CEntryRecorder::Warning(const std::string& path, ReasonCode code, const std::string& message) {
+  m_events.push_back({Kind::kWarning, path, message, code, 0, 0, 0, {}});
+}
+
+void CEntryRecorder::CabinetExtracted(const std::string& cabinet, const std::string& member,
+                                      const std::vector<std::string>& staying) {
+  m_events.push_back({Kind::kCabinet, cabinet, member, ReasonCode::kCannotRead, 0, 0, 0, staying});
 }
 
 void CEntryRecorder::OutputWritten(const std::string& path, uint64_t bytes, uint64_t lines, uint64_t samples) {
-  m_events.push_back({Kind::kOutput, path, std::string(), bytes, lines, samples});
+  m_events.push_back({Kind::kOutput, path, std::string(), ReasonCode::kCannotRead, bytes, lines, samples, {}});
 }
 
 void CEntryRecorder::Progress(const std::string& path, uint64_t done, uint64_t total) {
@@ -39,13 +44,16 @@ void CEntryRecorder::ReplayTo(IConversionReporter& reporter) const {
   for (const Event& e : m_events) {
     switch (e.kind) {
       case Kind::kSystemError:
-        reporter.ShowSystemError(e.path, e.text);
+        reporter.ShowSystemError(e.path, e.code, e.text);
         break;
       case Kind::kProblem:
-        reporter.ReportProblem(e.path, e.text);
+        reporter.ReportProblem(e.path, e.code, e.text);
         break;
       case Kind::kWarning:
-        reporter.Warning(e.path, e.text);
+        reporter.Warning(e.path, e.code, e.text);
+        break;
+      case Kind::kCabinet:
+        reporter.CabinetExtracted(e.path, e.text, e.staying);
         break;
       case Kind::kOutput:
         reporter.OutputWritten(e.path, e.bytes, e.lines, e.samples);

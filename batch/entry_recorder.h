@@ -19,9 +19,11 @@ class CEntryRecorder : public IConversionReporter {
   using BytesReadFn = std::function<void(uint64_t bytes, const std::string& path, uint64_t done, uint64_t total)>;
   explicit CEntryRecorder(BytesReadFn bytesRead) : m_bytesRead(std::move(bytesRead)) {}
 
-  void ShowSystemError(const std::string& path, const std::string& text) override;
-  void ReportProblem(const std::string& path, const std::string& message) override;
-  void Warning(const std::string& path, const std::string& message) override;
+  void ShowSystemError(const std::string& path, ReasonCode code, const std::string& text) override;
+  void ReportProblem(const std::string& path, ReasonCode code, const std::string& message) override;
+  void Warning(const std::string& path, ReasonCode code, const std::string& message) override;
+  void CabinetExtracted(const std::string& cabinet, const std::string& member,
+                        const std::vector<std::string>& staying) override;
   void OutputWritten(const std::string& path, uint64_t bytes, uint64_t lines, uint64_t samples) override;
   void Progress(const std::string& path, uint64_t done, uint64_t total) override;
   void ExtractionProgress(const std::string& path, uint64_t done, uint64_t total) override;
@@ -33,14 +35,16 @@ class CEntryRecorder : public IConversionReporter {
   void ReplayTo(IConversionReporter& reporter) const;
 
  private:
-  enum class Kind { kSystemError, kProblem, kWarning, kOutput };
+  enum class Kind { kSystemError, kProblem, kWarning, kOutput, kCabinet };
   struct Event {
     Kind kind;
-    std::string path;
-    std::string text;
+    std::string path;  // the cabinet, for kCabinet
+    std::string text;  // the member, for kCabinet
+    ReasonCode code = ReasonCode::kCannotRead;
     uint64_t bytes = 0;
     uint64_t lines = 0;
     uint64_t samples = 0;
+    std::vector<std::string> staying;
   };
   void Read(const std::string& path, uint64_t done, uint64_t total);
 

@@ -23,6 +23,6 @@
 // A Windows build refuses a cabinet file past 2 GiB, which the system
 // library cannot seek in.
 bool DecodeCabinet(const platform::ReadOnlyFile& cabinet, const std::string& path, CabinetContext& context,
-                   std::string& why);
+                   Reason& why);
 
 #endif  // TESSIVAL_CABINET_CAB_DECODER_H_

@@ -25,6 +25,7 @@
 #include "cabinet/cab_decoder.h"
 #include "cabinet/cabinet_notify.h"
 #include "cabinet/decoder_support.h"
+#include "org/system_reason.h"
 #include "platform/system_error.h"
 
 namespace {
@@ -198,7 +199,7 @@ FNFDINOTIFY(GlueNotify) {
       GlueHandle* handle = NewHandle(glue, GlueHandle::Kind::kOutput);
       if (handle == nullptr) {
         AbandonCabinetTarget(target);
-        context.m_notifyFailure = "out of memory";
+        context.m_notifyFailure = {ReasonCode::kOutOfMemory, "out of memory"};
         glue.notifyRefused = true;
         return kNotifyAbort;
       }
@@ -261,14 +262,23 @@ std::string LibraryErrorText(const ERF& erf) {
   }
 }
 
-// The library's error in words, after what our callbacks know of it.
-std::string FailureText(const Glue& glue, const ERF& erf) {
+// The library's error, after what our callbacks know of it.
+Reason Failure(const Glue& glue, const ERF& erf) {
   if (glue.notifyRefused || glue.writeFailed) return glue.context->m_notifyFailure;
-  if (!glue.setRefusal.empty()) return glue.setRefusal;
-  if (glue.readFailed) return "cannot read the cabinet: " + platform::SystemErrorText(glue.readError);
+  if (!glue.setRefusal.empty()) return {ReasonCode::kCabinetSet, glue.setRefusal};
+  if (glue.readFailed) {
+    return {ReasonOfError(glue.readError, ReasonCode::kCannotRead),
+            "cannot read the cabinet: " + platform::SystemErrorText(glue.readError)};
+  }
   const std::string member = glue.cutShort.empty() ? std::string() : "cannot extract \"" + glue.cutShort + "\": ";
-  if (!member.empty() && (erf.erfOper == FDIERROR_NONE || erf.erfOper == FDIERROR_USER_ABORT)) return member + "the cabinet is damaged (a file is cut short)";
-  return member + LibraryErrorText(erf);
+  if (!member.empty() && (erf.erfOper == FDIERROR_NONE || erf.erfOper == FDIERROR_USER_ABORT)) {
+    return {ReasonCode::kNotACabinet, member + "the cabinet is damaged (a file is cut short)"};
+  }
+  if (erf.erfOper == FDIERROR_ALLOC_FAIL) return {ReasonCode::kOutOfMemory, member + LibraryErrorText(erf)};
+  if (erf.erfOper == FDIERROR_WRONG_CABINET || erf.erfOper == FDIERROR_CABINET_NOT_FOUND) {
+    return {ReasonCode::kCabinetSet, member + LibraryErrorText(erf)};
+  }
+  return {ReasonCode::kNotACabinet, member + LibraryErrorText(erf)};
 }
 
 // Releases the library's context on every way out.
@@ -300,7 +310,7 @@ class ActiveGlue {
 
 // Whether the cabinet is part of a set, from its header: the library's own
 // answer (FDICABINETINFO) never tells of a next cabinet. `why` names the set.
-bool IsPartOfSet(const platform::ReadOnlyFile& cabinet, std::string& why) {
+bool IsPartOfSet(const platform::ReadOnlyFile& cabinet, Reason& why) {
   std::vector<unsigned char> header(static_cast<size_t>(std::min<uint64_t>(cabinet.Size(), kCabinetSetHeaderRoom)));
   std::string previous;
   std::string next;
@@ -308,17 +318,17 @@ bool IsPartOfSet(const platform::ReadOnlyFile& cabinet, std::string& why) {
       !CabinetSetNames(header.data(), header.size(), previous, next)) {
     return false;
   }
-  why = CabinetSetRefusal(previous.c_str(), next.c_str());
+  why = {ReasonCode::kCabinetSet, CabinetSetRefusal(previous.c_str(), next.c_str())};
   return true;
 }
 
 }  // namespace
 
 bool DecodeCabinet(const platform::ReadOnlyFile& cabinet, const std::string& path, CabinetContext& context,
-                   std::string& why) {
+                   Reason& why) {
   (void)path;  // the library is handed the token, never the path
   if (cabinet.Size() > kMaxCabinetSize) {
-    why = "the cabinet is larger than 2 GiB, more than the system cabinet library can read";
+    why = {ReasonCode::kNotACabinet, "the cabinet is larger than 2 GiB, more than the system cabinet library can read"};
     return false;
   }
   Glue glue;
@@ -329,20 +339,20 @@ bool DecodeCabinet(const platform::ReadOnlyFile& cabinet, const std::string& pat
   ERF erf{};
   Context fdi(&erf);
   if (fdi.Get() == nullptr) {
-    why = erf.erfOper == FDIERROR_ALLOC_FAIL ? "out of memory" : FailureText(glue, erf);
+    why = erf.erfOper == FDIERROR_ALLOC_FAIL ? Reason{ReasonCode::kOutOfMemory, "out of memory"} : Failure(glue, erf);
     return false;
   }
 
   const INT_PTR probe = GlueOpen(kCabinetToken, _O_RDONLY | _O_BINARY, 0);
   if (probe == kNoHandle) {
-    why = "out of memory";
+    why = {ReasonCode::kOutOfMemory, "out of memory"};
     return false;
   }
   FDICABINETINFO info{};
   const BOOL isCabinet = FDIIsCabinet(fdi.Get(), probe, &info);
   GlueClose(probe);
   if (!isCabinet) {
-    why = glue.readFailed ? FailureText(glue, erf) : "not a cabinet";
+    why = glue.readFailed ? Failure(glue, erf) : Reason{ReasonCode::kNotACabinet, "not a cabinet"};
     return false;
   }
   if (IsPartOfSet(cabinet, why)) return false;
@@ -352,7 +362,7 @@ bool DecodeCabinet(const platform::ReadOnlyFile& cabinet, const std::string& pat
   if (glue.output != nullptr) AbandonOutput(*glue.output);
   // A refused close does not stop every version of the library.
   if (!copied || glue.notifyRefused || !glue.cutShort.empty()) {
-    why = FailureText(glue, erf);
+    why = Failure(glue, erf);
     return false;
   }
   return true;

@@ -15,6 +15,7 @@
 #include "cabinet/cabinet_notify.h"
 #include "cabinet/decoder_support.h"
 #include "cabinet/dos_date_time.h"
+#include "org/system_reason.h"
 #include "platform/system_error.h"
 
 namespace {
@@ -142,19 +143,24 @@ void GlueFree(void* p) { std::free(p); }
 void GlueCopy(void* src, void* dest, size_t bytes) { std::memcpy(dest, src, bytes); }
 
 // The library's error code in words, with what it said about it.
-std::string DecoderErrorText(const GlueSystem& glue, int code) {
+Reason DecoderError(const GlueSystem& glue, int code) {
   std::string text;
+  ReasonCode reason = ReasonCode::kNotACabinet;
   switch (code) {
     case MSPACK_ERR_SIGNATURE:
-      return "not a cabinet";
+      return {reason, "not a cabinet"};
     case MSPACK_ERR_OPEN:
     case MSPACK_ERR_READ:
     case MSPACK_ERR_SEEK:
-      if (glue.readErrno != 0) return "cannot read the cabinet: " + platform::SystemErrorText(glue.readErrno);
+      if (glue.readErrno != 0) {
+        return {ReasonOfError(glue.readErrno, ReasonCode::kCannotRead),
+                "cannot read the cabinet: " + platform::SystemErrorText(glue.readErrno)};
+      }
       // Every read that failed without a system error ran into the end.
       text = "not a cabinet, or a cabinet cut short";
       break;
     case MSPACK_ERR_NOMEMORY:
+      reason = ReasonCode::kOutOfMemory;
       text = "out of memory";
       break;
     case MSPACK_ERR_DATAFORMAT:
@@ -171,7 +177,7 @@ std::string DecoderErrorText(const GlueSystem& glue, int code) {
       break;
   }
   if (!glue.lastMessage.empty()) text += ": " + glue.lastMessage;
-  return text;
+  return {reason, text};
 }
 
 uint16_t DosDate(const mscabd_file& f) {
@@ -213,11 +219,11 @@ class ActiveGlue {
 }  // namespace
 
 bool DecodeCabinet(const platform::ReadOnlyFile& cabinet, const std::string& path, CabinetContext& context,
-                   std::string& why) {
+                   Reason& why) {
   int selfTest = MSPACK_ERR_OK;
   MSPACK_SYS_SELFTEST(selfTest);
   if (selfTest != MSPACK_ERR_OK) {
-    why = "the cabinet library does not match this program";
+    why = {ReasonCode::kNotACabinet, "the cabinet library does not match this program"};
     return false;
   }
 
@@ -231,18 +237,18 @@ bool DecodeCabinet(const platform::ReadOnlyFile& cabinet, const std::string& pat
 
   Decompressor d(&glue.base);
   if (d.m_pDecoder == nullptr) {
-    why = "out of memory";
+    why = {ReasonCode::kOutOfMemory, "out of memory"};
     return false;
   }
   d.m_pCabinet = d.m_pDecoder->open(d.m_pDecoder, path.c_str());
   if (d.m_pCabinet == nullptr) {
-    why = DecoderErrorText(glue, d.m_pDecoder->last_error(d.m_pDecoder));
+    why = DecoderError(glue, d.m_pDecoder->last_error(d.m_pDecoder));
     return false;
   }
   const mscabd_cabinet& cab = *d.m_pCabinet;
   if ((cab.flags & (MSCAB_HDR_PREVCAB | MSCAB_HDR_NEXTCAB)) != 0) {
-    why = CabinetSetRefusal((cab.flags & MSCAB_HDR_PREVCAB) != 0 ? cab.prevname : nullptr,
-                            (cab.flags & MSCAB_HDR_NEXTCAB) != 0 ? cab.nextname : nullptr);
+    why = {ReasonCode::kCabinetSet, CabinetSetRefusal((cab.flags & MSCAB_HDR_PREVCAB) != 0 ? cab.prevname : nullptr,
+                                                      (cab.flags & MSCAB_HDR_NEXTCAB) != 0 ? cab.nextname : nullptr)};
     return false;
   }
 
@@ -262,8 +268,12 @@ bool DecodeCabinet(const platform::ReadOnlyFile& cabinet, const std::string& pat
     const int rc = d.m_pDecoder->extract(d.m_pDecoder, file, kOutputToken);
     glue.pendingOutput = -1;
     if (rc != MSPACK_ERR_OK) {
-      why = glue.writeFailed ? context.m_notifyFailure
-                             : "cannot extract \"" + CabinetTargetName(hf) + "\": " + DecoderErrorText(glue, rc);
+      if (glue.writeFailed) {
+        why = context.m_notifyFailure;
+      } else {
+        why = DecoderError(glue, rc);
+        why.text = "cannot extract \"" + CabinetTargetName(hf) + "\": " + why.text;
+      }
       AbandonCabinetTarget(hf);
       return false;
     }

@@ -10,6 +10,7 @@
 
 #include "cabinet/cabinet_extraction.h"
 #include "core/conversion_options.h"
+#include "core/reason.h"
 #include "platform/file_system.h"
 #include "platform/read_only_file.h"
 
@@ -20,16 +21,16 @@ class CCabinet {
   // Opens the cabinet at `path` for reading and holds it with the advisory
   // lock of a pulse record file (platform::Sharing::kExclusive) until
   // `cabinet` is closed, so that another run on the same cabinet is refused
-  // meanwhile. False, with the reason in `*why` when given, for a cabinet
+  // meanwhile. False, with the reason in `why`, for a cabinet
   // that cannot be opened or that another run holds.
-  static bool Hold(platform::ReadOnlyFile& cabinet, const std::string& path, std::string* why);
+  static bool Hold(platform::ReadOnlyFile& cabinet, const std::string& path, Reason& why);
 
   // Writes every file of the cabinet at `path` into the cabinet's folder
   // (`path` up to and including its last folder separator; the current folder when there
   // is none) or, when `options` names one, into the output folder, each under its stored name, with its stored date and time and
   // its read-only attribute. No folder is created. True when `path` is a
   // cabinet and all its files are in place. False otherwise, with the reason
-  // in `*why` when given; files put in place before the failure stay, and
+  // in `why`; files put in place before the failure stay, and
   // the one being written is removed. Shows nothing. Extractions keep no
   // state between them or beside one another. The cabinet is held (Hold)
   // while it is read.
@@ -58,12 +59,12 @@ class CCabinet {
   // cabinet's folder, a target reached through a symbolic link (also with
   // `options.force`), a non-regular existing target, and a target that is
   // the cabinet itself each fail the extraction and are left untouched.
-  bool Extract(const std::string& path, std::string* why = nullptr);
-  bool Extract(const std::string& path, const ConversionOptions& options, std::string* why = nullptr);
+  bool Extract(const std::string& path, Reason& why);
+  bool Extract(const std::string& path, const ConversionOptions& options, Reason& why);
   // The same on a cabinet the caller holds (Hold), which it keeps holding
   // after the extraction; `extraction` tells which files were put in place.
   bool Extract(const platform::ReadOnlyFile& cabinet, const std::string& path, const ConversionOptions& options,
-               CabinetExtraction& extraction, std::string* why);
+               CabinetExtraction& extraction, Reason& why);
 };
 
 #endif  // TESSIVAL_CABINET_CABINET_H_

@@ -89,22 +89,25 @@ std::string OneFileForTwoNames(CabinetContext& context, const std::string& earli
 
 intptr_t CopyFile(CabinetContext& context, const CabinetNotification& n) {
   if (n.psz1 == nullptr) {
-    context.m_notifyFailure = "a stored file has no name";
+    context.m_notifyFailure = {ReasonCode::kStoredNameRefused, "a stored file has no name"};
     return kNotifyRefused;
   }
   // Read before '\' is looked for: in a double-byte code page the byte of
   // '\' may end a character.
   std::string name;
   std::string relative;
-  if (!context.m_names.Decode(n.psz1, n.attribs, name, context.m_notifyFailure) ||
-      !TargetNameFor(name, relative, context.m_notifyFailure)) {
+  context.m_notifyFailure.code = ReasonCode::kStoredNameRefused;
+  if (!context.m_names.Decode(n.psz1, n.attribs, name, context.m_notifyFailure.text) ||
+      !TargetNameFor(name, relative, context.m_notifyFailure.text)) {
     return kNotifyRefused;
   }
   const std::string path = JoinedPath(context.m_destFolder, relative);
   for (const std::string& reserved : context.m_reservedNames) {
     if (platform::NameKeyOf(path) == platform::NameKeyOf(reserved)) {
-      context.m_notifyFailure = "the stored file " + relative + " would take the name of " + reserved +
-                                ", which this run's report takes at its end; it was not extracted";
+      context.m_notifyFailure = {ReasonCode::kNamesMeet, "the stored file " + relative + " would take the name of " +
+                                                             reserved +
+                                                             ", which this run's report takes at its end; it was "
+                                                             "not extracted"};
       return kNotifyRefused;
     }
   }
@@ -122,16 +125,16 @@ intptr_t CopyFile(CabinetContext& context, const CabinetNotification& n) {
       target->relative = std::move(relative);
       return reinterpret_cast<intptr_t>(target.release());
     case ExtractionTarget::OpenResult::kFailed:
-      context.m_notifyFailure = "cannot create " + path + ": " + reason;
+      context.m_notifyFailure = {ReasonCode::kCannotCreate, "cannot create " + path + ": " + reason};
       break;
     case ExtractionTarget::OpenResult::kIsLink:
-      context.m_notifyFailure = LinkRefusal(path);
+      context.m_notifyFailure = {ReasonCode::kSymbolicLink, LinkRefusal(path)};
       break;
     case ExtractionTarget::OpenResult::kIsProtected:
-      context.m_notifyFailure = ProtectedRefusal(path);
+      context.m_notifyFailure = {ReasonCode::kIsInput, ProtectedRefusal(path)};
       break;
     case ExtractionTarget::OpenResult::kNotRegular:
-      context.m_notifyFailure = NotRegularRefusal(path);
+      context.m_notifyFailure = {ReasonCode::kNotRegularFile, NotRegularRefusal(path)};
       break;
   }
   return kNotifyRefused;
@@ -155,9 +158,9 @@ intptr_t CloseFileInfo(CabinetContext& context, const CabinetNotification& n) {
   const bool written = !target->writtenAs.empty();
   // A temporary that cannot be removed (its folder turned read-only, say)
   // is named after what failed.
-  const auto Refused = [&context, &file](const std::string& failure) {
+  const auto Refused = [&context, &file](ReasonCode code, const std::string& failure) {
     const std::string& left = file.LeftBehindText();
-    context.m_notifyFailure = left.empty() ? failure : failure + "; " + left;
+    context.m_notifyFailure = {code, left.empty() ? failure : failure + "; " + left};
     return kNotifyNothing;
   };
   ExtractedFile extracted;
@@ -175,27 +178,30 @@ intptr_t CloseFileInfo(CabinetContext& context, const CabinetNotification& n) {
       break;
     case ExtractionTarget::CommitResult::kDiffers:
       if (written) {
-        return Refused(OneFileForTwoNames(context, target->writtenAs, target->relative));
+        return Refused(ReasonCode::kNamesMeet, OneFileForTwoNames(context, target->writtenAs, target->relative));
       }
-      return Refused(path + (file.ExistingIsReadOnly() ? " is read-only and" : "") +
-                     " holds other bytes than the stored file of that name; it was left untouched (" +
-                     (file.ExistingIsReadOnly() ? kHowToGoOnReadOnly : kHowToGoOn) + ")");
+      return Refused(ReasonCode::kDiffers,
+                     path + (file.ExistingIsReadOnly() ? " is read-only and" : "") +
+                         " holds other bytes than the stored file of that name; it was left untouched (" +
+                         (file.ExistingIsReadOnly() ? kHowToGoOnReadOnly : kHowToGoOn) + ")");
     case ExtractionTarget::CommitResult::kIsLink:
-      return Refused(LinkRefusal(path));
+      return Refused(ReasonCode::kSymbolicLink, LinkRefusal(path));
     case ExtractionTarget::CommitResult::kIsProtected:
-      return Refused(ProtectedRefusal(path));
+      return Refused(ReasonCode::kIsInput, ProtectedRefusal(path));
     case ExtractionTarget::CommitResult::kNotRegular:
-      return Refused(NotRegularRefusal(path));
+      return Refused(ReasonCode::kNotRegularFile, NotRegularRefusal(path));
     case ExtractionTarget::CommitResult::kWrittenThisRun:
-      return Refused(path + " was written by this run already, for another input, and holds other bytes than the "
-                            "stored file of that name; it was left as it is");
+      return Refused(ReasonCode::kWrittenThisRun,
+                     path +
+                         " was written by this run already, for another input, and holds other bytes than the "
+                         "stored file of that name; it was left as it is");
     case ExtractionTarget::CommitResult::kCannotCompare:
-      return Refused("cannot compare " + path + " with the stored file of that name: " + platform::LastErrorText() +
-                     "; it was left untouched");
+      return Refused(ReasonCode::kCannotRead, "cannot compare " + path + " with the stored file of that name: " +
+                                                  platform::LastErrorText() + "; it was left untouched");
     case ExtractionTarget::CommitResult::kFailed:
       // The system may have dropped written bytes, or the name could not
       // be given: the file cannot pass for extracted.
-      return Refused("cannot put " + path + " in place: " + platform::LastErrorText());
+      return Refused(ReasonCode::kWriteFailed, "cannot put " + path + " in place: " + platform::LastErrorText());
   }
   extracted.name = std::move(target->relative);
   extracted.identity = file.PlacedIdentity();
@@ -221,7 +227,8 @@ intptr_t CabinetNotify(CabinetContext& context, int type, CabinetNotification& n
 bool WriteCabinetTarget(CabinetContext& context, intptr_t hf, const void* bytes, size_t length) {
   ExtractionTarget& file = TargetOf(hf)->file;
   if (file.Write(bytes, length)) return true;
-  context.m_notifyFailure = "cannot write " + file.Path() + ": " + platform::LastErrorText();
+  context.m_notifyFailure = {ReasonCode::kWriteFailed,
+                             "cannot write " + file.Path() + ": " + platform::LastErrorText()};
   return false;
 }
 

@@ -14,6 +14,7 @@
 
 #include "cabinet/cabinet_extraction.h"
 #include "cabinet/name_encoding.h"
+#include "core/reason.h"
 #include "platform/file_system.h"
 
 // Notification codes, numbered as the system cabinet library numbers them.
@@ -44,7 +45,7 @@ struct CabinetContext {
   // are told; never null during an extraction.
   CabinetExtraction* m_pExtraction = nullptr;
   // Why the last notification or target write refused.
-  std::string m_notifyFailure;
+  Reason m_notifyFailure;
 };
 
 // The fields of a notification that the extraction reads.

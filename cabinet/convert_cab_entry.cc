@@ -110,7 +110,7 @@ std::string WithoutItsPulseRecordFile(const CabinetExtraction& extraction, const
 // own.
 void TellLeftoverTemporaries(IConversionReporter& reporter, const std::vector<platform::LeftoverTemporary>& leftovers) {
   for (const platform::LeftoverTemporary& leftover : leftovers) {
-    reporter.Warning(leftover.path, platform::LeftoverTemporaryText(leftover));
+    reporter.Warning(leftover.path, ReasonCode::kLeftByEarlierRun, platform::LeftoverTemporaryText(leftover));
   }
 }
 
@@ -120,20 +120,23 @@ void TellEarlierRun(IConversionReporter& reporter, const std::vector<CExtraction
   for (const CExtractionNote::Finding& found : findings) {
     switch (found.what) {
       case What::kRemoved:
-        reporter.Warning(found.path, "removed a file left by an extraction that did not finish");
+        reporter.Warning(found.path, ReasonCode::kLeftByEarlierRun,
+                         "removed a file left by an extraction that did not finish");
         break;
       case What::kNotRemoved:
-        reporter.Warning(found.path,
+        reporter.Warning(found.path, ReasonCode::kLeftByEarlierRun,
                          "cannot remove this file, left by an extraction that did not finish: " + found.reason);
         break;
       case What::kNoteInUse:
-        reporter.Warning(found.path, "left alone: another run on a cabinet of this name holds this note");
+        reporter.Warning(found.path, ReasonCode::kLeftByEarlierRun,
+                         "left alone: another run on a cabinet of this name holds this note");
         break;
       case What::kNoteNotOurs:
-        reporter.Warning(found.path, "left as it is: not a note of this user's runs");
+        reporter.Warning(found.path, ReasonCode::kLeftByEarlierRun, "left as it is: not a note of this user's runs");
         break;
       case What::kNoteUnreadable:
-        reporter.Warning(found.path, "cannot read this note: " + found.reason + "; left as it is");
+        reporter.Warning(found.path, ReasonCode::kLeftByEarlierRun,
+                         "cannot read this note: " + found.reason + "; left as it is");
         break;
     }
   }
@@ -145,7 +148,7 @@ void NoteMade(IConversionReporter& reporter, CExtractionNote& note, const std::s
               const std::string& name) {
   std::string why;
   if (!note.Note(name, why)) {
-    reporter.Warning(note.Path(),
+    reporter.Warning(note.Path(), ReasonCode::kCannotRemove,
                      "cannot write this note: " + why + "; should the run not finish, " + folder + name + " stays");
   }
 }
@@ -166,13 +169,14 @@ void RemoveMadeToConvert(IConversionReporter& reporter, CabinetExtraction& extra
     std::string why;
     if (removed) {
       if (!note.Forget(std::string(NameInTheFolder(file.name)), why)) {
-        reporter.Warning(note.Path(), "cannot remove this note: " + why);
+        reporter.Warning(note.Path(), ReasonCode::kCannotRemove, "cannot remove this note: " + why);
       }
     } else if (note.Notes(std::string(NameInTheFolder(file.name)))) {
       noteLeft = true;
-      reporter.Warning(path, "cannot remove: " + reason + "; a later run on a cabinet of this name removes it");
+      reporter.Warning(path, ReasonCode::kCannotRemove,
+                       "cannot remove: " + reason + "; a later run on a cabinet of this name removes it");
     } else {
-      reporter.Warning(path, "cannot remove: " + reason);
+      reporter.Warning(path, ReasonCode::kCannotRemove, "cannot remove: " + reason);
     }
   }
   if (noteLeft) note.LetGo();
@@ -197,9 +201,9 @@ EntryOutcome ConvertCabEntry(std::string& entry, IConversionReporter& reporter, 
   extraction.progress = [&reporter, &entry](uint64_t done, uint64_t total) {
     reporter.ExtractionProgress(entry, done, total);
   };
-  std::string why;
-  if (!CCabinet::Hold(cabinet, entry, &why)) {
-    reporter.ReportProblem(entry, "not extracted: " + why);
+  Reason failure;
+  if (!CCabinet::Hold(cabinet, entry, failure)) {
+    reporter.ReportProblem(entry, failure.code, "not extracted: " + failure.text);
     return EntryOutcome::kUnmarked;
   }
   // What a run on a cabinet of this name left unfinished here goes first:
@@ -215,17 +219,22 @@ EntryOutcome ConvertCabEntry(std::string& entry, IConversionReporter& reporter, 
   extraction.removed = [&reporter, &note](const ExtractedFile& file) {
     std::string why;
     if (!note.Forget(std::string(NameInTheFolder(file.name)), why)) {
-      reporter.Warning(note.Path(), "cannot write this note: " + why);
+      reporter.Warning(note.Path(), ReasonCode::kCannotRemove, "cannot write this note: " + why);
     }
   };
-  const bool extracted = CCabinet().Extract(cabinet, entry, options, extraction, &why);
+  const bool extracted = CCabinet().Extract(cabinet, entry, options, extraction, failure);
   TellLeftoverTemporaries(reporter, extraction.leftovers);
   TellLeftoverTemporaries(reporter, note.Leftovers());
   if (!extracted) {
-    reporter.ReportProblem(entry, "not extracted: " + why);
+    reporter.ReportProblem(entry, failure.code, "not extracted: " + failure.text);
     // Files put in place before the failure stay, but for those made only
     // to be converted, which they will not be.
+    std::vector<std::string> staying;
+    for (const ExtractedFile& file : extraction.files) {
+      if (!file.armed) staying.push_back(folder + file.name);
+    }
     RemoveMadeToConvert(reporter, extraction, note, folder);
+    if (!staying.empty()) reporter.CabinetExtracted(entry, std::string(), staying);
     return EntryOutcome::kUnmarked;
   }
   extraction.progress = nullptr;
@@ -242,12 +251,15 @@ EntryOutcome ConvertCabEntry(std::string& entry, IConversionReporter& reporter, 
   // noted.
   std::string others;
   size_t otherCount = 0;
+  std::vector<std::string> staying;
   for (ExtractedFile& file : extraction.files) {
     if (&file == pl1) continue;
+    staying.push_back(folder + file.name);
     if (file.armed) {
       file.armed.reset();
+      std::string why;
       if (!note.Forget(std::string(NameInTheFolder(file.name)), why)) {
-        reporter.Warning(note.Path(), "cannot write this note: " + why);
+        reporter.Warning(note.Path(), ReasonCode::kCannotRemove, "cannot write this note: " + why);
       }
     }
     if (++otherCount <= kMaxFilesNamed) others += (others.empty() ? "" : ", ") + file.name;
@@ -255,8 +267,8 @@ EntryOutcome ConvertCabEntry(std::string& entry, IConversionReporter& reporter, 
   if (otherCount > kMaxFilesNamed) others += " and " + std::to_string(otherCount - kMaxFilesNamed) + " more";
   // (A cabinet without the file is named with its files as it fails.)
   if (pl1 != nullptr && !others.empty()) {
-    reporter.Warning(entry, "its other files stay in " + (folder.empty() ? std::string("./") : folder) + ": " +
-                                others);
+    reporter.Warning(entry, ReasonCode::kFilesStay,
+                     "its other files stay in " + (folder.empty() ? std::string("./") : folder) + ": " + others);
   }
   const std::string cabinetPath = entry;
   entry = pl1Path;
@@ -268,6 +280,9 @@ EntryOutcome ConvertCabEntry(std::string& entry, IConversionReporter& reporter, 
     pl1Options.relative = false;
     pl1Options.outputFolder = folder;
   }
+  // No member without its pulse record file (told below, once its
+  // conversion has failed).
+  reporter.CabinetExtracted(cabinetPath, pl1 != nullptr ? readPath : std::string(), staying);
   EntryOutcome outcome;
   try {
     outcome = ConvertPl1FileAs(reporter, readPath, entry, pl1Options);
@@ -277,7 +292,8 @@ EntryOutcome ConvertCabEntry(std::string& entry, IConversionReporter& reporter, 
     throw;
   }
   if (pl1 == nullptr && !IsConverted(outcome) && !platform::PathExists(pl1Path)) {
-    reporter.ReportProblem(entry, WithoutItsPulseRecordFile(extraction, cabinetPath, pl1Name, folder));
+    reporter.ReportProblem(entry, ReasonCode::kMemberMissing,
+                           WithoutItsPulseRecordFile(extraction, cabinetPath, pl1Name, folder));
   }
   RemoveMadeToConvert(reporter, extraction, note, folder);
   return outcome;

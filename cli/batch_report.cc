@@ -16,7 +16,9 @@ using Json = nlohmann::ordered_json;
 // Names that say what the report is, and which shape of it.
 constexpr const char kFormat[] = "tessival report";
 // 2: a picture that was not written is a reason of its entry, and an H
-// file replaced before its L file failed is among the entry's outputs.
+// file replaced before its L file failed is among the entry's outputs;
+// reasons and warnings are objects of a code and a text, and a cabinet's
+// entry names its member and the extracted files that stay.
 constexpr int kFormatVersion = 2;
 constexpr const char kConverted[] = "converted";
 constexpr const char kNotConverted[] = "not_converted";
@@ -52,6 +54,20 @@ Json PathObject(const std::string& path) {
   return object;
 }
 
+// {"code": ..., "text": ...}
+Json ReasonObject(const Reason& reason) {
+  Json object = Json::object();
+  object["code"] = std::string(CodeName(reason.code));
+  object["text"] = reason.text;
+  return object;
+}
+
+Json ReasonArray(const std::vector<Reason>& reasons) {
+  Json array = Json::array();
+  for (const Reason& reason : reasons) array.push_back(ReasonObject(reason));
+  return array;
+}
+
 // The name of the input's kind; empty for a name of none.
 std::string ReportedKind(const std::string& input) {
   const InputKind* kind = KindOf(input);
@@ -60,7 +76,7 @@ std::string ReportedKind(const std::string& input) {
 
 }  // namespace
 
-void CBatchReport::NotAWaveformFile(const std::string& path, const std::string& reason) {
+void CBatchReport::NotAWaveformFile(const std::string& path, const ::Reason& reason) {
   const std::lock_guard<std::recursive_mutex> hold(m_lock);
   Entry entry;
   entry.input = path;
@@ -70,7 +86,7 @@ void CBatchReport::NotAWaveformFile(const std::string& path, const std::string& 
   m_entries.push_back(std::move(entry));
 }
 
-void CBatchReport::Dropped(const std::string& dropped, const std::string& kept, const std::string& reason) {
+void CBatchReport::Dropped(const std::string& dropped, const std::string& kept, const ::Reason& reason) {
   const std::lock_guard<std::recursive_mutex> hold(m_lock);
   Entry entry;
   entry.input = dropped;
@@ -114,18 +130,26 @@ void CBatchReport::Started(size_t index) {
   }
 }
 
-void CBatchReport::Reason(const std::string& text) {
+void CBatchReport::Reason(ReasonCode code, const std::string& text) {
   const std::lock_guard<std::recursive_mutex> hold(m_lock);
   if (Entry* entry = Current()) {
-    entry->reasons.push_back(text);
+    entry->reasons.push_back({code, text});
   } else {
     m_errors.push_back(text);
   }
 }
 
-void CBatchReport::Warning(const std::string& text) {
+void CBatchReport::Warning(ReasonCode code, const std::string& text) {
   const std::lock_guard<std::recursive_mutex> hold(m_lock);
-  if (Entry* entry = Current()) entry->warnings.push_back(text);
+  if (Entry* entry = Current()) entry->warnings.push_back({code, text});
+}
+
+void CBatchReport::Extracted(const std::string& member, const std::vector<std::string>& staying) {
+  const std::lock_guard<std::recursive_mutex> hold(m_lock);
+  if (Entry* entry = Current()) {
+    if (!member.empty()) entry->member = member;
+    entry->extracted = staying;
+  }
 }
 
 void CBatchReport::Output(const std::string& path, uint64_t bytes, uint64_t lines, uint64_t samples) {
@@ -146,7 +170,7 @@ void CBatchReport::Finished(size_t index, const std::string& row, EntryOutcome o
   m_current.reset();
 }
 
-void CBatchReport::Planned(size_t index, const EntryPlan& plan, const std::string& reason) {
+void CBatchReport::Planned(size_t index, const EntryPlan& plan, const ::Reason& reason) {
   const std::lock_guard<std::recursive_mutex> hold(m_lock);
   Started(index);
   if (Entry* entry = Current()) {
@@ -169,12 +193,12 @@ void CBatchReport::Planned(size_t index, const EntryPlan& plan, const std::strin
   m_current.reset();
 }
 
-void CBatchReport::FileError(const std::string& text, double seconds) {
+void CBatchReport::FileError(ReasonCode code, const std::string& text, double seconds) {
   const std::lock_guard<std::recursive_mutex> hold(m_lock);
   if (Entry* entry = Current()) {
     m_inProgress[m_currentIndex] = false;
     entry->outcome = kNotConverted;
-    entry->reasons.push_back(text);
+    entry->reasons.push_back({code, text});
     entry->seconds = seconds;
   } else {
     m_errors.push_back(text);
@@ -219,9 +243,14 @@ std::string CBatchReport::Json(int exitStatus, bool interrupted) const {
       entry["row"] = nullptr;
     }
     entry["kept_instead"] = e.keptInstead ? PathObject(*e.keptInstead) : ::Json(nullptr);
-    entry["reasons"] = e.reasons;
-    if (cut[at]) entry["reasons"].push_back(kInterrupted);
-    entry["warnings"] = e.warnings;
+    entry["reasons"] = ReasonArray(e.reasons);
+    if (cut[at]) entry["reasons"].push_back(ReasonObject({ReasonCode::kInterrupted, e.input + ": not converted: " + kInterrupted}));
+    entry["warnings"] = ReasonArray(e.warnings);
+    // A cabinet's: the file of it converted, and those that stay.
+    entry["member"] = e.member ? PathObject(*e.member) : ::Json(nullptr);
+    ::Json extracted = ::Json::array();
+    for (const std::string& path : e.extracted) extracted.push_back(PathObject(path));
+    entry["extracted"] = std::move(extracted);
     ::Json outputs = ::Json::array();
     uint64_t samples = 0;
     for (const OutputFile& o : e.outputs) {

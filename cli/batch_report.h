@@ -25,6 +25,7 @@
 
 #include "batch/batch_plan.h"
 #include "core/entry_outcome.h"
+#include "core/reason.h"
 
 class CBatchReport {
  public:
@@ -35,9 +36,9 @@ class CBatchReport {
     m_bDryRun = dryRun;
   }
   // A name set aside before the list was made, with why.
-  void NotAWaveformFile(const std::string& path, const std::string& reason);
+  void NotAWaveformFile(const std::string& path, const Reason& reason);
   // An entry dropped on import for `kept`. Told in list order.
-  void Dropped(const std::string& dropped, const std::string& kept, const std::string& reason);
+  void Dropped(const std::string& dropped, const std::string& kept, const Reason& reason);
   // The input list as imported (sorted, duplicates dropped): every entry is
   // "not visited" until it is started.
   void SetList(const std::vector<std::string>& entries);
@@ -45,16 +46,20 @@ class CBatchReport {
   // With more than one job: the entry is in progress, told only later.
   void Running(size_t index);
   void Started(size_t index);
-  // What was told of the entry in progress.
-  void Reason(const std::string& text);
-  void Warning(const std::string& text);
+  // What was told of the entry in progress. Each reason and warning is
+  // written as its code and its text.
+  void Reason(ReasonCode code, const std::string& text);
+  void Warning(ReasonCode code, const std::string& text);
   void Output(const std::string& path, uint64_t bytes, uint64_t lines, uint64_t samples);
+  // The entry in progress is a cabinet: `member` is the file of it that is
+  // converted (empty: none), `staying` the files it extracted that stay.
+  void Extracted(const std::string& member, const std::vector<std::string>& staying);
   void Finished(size_t index, const std::string& row, EntryOutcome outcome, double seconds);
   // What a dry run found the entry at `index` would come to; `reason`
   // with the path, as the run would tell it.
-  void Planned(size_t index, const EntryPlan& plan, const std::string& reason);
+  void Planned(size_t index, const EntryPlan& plan, const ::Reason& reason);
   // The entry in progress ended the batch with a file error: not converted.
-  void FileError(const std::string& text, double seconds);
+  void FileError(ReasonCode code, const std::string& text, double seconds);
   // Not tied to an entry (standard output that cannot be written).
   void Error(const std::string& text);
 
@@ -74,8 +79,10 @@ class CBatchReport {
     std::string outcome;
     std::optional<std::string> row;
     std::optional<std::string> keptInstead;
-    std::vector<std::string> reasons;
-    std::vector<std::string> warnings;
+    std::vector<::Reason> reasons;
+    std::vector<::Reason> warnings;
+    std::optional<std::string> member;
+    std::vector<std::string> extracted;
     std::vector<OutputFile> outputs;
     std::vector<std::string> wouldWrite;  // a dry run's
     double seconds = 0;

@@ -54,18 +54,24 @@ CCliFrontEnd::CCliFrontEnd(ITextOutput& out, ITextOutput& err, CliSettings setti
   if (m_settings.quiet) m_settings.showProgress = false;
 }
 
-void CCliFrontEnd::ShowSystemError(const std::string& path, const std::string& text) {
-  DiagnoseReason(path + ": " + text);
+void CCliFrontEnd::ShowSystemError(const std::string& path, ReasonCode code, const std::string& text) {
+  DiagnoseReason(code, path + ": " + text);
 }
 
-void CCliFrontEnd::ReportProblem(const std::string& path, const std::string& message) {
-  DiagnoseReason(path + ": " + message);
+void CCliFrontEnd::ReportProblem(const std::string& path, ReasonCode code, const std::string& message) {
+  DiagnoseReason(code, path + ": " + message);
 }
 
-void CCliFrontEnd::Warning(const std::string& path, const std::string& message) {
+void CCliFrontEnd::Warning(const std::string& path, ReasonCode code, const std::string& message) {
   const std::string text = path + ": warning: " + message;
-  if (m_report != nullptr) m_report->Warning(text);
+  if (m_report != nullptr) m_report->Warning(code, text);
   if (!m_settings.quiet) Diagnose(text);
+}
+
+void CCliFrontEnd::CabinetExtracted(const std::string& cabinet, const std::string& member,
+                                    const std::vector<std::string>& staying) {
+  (void)cabinet;  // the entry in progress
+  if (m_report != nullptr) m_report->Extracted(member, staying);
 }
 
 void CCliFrontEnd::OutputWritten(const std::string& path, uint64_t bytes, uint64_t lines, uint64_t samples) {
@@ -81,7 +87,7 @@ void CCliFrontEnd::EntryDropped(const std::string& dropped, const std::string& k
   const std::string reason = "skipped: " + kept + " has the same base name and is converted instead";
   Diagnose(dropped + ": " + reason);
   ++m_dropped;
-  if (m_report != nullptr) m_report->Dropped(dropped, kept, dropped + ": " + reason);
+  if (m_report != nullptr) m_report->Dropped(dropped, kept, {ReasonCode::kSameBaseName, dropped + ": " + reason});
 }
 
 void CCliFrontEnd::NotAWaveformFile(const std::string& path) {
@@ -92,13 +98,13 @@ void CCliFrontEnd::NotAWaveformFile(const std::string& path) {
   } else if (m_setAsideNamed.size() < kNamesSummed) {
     m_setAsideNamed.push_back(path);
   }
-  if (m_report != nullptr) m_report->NotAWaveformFile(path, text);
+  if (m_report != nullptr) m_report->NotAWaveformFile(path, {ReasonCode::kNotAWaveformFile, text});
 }
 
 void CCliFrontEnd::FolderSetAside(const std::string& path, const std::string& text) {
   ++m_foldersSetAside;
   if (!m_settings.quiet) Diagnose(path + ": " + text);
-  if (m_report != nullptr) m_report->NotAWaveformFile(path, path + ": " + text);
+  if (m_report != nullptr) m_report->NotAWaveformFile(path, {ReasonCode::kNotAWaveformFile, path + ": " + text});
 }
 
 void CCliFrontEnd::FolderNotRead(const std::string& folder, const std::string& reason) {
@@ -163,10 +169,10 @@ void CCliFrontEnd::EntryStarted(size_t index, size_t count, const std::string& e
 
 void CCliFrontEnd::EntryTimed(size_t, double seconds) { m_timedSeconds = seconds; }
 
-void CCliFrontEnd::EntryFileError(size_t, const std::string& text) {
+void CCliFrontEnd::EntryFileError(size_t, ReasonCode code, const std::string& text) {
   m_bFileError = true;
   m_bAllConverted = false;
-  FileError(text + " (the files not yet started were not converted)");
+  FileError(code, text + " (the files not yet started were not converted)");
 }
 
 void CCliFrontEnd::BatchProgress(size_t finished, size_t count, size_t running, uint64_t bytesRead) {
@@ -233,15 +239,15 @@ void CCliFrontEnd::StandardOutputFailed(int error) {
   if (m_report != nullptr) m_report->Error(text);
 }
 
-void CCliFrontEnd::FileError(const std::string& text) {
+void CCliFrontEnd::FileError(ReasonCode code, const std::string& text) {
   CountVisited(false);
   Diagnose(text);
-  if (m_report != nullptr) m_report->FileError(text, EntrySeconds());
+  if (m_report != nullptr) m_report->FileError(code, text, EntrySeconds());
 }
 
-void CCliFrontEnd::DiagnoseReason(const std::string& text) {
+void CCliFrontEnd::DiagnoseReason(ReasonCode code, const std::string& text) {
   Diagnose(text);
-  if (m_report != nullptr) m_report->Reason(text);
+  if (m_report != nullptr) m_report->Reason(code, text);
 }
 
 void CCliFrontEnd::Diagnose(const std::string& text) {

@@ -37,9 +37,11 @@ class CCliFrontEnd : public IFrontEnd {
   // null) is told of every entry.
   CCliFrontEnd(ITextOutput& out, ITextOutput& err, CliSettings settings, CBatchReport* report = nullptr);
 
-  void ShowSystemError(const std::string& path, const std::string& text) override;
-  void ReportProblem(const std::string& path, const std::string& message) override;
-  void Warning(const std::string& path, const std::string& message) override;
+  void ShowSystemError(const std::string& path, ReasonCode code, const std::string& text) override;
+  void ReportProblem(const std::string& path, ReasonCode code, const std::string& message) override;
+  void Warning(const std::string& path, ReasonCode code, const std::string& message) override;
+  void CabinetExtracted(const std::string& cabinet, const std::string& member,
+                        const std::vector<std::string>& staying) override;
   void OutputWritten(const std::string& path, uint64_t bytes, uint64_t lines, uint64_t samples) override;
   void EntryDropped(const std::string& dropped, const std::string& kept) override;
   void EntryStarted(size_t index, size_t count, const std::string& entry) override;
@@ -54,7 +56,7 @@ class CCliFrontEnd : public IFrontEnd {
     if (m_report != nullptr) m_report->Running(index);
   }
   void EntryTimed(size_t index, double seconds) override;
-  void EntryFileError(size_t index, const std::string& text) override;
+  void EntryFileError(size_t index, ReasonCode code, const std::string& text) override;
   void BatchProgress(size_t finished, size_t count, size_t running, uint64_t bytesRead) override;
   void LoneEntryProgress(size_t index, size_t count, const std::string& path, uint64_t done,
                          uint64_t total) override;
@@ -81,7 +83,7 @@ class CCliFrontEnd : public IFrontEnd {
   // the closing summary is told when asked for.
   void BatchEnded(size_t listSize);
   // The entry in progress ended the batch with the file error `text`.
-  void FileError(const std::string& text);
+  void FileError(ReasonCode code, const std::string& text);
 
   // An entry ended with a file error (EntryFileError).
   bool FileErrorSeen() const { return m_bFileError; }
@@ -103,7 +105,7 @@ class CCliFrontEnd : public IFrontEnd {
   // An entry was visited and is over (converted or not).
   void CountVisited(bool converted);
   // Diagnose, and keep `text` as a reason in the report.
-  void DiagnoseReason(const std::string& text);
+  void DiagnoseReason(ReasonCode code, const std::string& text);
   double EntrySeconds() const;
 
   ITextOutput& m_out;

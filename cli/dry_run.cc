@@ -27,7 +27,7 @@ std::string PlanLine(const std::string& entry, const EntryPlan& plan) {
     case EntryPlan::Action::kUpToDate:
       return entry + ": up to date";
     case EntryPlan::Action::kRefused:
-      return entry + ": " + plan.reason;
+      return entry + ": " + plan.reason.text;
     case EntryPlan::Action::kNoKind:
       break;
   }
@@ -42,7 +42,7 @@ DryRunResult PrintPlan(const std::vector<std::string>& entries, const std::vecto
     const bool refused = plan.action == EntryPlan::Action::kRefused || plan.action == EntryPlan::Action::kNoKind;
     if (refused) result.allWouldConvert = false;
     const std::string line = PlanLine(entries[i], plan);
-    if (report != nullptr) report->Planned(i, plan, line);
+    if (report != nullptr) report->Planned(i, plan, {plan.action == EntryPlan::Action::kNoKind ? ReasonCode::kNotAWaveformFile : plan.reason.code, line});
     if (!settings.printLines || result.outputFailed || (settings.quiet && !refused)) continue;
     // Byte for byte into a pipe or a file, as rows are.
     if (!out.Write((settings.linesToTerminal ? ShownText(line) : line) + "\n")) result.outputFailed = true;

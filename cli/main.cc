@@ -383,8 +383,9 @@ int main(int argc, char** argv) {
     if (IsOrgFileName(*reportPath)) {
       return CannotStart(*reportPath + ": cannot use as the report: it is an ORG file's name");
     }
-    const std::string meets = WhyNotTheReport(*reportPath, lists, paths, options, plotAfter);
-    if (!meets.empty()) return CannotStart(*reportPath + ": cannot use as the report: " + meets);
+    if (const std::optional<std::string> meets = WhyNotTheReport(*reportPath, lists, paths, options, plotAfter)) {
+      return CannotStart(*reportPath + ": cannot use as the report: " + *meets);
+    }
     // No file a cabinet holds may land there meanwhile.
     options.reservedNames.push_back(*reportPath);
     // Opened now, so that a report that cannot be made stops the batch
@@ -504,7 +505,7 @@ int main(int argc, char** argv) {
       const bool allDone = frontEnd.AllConverted() && !nothingToConvert && !someFolderUnread && !frontEnd.OutputFailed();
       status = frontEnd.FileErrorSeen() ? kExitFileError : allDone ? kExitAllConverted : kExitSomeNotConverted;
     } catch (const CBatchFileError& e) {
-      frontEnd.FileError(std::string(e.what()) + " (the remaining files were not converted)");
+      frontEnd.FileError(e.Code(), std::string(e.what()) + " (the remaining files were not converted)");
       status = kExitFileError;
     } catch (const std::bad_alloc&) {
       return cannotPrepare();

@@ -3,6 +3,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "cli/option_parser.h"
 #include "cli/plotter.h"
 #include "core/path_parts.h"
+#include "core/reason.h"
 #include "platform/file_system.h"
 #include "platform/interrupt_cleanup.h"
 #include "platform/system_error.h"
@@ -57,11 +59,12 @@ int UsageError(ITextOutput& err, const std::string& message) {
   return kExitUsage;
 }
 
-// Why each ORG file named in `orgPaths` is not drawn, or "": two that would
+// Why each ORG file named in `orgPaths` is not drawn, if it is not: two that would
 // write one picture (x/a.org and y/a.org into one folder; z and z.org) are
 // both refused, as conversions that would write one ORG file are, rather
 // than the second silently replacing the first's picture.
-std::vector<std::string> MeetingPictures(const std::vector<std::string>& orgPaths, const PlotSettings& settings) {
+std::vector<std::optional<Reason>> MeetingPictures(const std::vector<std::string>& orgPaths,
+                                                   const PlotSettings& settings) {
   std::map<platform::NameKey, std::vector<size_t>> writers;
   platform::NameKeys keys;
   std::vector<std::string> pictures;
@@ -69,7 +72,7 @@ std::vector<std::string> MeetingPictures(const std::vector<std::string>& orgPath
     pictures.push_back(PictureNameFor(orgPaths[i], settings));
     writers[keys.Of(pictures.back())].push_back(i);
   }
-  std::vector<std::string> refusals(orgPaths.size());
+  std::vector<std::optional<Reason>> refusals(orgPaths.size());
   for (const auto& [key, those] : writers) {
     if (those.size() < 2) continue;
     for (size_t i : those) {
@@ -77,8 +80,9 @@ std::vector<std::string> MeetingPictures(const std::vector<std::string>& orgPath
       for (size_t j : those) {
         if (j != i) others += (others.empty() ? "" : " and ") + orgPaths[j];
       }
-      refusals[i] = "not drawn: " + others + " would write the same picture " + pictures[i] + "; " +
-                    (those.size() == 2 ? "neither is" : "none of them is") + " drawn";
+      refusals[i] =
+          Reason{ReasonCode::kNamesMeet, "not drawn: " + others + " would write the same picture " + pictures[i] +
+                                             "; " + (those.size() == 2 ? "neither is" : "none of them is") + " drawn"};
     }
   }
   return refusals;
@@ -181,11 +185,11 @@ int RunPlotCommand(const std::vector<std::string>& args, ITextOutput& out, IText
     return kExitUsage;
   }
   CCliFrontEnd frontEnd(out, err, cli);
-  const std::vector<std::string> refusals = MeetingPictures(parsed.operands, settings);
+  const std::vector<std::optional<Reason>> refusals = MeetingPictures(parsed.operands, settings);
   bool all = true;
   for (size_t i = 0; i < parsed.operands.size(); ++i) {
-    if (!refusals[i].empty()) {
-      frontEnd.ReportProblem(parsed.operands[i], refusals[i]);
+    if (refusals[i]) {
+      frontEnd.ReportProblem(parsed.operands[i], refusals[i]->code, refusals[i]->text);
       all = false;
     } else if (!plotter.Plot(parsed.operands[i], settings, frontEnd)) {
       all = false;

@@ -4,8 +4,9 @@
 #include "cli/plot_command.h"
 #include "platform/file_system.h"
 
-std::string WhyNotTheReport(const std::string& report, const std::vector<std::string>& lists,
-                            const std::vector<std::string>& inputs, const ConversionOptions& options, bool pictures) {
+std::optional<std::string> WhyNotTheReport(const std::string& report, const std::vector<std::string>& lists,
+                                           const std::vector<std::string>& inputs, const ConversionOptions& options,
+                                           bool pictures) {
   platform::NameKeys keys;
   const platform::NameKey key = keys.Of(report);
   const auto is = [&key, &keys](const std::string& path) { return keys.Of(path) == key; };
@@ -23,5 +24,5 @@ std::string WhyNotTheReport(const std::string& report, const std::vector<std::st
       }
     }
   }
-  return {};
+  return std::nullopt;
 }

@@ -4,6 +4,7 @@
 #ifndef TESSIVAL_CLI_REPORT_NAME_H_
 #define TESSIVAL_CLI_REPORT_NAME_H_
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,9 @@
 // Why `report` cannot be the report of a run that reads the name lists
 // `lists` and converts `inputs` with `options` (drawing the pictures of its
 // ORG files when `pictures`): worded to follow "cannot use as the report: ";
-// empty when it can. Names are compared as the files they name.
-std::string WhyNotTheReport(const std::string& report, const std::vector<std::string>& lists,
-                            const std::vector<std::string>& inputs, const ConversionOptions& options, bool pictures);
+// nothing when it can. Names are compared as the files they name.
+std::optional<std::string> WhyNotTheReport(const std::string& report, const std::vector<std::string>& lists,
+                                           const std::vector<std::string>& inputs, const ConversionOptions& options,
+                                           bool pictures);
 
 #endif  // TESSIVAL_CLI_REPORT_NAME_H_

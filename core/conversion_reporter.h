@@ -7,19 +7,23 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "core/reason.h"
 
 class IConversionReporter {
  public:
   virtual ~IConversionReporter() = default;
 
   // The system error box: `text` is the system's message for the failed call
-  // on the input `path`.
-  virtual void ShowSystemError(const std::string& path, const std::string& text) = 0;
+  // on the input `path`, `code` its stable name. Every reason and warning
+  // below carries one too, set where the failure is found.
+  virtual void ShowSystemError(const std::string& path, ReasonCode code, const std::string& text) = 0;
 
   // Why an entry was left as it was, where the system error box says nothing
   // (an output that cannot be created, an input that must not be
   // overwritten, a branch that is not available). The dialog may ignore it.
-  virtual void ReportProblem(const std::string& path, const std::string& message) = 0;
+  virtual void ReportProblem(const std::string& path, ReasonCode code, const std::string& message) = 0;
 
   // Progress within the input `path`: `done` of `total` bytes. Called at
   // most once per view, so it may be cheap or ignored.
@@ -40,9 +44,22 @@ class IConversionReporter {
   // Something the user may want to know about the input `path` that changes
   // no result (a pulse record file cut inside a record, a file that gave no
   // ORG line). The dialog may ignore it.
-  virtual void Warning(const std::string& path, const std::string& message) {
+  virtual void Warning(const std::string& path, ReasonCode code, const std::string& message) {
     (void)path;
+    (void)code;
     (void)message;
+  }
+
+  // The cabinet `cabinet` was extracted, and its pulse record file `member`
+  // (a path; empty when it holds none) is converted in its place; `staying`
+  // are the paths of the other files it extracted, which stay in the folder.
+  // Told before the member's conversion; after an extraction that failed,
+  // with no member, when files put in place before the failure stay.
+  virtual void CabinetExtracted(const std::string& cabinet, const std::string& member,
+                                const std::vector<std::string>& staying) {
+    (void)cabinet;
+    (void)member;
+    (void)staying;
   }
 
   // The output `path` took its name, complete: `bytes` long, `lines` ORG

@@ -28,7 +28,7 @@ class IFrontEnd : public IConversionReporter {
   // it was, unmarked, and `message` says so, naming the kinds there are. A
   // front end that keeps such names out of the list is never told.
   virtual void EntryNotAWaveformFile(const std::string& entry, const std::string& message) {
-    ReportProblem(entry, message);
+    ReportProblem(entry, ReasonCode::kNotAWaveformFile, message);
   }
 
   // `ConvertAll` is about to convert the entry at `index` of `count`, whose
@@ -62,10 +62,12 @@ class IFrontEnd : public IConversionReporter {
   }
 
   // With more than one job: the entry at `index` ended with the file error
-  // `text` (an ORG file that cannot be written or closed), in place of its
-  // EntryFinished. No entry starts after it; those running finish.
-  virtual void EntryFileError(size_t index, const std::string& text) {
+  // `text` (an ORG file that cannot be written or closed: `code`
+  // write_failed; or memory that ran out), in place of its EntryFinished.
+  // No entry starts after it; those running finish.
+  virtual void EntryFileError(size_t index, ReasonCode code, const std::string& text) {
     (void)index;
+    (void)code;
     (void)text;
   }
 

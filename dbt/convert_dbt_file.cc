@@ -13,6 +13,7 @@
 #include "dbt/org_lines_behind.h"
 #include "org/org_output.h"
 #include "org/sample_text.h"
+#include "org/system_reason.h"
 #include "platform/interrupt_cleanup.h"
 #include "platform/system_error.h"
 #include "platform/text_file.h"
@@ -239,16 +240,23 @@ EntryOutcome ConvertDbtFile(IConversionReporter& reporter, DbtCarryOver& carry, 
     // The mark does not tell a missing file from an empty one; the front
     // end is told which.
     const bool empty = reader.HoldsFile() && reader.Size() == 0;
-    reporter.ReportProblem(path, "not converted: " + (empty ? std::string("the file is empty")
-                                                            : "cannot read: " + platform::LastErrorText()));
+    const Reason reason = empty ? Reason{ReasonCode::kEmptyFile, "the file is empty"}
+                                : Reason{ReasonOfError(platform::LastErrorCode(), ReasonCode::kCannotRead),
+                                         "cannot read: " + platform::LastErrorText()};
+    reporter.ReportProblem(path, reason.code, "not converted: " + reason.text);
     return EntryOutcome::kDbtCannotOpen;
   }
   if (!reader.MapView(0)) {
-    reporter.ReportProblem(path, "not converted: cannot view: " + platform::LastErrorText());
+    const Reason reason = LastErrorReason(ReasonCode::kCannotRead);
+    reporter.ReportProblem(path, reason.code, "not converted: cannot view: " + reason.text);
     return EntryOutcome::kDbtCannotView;
   }
   const std::unique_ptr<uint8_t[]> accumulation(new (std::nothrow) uint8_t[kAccumulationSize]);
-  if (!accumulation) return EntryOutcome::kDbtNoReadBuffer;
+  if (!accumulation) {
+    // The mark says it; the reason gives it its code.
+    reporter.ReportProblem(path, ReasonCode::kOutOfMemory, "not converted: out of memory");
+    return EntryOutcome::kDbtNoReadBuffer;
+  }
 
   const auto [hPath, lPath] = DbtOrgPaths(path, options);
   // Until both are committed below, the lines go to temporaries; every way
@@ -260,16 +268,18 @@ EntryOutcome ConvertDbtFile(IConversionReporter& reporter, DbtCarryOver& carry, 
     // Scanning and formatting keep this thread busy: the two files are
     // written by threads of their own meanwhile, at once.
     file->SetWritingBehind(true);
-    const std::string refusal = OpenOrgOutput(*file, *orgPath, reader.Identity(), options, reporter);
-    if (!refusal.empty()) {
-      reporter.ReportProblem(path, refusal);
+    if (const std::optional<Reason> refusal = OpenOrgOutput(*file, *orgPath, reader.Identity(), options, reporter)) {
+      reporter.ReportProblem(path, refusal->code, refusal->text);
       return EntryOutcome::kUnmarked;
     }
   }
 
   // One payload buffer serves the whole conversion.
   const std::unique_ptr<uint8_t[]> payload(new (std::nothrow) uint8_t[kPayloadBufferSize]);
-  if (!payload) return EntryOutcome::kDbtNoPayloadBuffer;
+  if (!payload) {
+    reporter.ReportProblem(path, ReasonCode::kOutOfMemory, "not converted: out of memory");
+    return EntryOutcome::kDbtNoPayloadBuffer;
+  }
 
   // A file that fails part way puts back the samples it was handed, as one
   // that fails before its first frame leaves them.
@@ -277,6 +287,7 @@ EntryOutcome ConvertDbtFile(IConversionReporter& reporter, DbtCarryOver& carry, 
   std::vector<uint32_t> lCarried;
   bool carriedKept = false;
   std::string failure;
+  ReasonCode failureCode = ReasonCode::kCannotRead;
   EntryOutcome outcome;
   try {
     hCarried = carry.m_hSamples;
@@ -324,15 +335,17 @@ EntryOutcome ConvertDbtFile(IConversionReporter& reporter, DbtCarryOver& carry, 
       reporter.OutputWritten(hPath, hFile.BytesWritten(), lines, sink.HSamples());
       reporter.OutputWritten(lPath, lFile.BytesWritten(), lines, sink.LSamples());
       if (lines == 0) {
-        reporter.Warning(path, "no ORG line: the file holds no header frame; " + hPath + " and " + lPath +
-                                   " are empty");
+        reporter.Warning(path, ReasonCode::kNoOrgLine,
+                         "no ORG line: the file holds no header frame; " + hPath + " and " + lPath + " are empty");
       }
       return EntryOutcome::kConverted;
     }
     failure = "cannot view: " + platform::SystemErrorText(reader.FailureCode());
+    failureCode = ReasonOfError(reader.FailureCode(), ReasonCode::kCannotRead);
     outcome = EntryOutcome::kDbtCannotView;
   } catch (const std::bad_alloc&) {
     failure = "out of memory: the samples since the last header frame do not fit";
+    failureCode = ReasonCode::kOutOfMemory;
     outcome = EntryOutcome::kDbtNoPayloadBuffer;
   }
   hFile.Abandon();
@@ -341,6 +354,7 @@ EntryOutcome ConvertDbtFile(IConversionReporter& reporter, DbtCarryOver& carry, 
     carry.m_hSamples = std::move(hCarried);
     carry.m_lSamples = std::move(lCarried);
   }
-  reporter.ReportProblem(path, "not converted: " + failure + "; " + hPath + " and " + lPath + " were not changed");
+  reporter.ReportProblem(path, failureCode,
+                         "not converted: " + failure + "; " + hPath + " and " + lPath + " were not changed");
   return outcome;
 }

@@ -29,9 +29,11 @@ constexpr size_t kMaxFieldCharacters = (kLabelCharacters + 1) + kLabelCharacters
 constexpr size_t kMaxRowCharacters = 3 * kMaxFieldCharacters + 2 * 3;
 
 struct Warnings : IConversionReporter {
-  void ShowSystemError(const std::string&, const std::string&) override { abort(); }
-  void ReportProblem(const std::string&, const std::string&) override { abort(); }
-  void Warning(const std::string& path, const std::string& message) override { said.push_back(path + ": " + message); }
+  void ShowSystemError(const std::string&, ReasonCode, const std::string&) override { abort(); }
+  void ReportProblem(const std::string&, ReasonCode, const std::string&) override { abort(); }
+  void Warning(const std::string& path, ReasonCode, const std::string& message) override {
+    said.push_back(path + ": " + message);
+  }
   std::vector<std::string> said;
 };
 

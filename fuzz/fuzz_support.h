@@ -24,8 +24,8 @@ namespace fuzz {
 
 class QuietFrontEnd : public IFrontEnd {
  public:
-  void ShowSystemError(const std::string&, const std::string&) override {}
-  void ReportProblem(const std::string&, const std::string&) override {}
+  void ShowSystemError(const std::string&, ReasonCode, const std::string&) override {}
+  void ReportProblem(const std::string&, ReasonCode, const std::string&) override {}
 };
 
 // The names in `folder`, "." and ".." left out, sorted.

@@ -4,6 +4,7 @@
 
 #include "core/entry_text.h"
 #include "org/org_output.h"
+#include "org/system_reason.h"
 #include "pl1/convert_pl1_in_ranges.h"
 #include "pl1/large_file_mapping.h"
 #include "pl1/pulse_record.h"
@@ -25,9 +26,12 @@ constexpr int kPrefetchRecords = 16;
 // half-written ORG file must not pass for a conversion.
 EntryOutcome Unreadable(IConversionReporter& reporter, const std::string& path, const std::string& orgPath,
                         platform::CStdioFile& output, int32_t record) {
+  // What the system error box was told (a file cut short, most often).
+  const ReasonCode code = ReasonOfError(platform::LastErrorCode(), ReasonCode::kCannotRead);
   output.Abandon();
-  reporter.ReportProblem(path, "not converted: record " + std::to_string(record) + " cannot be read; " + orgPath +
-                                   " was not changed");
+  reporter.ReportProblem(
+      path, code,
+      "not converted: record " + std::to_string(record) + " cannot be read; " + orgPath + " was not changed");
   return EntryOutcome::kUnmarked;
 }
 
@@ -36,8 +40,9 @@ EntryOutcome Unreadable(IConversionReporter& reporter, const std::string& path, 
 EntryOutcome OutOfMemory(IConversionReporter& reporter, const std::string& path, const std::string& orgPath,
                          platform::CStdioFile& output, int32_t record) {
   output.Abandon();
-  reporter.ReportProblem(path, "not converted: out of memory: the samples before record " + std::to_string(record) +
-                                   " do not fit; " + orgPath + " was not changed");
+  reporter.ReportProblem(path, ReasonCode::kOutOfMemory,
+                         "not converted: out of memory: the samples before record " + std::to_string(record) +
+                             " do not fit; " + orgPath + " was not changed");
   return EntryOutcome::kUnmarked;
 }
 
@@ -46,8 +51,9 @@ EntryOutcome Finished(IConversionReporter& reporter, const std::string& path, co
   output.Close();
   reporter.OutputWritten(orgPath, output.BytesWritten(), lines, samplesWritten);
   if (lines == 0) {
-    reporter.Warning(path, "no ORG line: the file holds no sentence of " + std::to_string(kMinSentenceTokens) +
-                               " fields or more; " + orgPath + " is empty");
+    reporter.Warning(path, ReasonCode::kNoOrgLine,
+                     "no ORG line: the file holds no sentence of " + std::to_string(kMinSentenceTokens) +
+                         " fields or more; " + orgPath + " is empty");
   }
   return EntryOutcome::kConverted;
 }
@@ -73,8 +79,9 @@ EntryOutcome ConvertPl1FileAs(IConversionReporter& reporter, const std::string& 
 
   using Mapping = CLargeFileMapping<CESPulse>;
   if (input.FileSize() % Mapping::kRecordSize != 0) {
-    reporter.Warning(path, "its size (" + std::to_string(input.FileSize()) + " bytes) is not a whole number of " +
-                               std::to_string(Mapping::kRecordSize) + "-byte records: its last record is cut short");
+    reporter.Warning(path, ReasonCode::kRecordCutShort,
+                     "its size (" + std::to_string(input.FileSize()) + " bytes) is not a whole number of " +
+                         std::to_string(Mapping::kRecordSize) + "-byte records: its last record is cut short");
   }
 
   const std::string orgPath = Pl1OrgPath(entryPath, options);
@@ -93,9 +100,8 @@ EntryOutcome ConvertPl1FileAs(IConversionReporter& reporter, const std::string& 
   // Threads scanning at once make lines faster than this thread can copy
   // them into the page cache: a thread of the file's own writes them.
   output.SetWritingBehind(threads != 1);
-  const std::string refusal = OpenOrgOutput(output, orgPath, input.Identity(), options, reporter);
-  if (!refusal.empty()) {
-    reporter.ReportProblem(path, refusal);
+  if (const std::optional<Reason> refusal = OpenOrgOutput(output, orgPath, input.Identity(), options, reporter)) {
+    reporter.ReportProblem(path, refusal->code, refusal->text);
     return EntryOutcome::kUnmarked;
   }
 

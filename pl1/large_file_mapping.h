@@ -118,8 +118,9 @@ bool CLargeFileMapping<TRecord>::Open(const std::string& path) {
   // The count is a signed 32-bit number: a larger file would be counted
   // wrongly, so it is refused.
   if (m_nSize / kRecordSize > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
-    m_reporter.ReportProblem(m_path, "too many records to count: more than 2147483647 (" +
-                                         std::to_string(kRecordSize) + " bytes each)");
+    m_reporter.ReportProblem(
+        m_path, ReasonCode::kTooManyRecords,
+        "too many records to count: more than 2147483647 (" + std::to_string(kRecordSize) + " bytes each)");
     Close();
     return false;
   }

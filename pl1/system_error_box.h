@@ -6,10 +6,11 @@
 #include <string>
 
 #include "core/conversion_reporter.h"
-#include "platform/system_error.h"
+#include "org/system_reason.h"
 
 inline void ShowLastError(IConversionReporter& reporter, const std::string& path) {
-  reporter.ShowSystemError(path, platform::LastErrorText());
+  const Reason reason = LastErrorReason(ReasonCode::kCannotRead);
+  reporter.ShowSystemError(path, reason.code, reason.text);
 }
 
 #endif  // TESSIVAL_PL1_SYSTEM_ERROR_BOX_H_

@@ -41,4 +41,11 @@ int FileShrankErrorCode() { return CodeOf(Own::kFileShrank); }
 int FileInUseErrorCode() { return CodeOf(Own::kFileInUse); }
 int NotRegularFileErrorCode() { return CodeOf(Own::kNotRegularFile); }
 
+ErrorKind KindOfError(int code) {
+  if (code == CodeOf(Own::kFileShrank)) return ErrorKind::kShrank;
+  if (code == CodeOf(Own::kFileInUse)) return ErrorKind::kInUse;
+  if (code == CodeOf(Own::kNotRegularFile)) return ErrorKind::kNotRegular;
+  return os_error::KindOf(code);
+}
+
 }  // namespace platform

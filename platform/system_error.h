@@ -30,6 +30,20 @@ int FileShrankErrorCode();
 int FileInUseErrorCode();
 int NotRegularFileErrorCode();
 
+// What kind of failure a code is, for the layers above that give a failure
+// a stable name of its own: the codes differ between systems, the kinds
+// not.
+enum class ErrorKind {
+  kOther,
+  kNotFound,    // no such file or folder
+  kDenied,      // no permission, or a read-only file system
+  kInUse,       // locked by another program or run
+  kShrank,      // FileShrankErrorCode()
+  kNotRegular,  // a folder, pipe, device or socket where a file was wanted
+  kNoMemory,
+};
+ErrorKind KindOfError(int code);
+
 }  // namespace platform
 
 #endif  // TESSIVAL_PLATFORM_SYSTEM_ERROR_H_

@@ -23,6 +23,26 @@ int OwnCodeBase() { return kOwnCodeBase; }
 
 std::string MessageOf(int code) { return std::generic_category().message(code); }
 
+ErrorKind KindOf(int code) {
+  switch (code) {
+    case ENOENT:
+    case ENOTDIR:
+      return ErrorKind::kNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return ErrorKind::kDenied;
+    case EWOULDBLOCK:
+      return ErrorKind::kInUse;
+    case EISDIR:
+      return ErrorKind::kNotRegular;
+    case ENOMEM:
+      return ErrorKind::kNoMemory;
+    default:
+      return ErrorKind::kOther;
+  }
+}
+
 }  // namespace os_error
 
 }  // namespace platform

@@ -9,6 +9,10 @@
 
 #include <string>
 
+namespace platform {
+enum class ErrorKind;  // platform/system_error.h
+}  // namespace platform
+
 namespace platform::os_error {
 
 // Where the product's own codes start on this system: each is this plus its
@@ -19,6 +23,10 @@ int OwnCodeBase();
 // The system's message for its `code`, in the user's language where the
 // system has one, without a trailing line end.
 std::string MessageOf(int code);
+
+// The kind of the system's `code` (platform/system_error.h); kOther for
+// one of no kind named there.
+ErrorKind KindOf(int code);
 
 }  // namespace platform::os_error
 

@@ -39,6 +39,27 @@ std::string MessageOf(int code) {
   return result;
 }
 
+ErrorKind KindOf(int code) {
+  switch (static_cast<DWORD>(code)) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return ErrorKind::kNotFound;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+      return ErrorKind::kDenied;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return ErrorKind::kInUse;
+    case ERROR_DIRECTORY:
+      return ErrorKind::kNotRegular;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return ErrorKind::kNoMemory;
+    default:
+      return ErrorKind::kOther;
+  }
+}
+
 }  // namespace os_error
 
 }  // namespace platform

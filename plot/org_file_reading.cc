@@ -55,7 +55,7 @@ bool ReadOrgFile(const platform::ReadOnlyFile& file, const std::string& path, Pi
   uint64_t malformed = 0;
   auto warn = [&](uint64_t line, const std::string& reason) {
     if (++malformed <= kMalformedLinesNamed) {
-      reporter.Warning(path, "line " + std::to_string(line) + ": " + reason + "; skipped");
+      reporter.Warning(path, ReasonCode::kLineSkipped, "line " + std::to_string(line) + ": " + reason + "; skipped");
     }
   };
   // The drawn lines, in order; then the rest, in ranges.
@@ -101,7 +101,8 @@ bool ReadOrgFile(const platform::ReadOnlyFile& file, const std::string& path, Pi
     lineNumber += check.lines;
   }
   if (malformed > kMalformedLinesNamed) {
-    reporter.Warning(path, std::to_string(malformed - kMalformedLinesNamed) + " more malformed lines skipped");
+    reporter.Warning(path, ReasonCode::kLineSkipped,
+                     std::to_string(malformed - kMalformedLinesNamed) + " more malformed lines skipped");
   }
   return true;
 }

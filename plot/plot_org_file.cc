@@ -23,14 +23,14 @@ bool WritePicture(const std::string& picturePath, const std::string& bytes, cons
   const std::string refusal = platform::OpenRefusalText(opened);
   ReportLeftoverTemporaries(reporter, file.Leftovers());
   if (opened != platform::CStdioFile::OpenResult::kOpened) {
-    reporter.ReportProblem(picturePath, "cannot write the picture: " + refusal);
+    reporter.ReportProblem(picturePath, ReasonCode::kPictureNotWritten, "cannot write the picture: " + refusal);
     return false;
   }
   try {
     file.WriteString(bytes);
     file.Close();
   } catch (const platform::CFileException& e) {
-    reporter.ReportProblem(e.Path(), e.Operation() + ": " + e.Reason());
+    reporter.ReportProblem(e.Path(), ReasonCode::kPictureNotWritten, e.Operation() + ": " + e.Reason());
     return false;
   }
   return true;
@@ -50,7 +50,7 @@ bool OrgPlotter::Plot(const std::string& orgPath, const PlotSettings& settings, 
   std::string failure;
   try {
     if (!file.Open(orgPath, platform::Sharing::kShared)) {
-      reporter.ReportProblem(orgPath, "cannot read: " + platform::LastErrorText());
+      reporter.ReportProblem(orgPath, ReasonCode::kPictureNotWritten, "cannot read: " + platform::LastErrorText());
       return false;
     }
     // The strips are drawn on a thread of their own while the lines after
@@ -75,7 +75,7 @@ bool OrgPlotter::Plot(const std::string& orgPath, const PlotSettings& settings, 
       // The reason first: waiting for the drawing may set the last error.
       const std::string reason = platform::LastErrorText();
       drawer.Drop();
-      reporter.ReportProblem(orgPath, "cannot read: " + reason);
+      reporter.ReportProblem(orgPath, ReasonCode::kPictureNotWritten, "cannot read: " + reason);
       return false;
     }
     // Lines there, and none of them an ORG line: not an ORG file (a pulse
@@ -85,19 +85,21 @@ bool OrgPlotter::Plot(const std::string& orgPath, const PlotSettings& settings, 
     const PictureContent& content = reader.Content();
     if (content.strips.empty() && content.leftOut == 0 && content.skipped > 0) {
       drawer.Drop();
-      reporter.ReportProblem(orgPath, "no picture: not an ORG file (none of its " + std::to_string(content.skipped) +
-                                          " lines is an ORG line)");
+      reporter.ReportProblem(
+          orgPath, ReasonCode::kPictureNotWritten,
+          "no picture: not an ORG file (none of its " + std::to_string(content.skipped) + " lines is an ORG line)");
       return false;
     }
     bool drawn = false;
     onDrawer([&] { drawn = drawing->Finish(reader.Content(), bytes, failure); });
     drawer.Wait();
     if (!drawn) {
-      reporter.ReportProblem(PictureNameFor(orgPath, settings), "cannot draw the picture: " + failure);
+      reporter.ReportProblem(PictureNameFor(orgPath, settings), ReasonCode::kPictureNotWritten,
+                             "cannot draw the picture: " + failure);
       return false;
     }
   } catch (const std::bad_alloc&) {
-    reporter.ReportProblem(orgPath, "cannot draw the picture: out of memory");
+    reporter.ReportProblem(orgPath, ReasonCode::kPictureNotWritten, "cannot draw the picture: out of memory");
     return false;
   }
   return WritePicture(PictureNameFor(orgPath, settings), bytes, file.Identity(), settings, reporter);

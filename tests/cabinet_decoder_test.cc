@@ -13,9 +13,9 @@ namespace {
 TEST(CabinetDecoder, FileCutShortIsRemovedAndNamed) {
   test::TempDir dir;
   test::WriteFile(dir / "c.cab", test::ReadFile(std::string(TESSIVAL_FIXTURES) + "/cab_file_cut_short.cab"));
-  std::string why;
-  EXPECT_FALSE(CCabinet().Extract(dir / "c.cab", &why));
-  EXPECT_NE(why.find("cannot extract \"b.pl1\""), std::string::npos) << why;
+  Reason why;
+  EXPECT_FALSE(CCabinet().Extract(dir / "c.cab", why));
+  EXPECT_NE(why.text.find("cannot extract \"b.pl1\""), std::string::npos) << why.text;
   EXPECT_EQ(test::ReadFile(dir / "a.txt"), "first\r\n");
   EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.txt", "c.cab"}));
 }
@@ -30,13 +30,13 @@ TEST(CabinetDecoder, CabinetFilePast2GiB) {
   contents.files = {{"a.txt", "a"}};
   test::MakeSparseFile(dir / "c.cab", kPast2GiB);
   test::WriteAt(dir / "c.cab", 0, test::BuildStoredCabinet(contents));
-  std::string why;
+  Reason why;
   if (test::kOnWindows) {
-    EXPECT_FALSE(CCabinet().Extract(dir / "c.cab", &why));
-    EXPECT_EQ(why, "the cabinet is larger than 2 GiB, more than the system cabinet library can read");
+    EXPECT_FALSE(CCabinet().Extract(dir / "c.cab", why));
+    EXPECT_EQ(why.text, "the cabinet is larger than 2 GiB, more than the system cabinet library can read");
     EXPECT_EQ(test::NamesIn(dir.Path()), std::vector<std::string>{"c.cab"});
   } else {
-    EXPECT_TRUE(CCabinet().Extract(dir / "c.cab", &why)) << why;
+    EXPECT_TRUE(CCabinet().Extract(dir / "c.cab", why)) << why.text;
     EXPECT_EQ(test::ReadFile(dir / "a.txt"), "a");
   }
 }

@@ -100,8 +100,8 @@ TEST(CabinetExtract, MatchesCabextractOnGcabCabinets) {
     const std::string ours = dir / "ours";
     test::MakeFolder(ours);
     test::WriteFile(ours + "/a.cab", cabBytes);
-    std::string why;
-    ASSERT_TRUE(CCabinet().Extract(ours + "/a.cab", &why)) << why;
+    Reason why;
+    ASSERT_TRUE(CCabinet().Extract(ours + "/a.cab", why)) << why.text;
     EXPECT_EQ(FilesIn(ours, names), inputs);
     EXPECT_EQ(test::ModifiedTime(ours + "/readme.txt"), kReadmeTime);
     EXPECT_EQ(test::ReadFile(ours + "/a.cab"), cabBytes);
@@ -154,12 +154,12 @@ TEST_P(CabinetExtractCase, WritesOrRefuses) {
     GTEST_SKIP() << "Windows has no named pipes";
   }
   const std::string cabBytes = test::ReadFile(cabPath);
-  std::string why;
+  Reason why;
   ConversionOptions options;
   options.force = c.force;
-  EXPECT_EQ(CCabinet().Extract(cabPath, options, &why), c.ok) << why;
+  EXPECT_EQ(CCabinet().Extract(cabPath, options, why), c.ok) << why.text;
   if (!c.ok) {
-    EXPECT_NE(why.find(c.whyHas), std::string::npos) << why;
+    EXPECT_NE(why.text.find(c.whyHas), std::string::npos) << why.text;
   }
   EXPECT_EQ(test::ReadFile(cabPath), cabBytes);
   EXPECT_EQ(test::TemporariesIn(dir / "in"), std::vector<std::string>{});
@@ -366,10 +366,10 @@ TEST(CabinetExtract, AbsoluteStoredNameIsNotWritten) {
   test::TempDir dir;
   const std::string target = dir / "victim.txt";
   test::WriteFile(dir / "a.cab", BuildStoredCabinet(Holding({{target, "evil"}})));
-  std::string why;
-  EXPECT_FALSE(CCabinet().Extract(dir / "a.cab", &why));
+  Reason why;
+  EXPECT_FALSE(CCabinet().Extract(dir / "a.cab", why));
   // A Windows absolute name starts with its drive letter.
-  EXPECT_NE(why.find(test::kOnWindows ? "starts with a drive letter" : "absolute"), std::string::npos) << why;
+  EXPECT_NE(why.text.find(test::kOnWindows ? "starts with a drive letter" : "absolute"), std::string::npos) << why.text;
   EXPECT_FALSE(test::FileExists(target));
 }
 
@@ -382,14 +382,14 @@ TEST(CabinetExtract, NamesThatWindowsCannotHold) {
     SCOPED_TRACE(name);
     test::TempDir dir;
     test::WriteFile(dir / "a.cab", BuildStoredCabinet(Holding({{name, "x"}})));
-    std::string why;
-    const bool extracted = CCabinet().Extract(dir / "a.cab", &why);
+    Reason why;
+    const bool extracted = CCabinet().Extract(dir / "a.cab", why);
     if (test::kOnWindows) {
       EXPECT_FALSE(extracted);
-      EXPECT_NE(why.find("cannot create " + dir / name + ": "), std::string::npos) << why;
+      EXPECT_NE(why.text.find("cannot create " + dir / name + ": "), std::string::npos) << why.text;
       EXPECT_EQ(test::NamesIn(dir.Path()), std::vector<std::string>{"a.cab"});
     } else {
-      EXPECT_TRUE(extracted) << why;
+      EXPECT_TRUE(extracted) << why.text;
       EXPECT_EQ(test::ReadFile(dir / name), "x");
     }
   }
@@ -403,9 +403,9 @@ TEST(CabinetExtract, FailsForMissingOrUnreadableCabinet) {
     std::string whyHas;
   } cases[] = {{dir / "missing.cab", test::SystemText(test::Cause::kNoSuchFile)}, {dir / "folder.cab", test::SystemText(test::Cause::kIsAFolder)}};
   for (const Case& c : cases) {
-    std::string why;
-    EXPECT_FALSE(CCabinet().Extract(c.path, &why));
-    EXPECT_NE(why.find(c.whyHas), std::string::npos) << why;
+    Reason why;
+    EXPECT_FALSE(CCabinet().Extract(c.path, why));
+    EXPECT_NE(why.text.find(c.whyHas), std::string::npos) << why.text;
   }
 }
 
@@ -419,8 +419,8 @@ TEST(CabinetExtract, RefusedWriteFailsTheExtraction) {
   test::WriteFile(dir / "a.cab", BuildStoredCabinet(Holding({{"a.pl1", PulseRecords(400)}})));
   const std::string why = test::InChildProcess([&] {
     if (!test::LimitFileSize(kFileSizeLimit)) return std::string("no limit");
-    std::string reason;
-    return CCabinet().Extract(dir / "a.cab", &reason) ? std::string("extracted") : reason;
+    Reason reason;
+    return CCabinet().Extract(dir / "a.cab", reason) ? std::string("extracted") : reason.text;
   });
   EXPECT_NE(why.find(dir / "a.pl1"), std::string::npos) << why;
   EXPECT_NE(why.find(std::strerror(EFBIG)), std::string::npos) << why;
@@ -438,8 +438,8 @@ TEST(CabinetExtract, WritesUnderATemporaryNameAndRenames) {
   const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   ASSERT_GE(watch, 0);
   ASSERT_GE(::inotify_add_watch(watch, dir.Path().c_str(), IN_CREATE | IN_MOVED_FROM | IN_MOVED_TO), 0);
-  std::string why;
-  ASSERT_TRUE(CCabinet().Extract(dir / "a.cab", &why)) << why;
+  Reason why;
+  ASSERT_TRUE(CCabinet().Extract(dir / "a.cab", why)) << why.text;
   std::vector<std::string> events;
   alignas(struct inotify_event) char buffer[4096];
   const ssize_t got = ::read(watch, buffer, sizeof buffer);
@@ -467,12 +467,12 @@ TEST(CabinetExtract, CabinetHeldByAnotherRunIsRefused) {
   test::WriteFile(dir / "a.cab", BuildStoredCabinet(Holding({{"a.pl1", "records"}})));
   platform::ReadOnlyFile held;
   ASSERT_TRUE(held.Open(dir / "a.cab", platform::Sharing::kExclusive));
-  std::string why;
-  EXPECT_FALSE(CCabinet().Extract(dir / "a.cab", &why));
-  EXPECT_EQ(why, "the cabinet is in use by another run (it is locked); try again once that run has finished");
+  Reason why;
+  EXPECT_FALSE(CCabinet().Extract(dir / "a.cab", why));
+  EXPECT_EQ(why.text, "the cabinet is in use by another run (it is locked); try again once that run has finished");
   EXPECT_EQ(test::NamesIn(dir.Path()), std::vector<std::string>{"a.cab"});
   held.Close();
-  EXPECT_TRUE(CCabinet().Extract(dir / "a.cab", &why)) << why;
+  EXPECT_TRUE(CCabinet().Extract(dir / "a.cab", why)) << why.text;
 }
 
 // The extraction tells how it left each file, and a created file the caller
@@ -488,13 +488,13 @@ TEST(CabinetExtract, TellsEachFileAndKeepsTheAskedOneArmed) {
   const std::string told = test::InChildProcess([&] {
     if (!platform::InstallInterruptCleanup()) return std::string("no handlers");
     platform::ReadOnlyFile cabinet;
-    std::string why;
-    if (!CCabinet::Hold(cabinet, dir / "a.cab", &why)) return why;
+    Reason why;
+    if (!CCabinet::Hold(cabinet, dir / "a.cab", why)) return why.text;
     CabinetExtraction extraction;
     extraction.keepArmed = [](const std::string& name) { return name.find(".pl1") != std::string::npos; };
     ConversionOptions force;
     force.force = true;
-    if (!CCabinet().Extract(cabinet, dir / "a.cab", force, extraction, &why)) return why;
+    if (!CCabinet().Extract(cabinet, dir / "a.cab", force, extraction, why)) return why.text;
     std::string text;
     for (const ExtractedFile& f : extraction.files) {
       const char* how = f.how == ExtractedFile::How::kCreated     ? "created"
@@ -518,9 +518,10 @@ TEST(CabinetExtract, PathWithoutFolderWritesIntoTheCurrentFolder) {
   char previous[4096];
   ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
   ASSERT_EQ(::chdir(dir.Path().c_str()), 0);
-  const bool ok = CCabinet().Extract("a.cab");
+  Reason why;
+  const bool ok = CCabinet().Extract("a.cab", why);
   ASSERT_EQ(::chdir(previous), 0);
-  EXPECT_TRUE(ok);
+  EXPECT_TRUE(ok) << why.text;
   EXPECT_EQ(test::ReadFile(dir / "a.pl1"), "records");
 }
 
@@ -541,8 +542,8 @@ TEST(CabinetExtract, KeepsTheReadOnlyAttributeOnly) {
   for (const Case& c : cases) {
     test::TempDir dir;
     test::WriteFile(dir / "a.cab", BuildStoredCabinet(Holding({{"x.txt", "x", c.attribs}})));
-    std::string why;
-    ASSERT_TRUE(CCabinet().Extract(dir / "a.cab", &why)) << why;
+    Reason why;
+    ASSERT_TRUE(CCabinet().Extract(dir / "a.cab", why)) << why.text;
     EXPECT_EQ(ModeOf(dir / "x.txt"), c.mode) << std::hex << c.attribs;
   }
 }
@@ -575,8 +576,8 @@ TEST(CabinetExtract, SetsLastWriteTimeFromLocalDateAndTime) {
     test::TempDir dir;
     test::WriteFile(dir / "a.cab", BuildStoredCabinet(Holding({{"x.txt", "x", 0x20, c.date, c.time}})));
     const time_t before = std::time(nullptr);
-    std::string why;
-    EXPECT_TRUE(CCabinet().Extract(dir / "a.cab", &why)) << why;
+    Reason why;
+    EXPECT_TRUE(CCabinet().Extract(dir / "a.cab", why)) << why.text;
     struct stat st {};
     EXPECT_EQ(::lstat((dir / "x.txt").c_str(), &st), 0);
     if (c.mtime != 0) {

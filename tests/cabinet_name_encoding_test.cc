@@ -187,11 +187,11 @@ TEST(CabinetNameEncoding, ExtractsUnderTheDecodedNames) {
     test::WriteFile(dir / "c.cab", test::BuildStoredCabinet(contents));
     ConversionOptions options;
     options.nameEncoding = c.encoding;
-    std::string why;
-    EXPECT_EQ(CCabinet().Extract(dir / "c.cab", options, &why), c.ok) << why;
+    Reason why;
+    EXPECT_EQ(CCabinet().Extract(dir / "c.cab", options, why), c.ok) << why.text;
     EXPECT_EQ(test::NamesIn(dir.Path()), c.namesAfter);
     if (!c.reasonHas.empty()) {
-      EXPECT_NE(why.find(c.reasonHas), std::string::npos) << why;
+      EXPECT_NE(why.text.find(c.reasonHas), std::string::npos) << why.text;
     }
   }
 }
@@ -207,8 +207,8 @@ TEST(CabinetNameEncoding, BytesKeepTheStoredName) {
   test::WriteFile(dir / "c.cab", test::BuildStoredCabinet(contents));
   ConversionOptions options;
   options.nameEncoding = "bytes";
-  std::string why;
-  EXPECT_TRUE(CCabinet().Extract(dir / "c.cab", options, &why)) << why;
+  Reason why;
+  EXPECT_TRUE(CCabinet().Extract(dir / "c.cab", options, why)) << why.text;
   EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"c.cab", kLineGbk + ".pl1"}));
 }
 

@@ -250,8 +250,7 @@ TEST(CliDryRunReport, WritesOnlyThePlansReport) {
     const nlohmann::json& refused = report["entries"][2];
     EXPECT_EQ(refused["outcome"], "not_converted");
     EXPECT_FALSE(refused.contains("would_write"));
-    EXPECT_EQ(refused["reasons"],
-              nlohmann::json::array({"r.pl1: not converted: the ORG file r.org is read-only; it was left untouched"}));
+    EXPECT_EQ(refused["reasons"], nlohmann::json::parse(R"([{"code": "read_only_target", "text": "r.pl1: not converted: the ORG file r.org is read-only; it was left untouched"}])"));
     EXPECT_EQ(report["totals"]["would_convert"], 2);
     EXPECT_EQ(report["totals"]["not_converted"], 1);
     EXPECT_EQ(report["totals"]["converted"], 0);

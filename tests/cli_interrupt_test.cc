@@ -219,7 +219,8 @@ TEST(CliInterrupt, SignalWritesTheReportSoFar) {
       EXPECT_EQ(entry["input"]["path"], name);
       EXPECT_EQ(entry["outcome"], outcome);
       const bool cut = outcome == "not_converted";
-      EXPECT_EQ(entry["reasons"], cut ? Json::array({"interrupted"}) : Json::array());
+      const Json interrupted = {{"code", "interrupted"}, {"text", name + ": not converted: interrupted"}};
+      EXPECT_EQ(entry["reasons"], cut ? Json::array({interrupted}) : Json::array());
       EXPECT_EQ(entry["outputs"].size(), outcome == "converted" ? 1u : 0u);
       // Only what finished has its ORG file.
       EXPECT_EQ(test::FileExists(dir / (name.substr(0, name.size() - 4) + ".org")), outcome == "converted");

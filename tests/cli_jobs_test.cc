@@ -305,7 +305,8 @@ TEST(CliJobs, FileErrorStopsNewEntriesAndReportsEachAsItIs) {
         EXPECT_EQ(entry["outcome"], "converted");
       } else if (static_cast<int>(i) == kBefore) {
         EXPECT_EQ(entry["outcome"], "not_converted");
-        EXPECT_EQ(entry["reasons"][0], r.err.substr(10, r.err.size() - 11));
+        EXPECT_EQ(entry["reasons"][0]["text"], r.err.substr(10, r.err.size() - 11));
+        EXPECT_EQ(entry["reasons"][0]["code"], "write_failed");
         continue;
       }
       if (entry["outcome"] == "converted") {

@@ -33,6 +33,13 @@ const std::string kJoin = test::kJoin;
 const std::string kTry = std::string("Try '") + test::kCommandName + " --help' for more information.\n";
 std::string Org() { return test::kTwoSentenceOrgLine1 + test::kTwoSentenceOrgLine2; }
 
+// Reasons or warnings as the report writes them: [{"code": ..., "text": ...}].
+Json Coded(const std::vector<std::pair<std::string, std::string>>& reasons) {
+  Json array = Json::array();
+  for (const auto& [code, text] : reasons) array.push_back({{"code", code}, {"text", text}});
+  return array;
+}
+
 std::string TwoSentences() { return test::Pl1TwoSentenceFile(); }
 
 std::string Cabinet(const std::vector<test::CabEntry>& files) {
@@ -430,18 +437,18 @@ TEST(CliReport, TellsEveryEntryInTheDocumentedShape) {
     std::string outcome;
     Json row;
     Json keptInstead;
-    std::vector<std::string> reasons;
+    std::vector<std::pair<std::string, std::string>> reasons;  // code, text
     std::vector<std::string> outputs;
     uint64_t samples;  // of each output
   };
   const Json null;
   const Expected expected[] = {
-      {"notes.txt", null, "not_a_waveform_file", null, null, {notWaveform}, {}, 0},
-      {"a.cab", "cab", "dropped", null, "a.pl1", {dropped}, {}, 0},
+      {"notes.txt", null, "not_a_waveform_file", null, null, {{"not_a_waveform_file", notWaveform}}, {}, 0},
+      {"a.cab", "cab", "dropped", null, "a.pl1", {{"same_base_name", dropped}}, {}, 0},
       {"a.pl1", "pl1", "converted", kMark + "a.pl1", null, {}, {"a.org"}, 4},
       {badName, "pl1", "converted", kMark + badName, null, {}, {"b\xff.org"}, 2},
-      {"c.dbt", "dbt", "not_converted", "转换失败_getFileAtrribute：c.dbt", null, {empty}, {}, 0},
-      {"d.pl1", "pl1", "not_converted", null, null, {fileError}, {}, 0},
+      {"c.dbt", "dbt", "not_converted", "转换失败_getFileAtrribute：c.dbt", null, {{"empty_file", empty}}, {}, 0},
+      {"d.pl1", "pl1", "not_converted", null, null, {{"write_failed", fileError}}, {}, 0},
       {"e.pl1", "pl1", "not_visited", null, null, {}, {}, 0},
   };
   const Json& entries = report["entries"];
@@ -473,8 +480,10 @@ TEST(CliReport, TellsEveryEntryInTheDocumentedShape) {
     }
     const Json keptInstead = e.keptInstead.is_null() ? null : Json{{"path", e.keptInstead}};
     EXPECT_EQ(entry["kept_instead"], keptInstead);
-    EXPECT_EQ(entry["reasons"], Json(e.reasons));
+    EXPECT_EQ(entry["reasons"], Coded(e.reasons));
     EXPECT_EQ(entry["warnings"], Json::array());
+    EXPECT_TRUE(entry["member"].is_null());
+    EXPECT_EQ(entry["extracted"], Json::array());
     ASSERT_EQ(entry["outputs"].size(), e.outputs.size());
     for (size_t k = 0; k < e.outputs.size(); ++k) {
       const Json& output = entry["outputs"][k];
@@ -580,7 +589,12 @@ TEST(CliReport, ToStandardOutputInsteadOfTheRows) {
   ASSERT_EQ(report["entries"].size(), 2u);
   const Json& cab = report["entries"][0];
   EXPECT_EQ(cab["row"], kMark + "c.pl1");
-  EXPECT_EQ(cab["warnings"], Json::array({"c.cab: warning: its other files stay in ./: readme.txt"}));
+  EXPECT_EQ(cab["input"]["path"], "c.cab");
+  EXPECT_EQ(cab["warnings"], Coded({{"files_stay", "c.cab: warning: its other files stay in ./: readme.txt"}}));
+  // The cabinet is the entry's input; the member converted and the file
+  // that stays are named apart from the warning's text.
+  EXPECT_EQ(cab["member"], Json({{"path", "c.pl1"}}));
+  EXPECT_EQ(cab["extracted"], Json::array({{{"path", "readme.txt"}}}));
   const Json& dbt = report["entries"][1];
   ASSERT_EQ(dbt["outputs"].size(), 2u);
   uint64_t samples = 0;
@@ -692,7 +706,7 @@ TEST(CliReport, SecondDbtRenameFailingListsTheReplacedFirst) {
     ExpectShape(report, "", DocumentedShape());
     const Json& entry = report["entries"][0];
     EXPECT_EQ(entry["outcome"], "not_converted");
-    EXPECT_EQ(entry["reasons"], Json::array({fileError + c.notStarted}));
+    EXPECT_EQ(entry["reasons"], Coded({{"write_failed", fileError + c.notStarted}}));
     EXPECT_EQ(entry["outputs"], Json::array({h}));
     EXPECT_EQ(report["totals"]["outputs"], 1);
     EXPECT_EQ(report["totals"]["bytes"], h["bytes"]);

@@ -298,7 +298,7 @@ TEST(CliPlot, AFailedPictureIsAReasonOfItsEntryInTheReport) {
   const nlohmann::json& a = report["entries"][0];
   EXPECT_EQ(a["outcome"], "converted");
   EXPECT_EQ(a["row"], kMark + "a.pl1");
-  EXPECT_EQ(a["reasons"], nlohmann::json::array({reason}));
+  EXPECT_EQ(a["reasons"], nlohmann::json::array({{{"code", "picture_not_written"}, {"text", reason}}}));
   ASSERT_EQ(a["outputs"].size(), 1u);
   EXPECT_EQ(a["outputs"][0]["path"], "a.org");
   EXPECT_EQ(report["entries"][1]["reasons"], nlohmann::json::array());

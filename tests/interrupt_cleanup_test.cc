@@ -171,7 +171,8 @@ TEST(InterruptCleanup, InterruptWhileATemporaryIsMadeRemovesIt) {
       // before the interrupt is taken: either way no temporary is left.
       {"extracted_file", "a.pl1",
        [](const std::string& folder) {
-         CCabinet().Extract(folder + "/a.cab");
+         Reason why;
+         CCabinet().Extract(folder + "/a.cab", why);
          for (;;) ::pause();
        }},
   };

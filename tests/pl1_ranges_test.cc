@@ -73,7 +73,7 @@ class Recorder : public test::RecordingFrontEnd {
     m_lines = lines;
     m_samples = samples;
   }
-  void Warning(const std::string& path, const std::string& message) override {
+  void Warning(const std::string& path, ReasonCode, const std::string& message) override {
     warnings.push_back(path + ": " + message);
   }
   uint64_t m_lines = 0;

@@ -46,11 +46,11 @@ std::string SpikeSamples(size_t count, size_t spike) {
 }
 
 struct RecordingReporter : IConversionReporter {
-  void ShowSystemError(const std::string& path, const std::string& text) override { problems.push_back(path + ": " + text); }
-  void ReportProblem(const std::string& path, const std::string& message) override {
+  void ShowSystemError(const std::string& path, ReasonCode, const std::string& text) override { problems.push_back(path + ": " + text); }
+  void ReportProblem(const std::string& path, ReasonCode, const std::string& message) override {
     problems.push_back(path + ": " + message);
   }
-  void Warning(const std::string& path, const std::string& message) override { warnings.push_back(path + ": " + message); }
+  void Warning(const std::string& path, ReasonCode, const std::string& message) override { warnings.push_back(path + ": " + message); }
   std::vector<std::string> problems;
   std::vector<std::string> warnings;
 };

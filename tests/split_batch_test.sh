@@ -117,6 +117,14 @@ diff <(jq "$untimed" "$work/single.json") <(jq "$untimed" "$work/combined.json")
 (($(jq .totals.not_converted "$work/single.json") > 0)) || fail "everything was converted"
 (($(jq .totals.dropped "$work/single.json") == 2)) || fail "the duplicates were not dropped"
 [[ $(jq .version "$work/combined.json") == 2 ]] || fail "the combined report is not of version 2"
+# The codes and a cabinet's member and extracted files come through as the
+# tasks wrote them.
+[[ $(jq -r '.entries[] | select(.input.path == "./q/empty.pl1") | .warnings[0].code' "$work/combined.json") == \
+  no_org_line ]] || fail "the empty pulse record file's warning has not its code"
+[[ $(jq -c '.entries[] | select(.input.path == "./p/dup.cab") | .reasons | map(.code)' "$work/combined.json") == \
+  '["same_base_name"]' ]] || fail "the dropped cabinet's reason has not its code"
+[[ $(jq -c '.entries[] | select(.input.path == "./c/survey_c.cab") | [.reasons[].code, .member]' \
+  "$work/combined.json") == '["differs",null]' ]] || fail "the refused cabinet is not told by its code"
 # A report of another shape is not joined with the others.
 jq '.version = 1' "$work/single.json" >"$work/old.json"
 status=0
@@ -159,4 +167,13 @@ others_status=0
   fail "a task with nothing to convert beside one that converted all gives a status other than 0"
 [[ $("$source/tools/combine_reports.sh" "$work/others/notes.json" | jq .exit_status) == 1 ]] ||
   fail "the task with nothing to convert alone gives a status other than 1"
+# Nor one of version 2 whose reasons are texts alone, as they were before
+# they had codes.
+jq '.entries[].reasons |= map(.text)' "$work/single.json" >"$work/uncoded.json"
+status=0
+"$source/tools/combine_reports.sh" "$work"/tasks/*.json "$work/uncoded.json" >/dev/null 2>"$work/uncoded.err" ||
+  status=$?
+((status == 2)) || fail "a report without codes was combined (status $status)"
+[[ $(cat "$work/uncoded.err") == "combine_reports.sh: $work/uncoded.json: a report of version 2 whose reasons have no codes" ]] ||
+  fail "a report without codes was refused with: $(cat "$work/uncoded.err")"
 echo "split into $nonempty tasks run by ${runner/slurm/a Slurm job array}: the same files, report and exit status as one run"

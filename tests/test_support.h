@@ -162,11 +162,13 @@ extern const std::string kTwoSentenceOrgLine2;
 class RecordingFrontEnd : public IFrontEnd, public IDialogControls {
  public:
   void RefreshControls(const ControlState& state) override { refreshes.push_back(state); }
-  void ShowSystemError(const std::string& path, const std::string& text) override {
+  void ShowSystemError(const std::string& path, ReasonCode code, const std::string& text) override {
     systemErrors.push_back(path + ": " + text);
+    codes.push_back(code);
   }
-  void ReportProblem(const std::string& path, const std::string& message) override {
+  void ReportProblem(const std::string& path, ReasonCode code, const std::string& message) override {
     problems.push_back(path + ": " + message);
+    codes.push_back(code);
   }
   void EntryDropped(const std::string& dropped, const std::string& kept) override {
     dropped_.push_back(dropped + " < " + kept);
@@ -183,6 +185,8 @@ class RecordingFrontEnd : public IFrontEnd, public IDialogControls {
   std::vector<ControlState> refreshes;
   std::vector<std::string> systemErrors;
   std::vector<std::string> problems;
+  // The codes of the system errors and problems, in the order told.
+  std::vector<ReasonCode> codes;
   std::vector<std::string> dropped_;
   std::vector<std::string> finished;
   std::vector<EntryOutcome> outcomes;

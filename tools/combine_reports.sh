@@ -8,9 +8,10 @@
 # is not UTF-8 sorts by its mended text); the totals summed again; the
 # errors of all tasks; interrupted when any task was; the highest exit
 # status. Reports of another shape than version 2 are refused (status 2):
-# their fields do not say the same; so are reports of runs made otherwise
-# than the first (another --carry-over, or plans of -n beside
-# conversions), which are no one run.
+# their fields do not say the same; so are those of version 2 made before
+# its reasons and warnings carried codes (plain strings), and reports of
+# runs made otherwise than the first (another --carry-over, or plans of -n
+# beside conversions), which are no one run.
 set -euo pipefail
 if (($# < 1)); then
   echo "usage: ${0##*/} REPORT..." >&2
@@ -19,6 +20,8 @@ fi
 for report in "$@"; do
   jq -e '.format == "tessival report" and .version == 2' "$report" >/dev/null ||
     { echo "combine_reports.sh: $report: not a tessival report of version 2" >&2; exit 2; }
+  jq -e 'all(.entries[]; all(.reasons[], .warnings[]; type == "object"))' "$report" >/dev/null ||
+    { echo "combine_reports.sh: $report: a report of version 2 whose reasons have no codes" >&2; exit 2; }
 done
 first=$1
 for report in "$@"; do

@@ -1,0 +1,71 @@
+#include "core/reason.h"
+
+std::string_view CodeName(ReasonCode code) {
+  switch (code) {
+    case ReasonCode::kNotFound:
+      return "not_found";
+    case ReasonCode::kPermissionDenied:
+      return "permission_denied";
+    case ReasonCode::kLocked:
+      return "locked";
+    case ReasonCode::kNotRegularFile:
+      return "not_regular_file";
+    case ReasonCode::kBecameShorter:
+      return "became_shorter";
+    case ReasonCode::kEmptyFile:
+      return "empty_file";
+    case ReasonCode::kCannotRead:
+      return "cannot_read";
+    case ReasonCode::kTooManyRecords:
+      return "too_many_records";
+    case ReasonCode::kOutOfMemory:
+      return "out_of_memory";
+    case ReasonCode::kCannotCreate:
+      return "cannot_create";
+    case ReasonCode::kIsInput:
+      return "is_input";
+    case ReasonCode::kSymbolicLink:
+      return "symbolic_link";
+    case ReasonCode::kReadOnlyTarget:
+      return "read_only_target";
+    case ReasonCode::kWrittenThisRun:
+      return "written_this_run";
+    case ReasonCode::kDiffers:
+      return "differs";
+    case ReasonCode::kNamesMeet:
+      return "names_meet";
+    case ReasonCode::kWriteFailed:
+      return "write_failed";
+    case ReasonCode::kInterrupted:
+      return "interrupted";
+    case ReasonCode::kOutsideOutputFolder:
+      return "outside_output_folder";
+    case ReasonCode::kNotACabinet:
+      return "not_a_cabinet";
+    case ReasonCode::kCabinetSet:
+      return "cabinet_set";
+    case ReasonCode::kStoredNameRefused:
+      return "stored_name_refused";
+    case ReasonCode::kMemberMissing:
+      return "member_missing";
+    case ReasonCode::kNotAWaveformFile:
+      return "not_a_waveform_file";
+    case ReasonCode::kSameBaseName:
+      return "same_base_name";
+    case ReasonCode::kPictureNotWritten:
+      return "picture_not_written";
+    case ReasonCode::kRecordCutShort:
+      return "record_cut_short";
+    case ReasonCode::kNoOrgLine:
+      return "no_org_line";
+    case ReasonCode::kLeftByEarlierRun:
+      return "left_by_earlier_run";
+    case ReasonCode::kCannotRemove:
+      return "cannot_remove";
+    case ReasonCode::kFilesStay:
+      return "files_stay";
+    case ReasonCode::kLineSkipped:
+      return "line_skipped";
+  }
+  return "unknown";
+}
