@@ -54,6 +54,17 @@ struct RangeResult {
   // marks[j]: after the chunk that ends at the scan's start + (j + 1) chunks.
   std::vector<Mark> marks;
 
+  // Empty, its memory kept for the next range: a range's result is some
+  // MiB, and memory new to the process costs as much as the scan.
+  void Clear() {
+    for (int channel = 0; channel < 2; ++channel) {
+      samples[channel].clear();
+      text[channel].clear();
+    }
+    headers.clear();
+    marks.clear();
+  }
+
   // The line of header `j` of `channel`, as it was formatted.
   std::string_view LineOf(size_t j, int channel) const {
     const size_t end = j + 1 < headers.size() ? headers[j + 1].at[channel] : text[channel].size();
@@ -160,35 +171,41 @@ class RangeWork {
       const auto slots = static_cast<int64_t>(m_slots.size());
       m_slotFreed.wait(lock, [&] { return m_bStopping || r < m_nJoined + slots; });
       if (m_bStopping) return;
+      // The slot is this thread's until its range is set: the join took
+      // what it held before.
+      Slot& slot = m_slots[static_cast<size_t>(r % slots)];
       lock.unlock();
-      Slot done;
+      slot.result.Clear();
+      slot.failure = DbtRangesOutcome::kConverted;
       try {
         if (!scanner) scanner = std::make_unique<StretchScanner>(m_read, m_nStreamEnd);
         const uint64_t from = static_cast<uint64_t>(r) * m_nRangeSize;
         const uint64_t to = std::min(from + m_nRangeSize, m_nStreamEnd);
-        if (!scanner->Scan(from, from, to, done.result, [](uint64_t, uint64_t) { return false; },
-                           done.errorCode)) {
-          done.failure = DbtRangesOutcome::kUnreadable;
+        if (!scanner->Scan(from, from, to, slot.result, [](uint64_t, uint64_t) { return false; },
+                           slot.errorCode)) {
+          slot.failure = DbtRangesOutcome::kUnreadable;
         }
       } catch (const std::bad_alloc&) {
-        done.failure = DbtRangesOutcome::kOutOfMemory;
-        done.result = RangeResult{};
+        slot.failure = DbtRangesOutcome::kOutOfMemory;
+        slot.result = RangeResult{};
       }
       lock.lock();
-      Slot& slot = m_slots[static_cast<size_t>(r % slots)];
-      slot = std::move(done);
       slot.range = r;
       if (r == m_nJoined) m_rangeDone.notify_one();
     }
   }
 
-  // Waits for range `r`'s result and takes it.
+  // Waits for range `r`'s result and takes it, leaving the slot the
+  // memory of `out`'s result before.
   void Take(int64_t r, Slot& out) {
     std::unique_lock<std::mutex> lock(m_mutex);
     Slot& slot = m_slots[static_cast<size_t>(r) % m_slots.size()];
     m_rangeDone.wait(lock, [&] { return slot.range == r; });
-    out = std::move(slot);
-    slot = Slot{};
+    std::swap(out.result, slot.result);
+    out.failure = slot.failure;
+    out.errorCode = slot.errorCode;
+    out.range = r;
+    slot.range = -1;
     ++m_nJoined;
     m_slotFreed.notify_all();
   }
@@ -333,7 +350,7 @@ DbtRangesOutcome ConvertDbtInRanges(const DbtStreamRead& read, uint64_t streamEn
       // The range's own scan started out of step: its chunks are scanned
       // again from where the one scan stands, until both stand at the same
       // place after a chunk.
-      redone = RangeResult{};
+      redone.Clear();
       const Mark* met = nullptr;
       const auto meets = [&](uint64_t end, uint64_t at) {
         const Mark& own = result.marks[static_cast<size_t>((end - from) / kDbtScanChunk - 1)];
