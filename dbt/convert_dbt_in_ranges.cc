@@ -158,7 +158,8 @@ struct Slot {
 class RangeWork {
  public:
   RangeWork(const DbtStreamRead& read, uint64_t streamEnd, uint64_t rangeSize, int64_t ranges, size_t slots)
-      : m_read(read), m_nStreamEnd(streamEnd), m_nRangeSize(rangeSize), m_nRanges(ranges), m_slots(slots) {}
+      : m_read(read), m_nStreamEnd(streamEnd), m_nRangeSize(rangeSize), m_nRanges(ranges), m_slotFreed(slots),
+        m_slots(slots) {}
 
   // A thread's loop: takes the next range while there is one and its slot
   // is free.
@@ -169,7 +170,11 @@ class RangeWork {
       const int64_t r = m_nNext++;
       if (r >= m_nRanges) return;
       const auto slots = static_cast<int64_t>(m_slots.size());
-      m_slotFreed.wait(lock, [&] { return m_bStopping || r < m_nJoined + slots; });
+      if (!m_bStopping && r >= m_nJoined + slots) {
+        ++m_nWaitingForSlots;
+        m_slotFreed[static_cast<size_t>(r % slots)].wait(lock, [&] { return m_bStopping || r < m_nJoined + slots; });
+        --m_nWaitingForSlots;
+      }
       if (m_bStopping) return;
       // The slot is this thread's until its range is set: the join took
       // what it held before.
@@ -207,13 +212,16 @@ class RangeWork {
     out.range = r;
     slot.range = -1;
     ++m_nJoined;
-    m_slotFreed.notify_all();
+    // Only the thread whose range takes the slot freed is woken, and only
+    // when some thread waits: waking them all for each range keeps them
+    // switching in and out.
+    if (m_nWaitingForSlots > 0) m_slotFreed[static_cast<size_t>(r) % m_slotFreed.size()].notify_all();
   }
 
   void Stop() {
     const std::lock_guard<std::mutex> lock(m_mutex);
     m_bStopping = true;
-    m_slotFreed.notify_all();
+    for (std::condition_variable& freed : m_slotFreed) freed.notify_all();
     m_rangeDone.notify_all();
   }
 
@@ -224,7 +232,9 @@ class RangeWork {
   const int64_t m_nRanges;
   std::mutex m_mutex;
   std::condition_variable m_rangeDone;
-  std::condition_variable m_slotFreed;
+  // One for each slot, told when the range that takes it next may start.
+  std::vector<std::condition_variable> m_slotFreed;
+  int64_t m_nWaitingForSlots = 0;
   int64_t m_nNext = 0;
   int64_t m_nJoined = 0;
   bool m_bStopping = false;
