@@ -29,10 +29,11 @@
 
 // The chunk of the one scan: ranges are whole chunks.
 inline constexpr uint64_t kDbtScanChunk = 8192;
-// A range: four reader windows (2 MiB), enough that its hand-over and the
-// first chunks scanned again cost little beside it, few enough that the
-// threads share a file of some tens of MiB.
-inline constexpr uint64_t kDbtRangeSize = 4 * 512 * 1024;
+// A range: one reader window (512 KiB), enough that its hand-over and the
+// first chunks scanned again cost little beside it; larger ones were
+// slower, as every slot's results took memory new to the process (as
+// costly as the scan itself) and the threads shared a smaller file less.
+inline constexpr uint64_t kDbtRangeSize = 512 * 1024;
 
 // Reads `length` bytes of the stream at `offset` (bytes past the file read
 // as zero), on any of the threads at once. False: the system's reason is

@@ -128,7 +128,8 @@ void CabinetsMeetingOtherInputs(const test::TempDir& dir) {
 // longer than starting the entries beside it.
 constexpr uint64_t kLinkedInputBytes = 32u << 20;
 
-// The ranges in which several threads read a DBT file: its first boundary.
+// A boundary of the ranges in which several threads read a DBT file (every
+// 512 KiB window's end is one).
 constexpr size_t kDbtRange = 2u << 20;
 
 // DBT frames up to `size` bytes (a header frame every 40), padded with
@@ -143,7 +144,7 @@ std::string DbtFrames(size_t size, int& record, uint32_t seed) {
 }
 
 // A DBT file of some 4.5 MiB whose `piece` starts `before` bytes ahead of
-// the first range boundary, so that the boundary falls inside it.
+// a range boundary, so that the boundary falls inside it.
 std::string DbtAcrossRange(const std::string& piece, size_t before, uint32_t seed) {
   int record = static_cast<int>(seed) * 100000;
   std::string s = DbtFrames(kDbtRange - before, record, seed) + piece;
