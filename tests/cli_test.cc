@@ -199,7 +199,12 @@ TEST(Cli, WhatStandsAtTheOrgName) {
       leftOut += std::string(" ") + c.name;
       continue;
     }
-    const test::CommandResult r = RunTessival(c.args, dir.Path());
+    // One thread, as these cases were written for: with -j, on Windows,
+    // an input linked at another entry's ORG name is held open by its own
+    // conversion meanwhile, and that ORG file cannot take its name.
+    std::vector<std::string> args = {"-j1"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const test::CommandResult r = RunTessival(args, dir.Path());
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
