@@ -81,7 +81,7 @@ for s in "${steps[@]}"; do
       [[ $s == sanitize ]] && flags+=(-DTESSIVAL_SANITIZE=ON)
       step "$s build" "$dir/build.log" build "$dir" "${flags[@]}"
       step "$s tests" "$dir/tests.log" run_tests "$dir"
-      [[ $s == plain ]] && plain_built=build-test-plain
+      if [[ $s == plain ]]; then plain_built=build-test-plain; fi
       ;;
     fuzz)
       install_deps fuzz
