@@ -7,6 +7,7 @@
 #include "app/dialog_texts.h"
 #include "app/open_file_dialog.h"
 #include "app/resource_ids.h"
+#include "batch/batch_options.h"
 #include "platform/win32_text.h"
 
 namespace {
@@ -24,12 +25,22 @@ void SignalBatchEndForTests() {
   if (s_batchEnd != nullptr) SetEvent(s_batchEnd);
 }
 
+// The list is converted one entry at a time, in its order, on the dialog's
+// thread; the threads of the machine serve each large file inside (read in
+// ranges), and never call the dialog.
+ConversionOptions DialogOptions() {
+  ConversionOptions options;
+  options.jobs = JobsPerCore();
+  options.oneEntryAtATime = true;
+  return options;
+}
+
 }  // namespace
 
 CTessivalDlg::CTessivalDlg()
     : CDialogBase(IDD_TESSIVAL_DIALOG),
       m_hIcon(LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME))),
-      m_driver(*this, *this) {}
+      m_driver(*this, *this, DialogOptions()) {}
 
 void CTessivalDlg::DoDataExchange() {
   m_listBox.Attach(GetDlgItem(IDC_INPUT_LIST));

@@ -71,7 +71,7 @@ void CBatchDriver::ConvertAll() {
   // afresh in each batch, not as the dialog's last batch found it.
   platform::ForgetListedFolders();
   PrepareCarryOver();
-  if (m_options.jobs > 1) {
+  if (m_options.jobs > 1 && !m_options.oneEntryAtATime) {
     // Which entries meet is worked out beside the refusals: both look up
     // every entry in the file system, and a long list took as long again.
     std::future<std::vector<size_t>> lanes;

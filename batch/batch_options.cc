@@ -42,10 +42,12 @@ bool SetJobs(ConversionOptions& options, std::string_view text, std::string& why
           "; 0: one per core)";
     return false;
   }
-  // The machine may not tell its cores (0): then one.
-  options.jobs = value != kJobsPerCore ? value : std::max(1u, std::thread::hardware_concurrency());
+  options.jobs = value != kJobsPerCore ? value : JobsPerCore();
   return true;
 }
+
+// The machine may not tell its cores (0): then one.
+unsigned JobsPerCore() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 bool SetNameEncoding(ConversionOptions& options, const std::string& encoding, std::string& why) {
   // Empty is the options' own word for the system's default, which the

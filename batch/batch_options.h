@@ -24,6 +24,9 @@ inline constexpr unsigned kJobsPerCore = 0;
 // kJobsPerCore becomes the number of the machine's cores. False, with
 // `why` naming `text`, for anything else; `options` is then unchanged.
 bool SetJobs(ConversionOptions& options, std::string_view text, std::string& why);
+// The jobs when none are asked for: one per core of the machine (one when
+// it does not tell).
+unsigned JobsPerCore();
 
 // Takes `encoding` (a code page's name, or kNameEncodingBytes) for the
 // names stored in cabinets without the UTF-8 flag. A code page this system

@@ -17,6 +17,14 @@
 # the bound they give (-j1 / longest) is printed beside the ratio.
 # BATCH_BENCH_CAB_BYTES sets the size of the cabinets' pulse record files
 # (default: that of the others).
+#
+# Then a DBT-only batch: sixteen DBT files of that size in one folder, and
+# the same files (hard links) in four folders, each timed with -j1 and -j0
+# as a whole process with no shell in between (hyperfine -N, RUNS runs,
+# default 5, medians; the outputs removed before each run), against
+# fifteen copies of the same files made at once (xargs -P 15 running dd,
+# fresh outputs) in the same run. BATCH_BENCH_ONLY_DBT=1 runs this part
+# alone.
 # Usage: bench/batch.sh
 . "$(dirname "$0")/lib.sh"
 size=${BATCH_BENCH_BYTES:-67108864}
@@ -27,6 +35,48 @@ dbt_count=4
 bench_build
 tessival=$BENCH_BUILD/cli/tessival
 work=$BENCH_WORK/batch
+bench_machine
+
+# dbt_only: the DBT-only batches.
+dbt_only() {
+  local at=$work/dbt-only i layout list
+  if [[ $(cat "$at/stamp" 2>/dev/null) != "$size" ]]; then
+    echo "generating the DBT-only batch under $at"
+    rm -rf "$at"
+    mkdir -p "$at/one" "$at/four/f0" "$at/four/f1" "$at/four/f2" "$at/four/f3" "$at/copies"
+    for ((i = 0; i < 16; i++)); do
+      "$BENCH_BUILD/generators/gen_dbt" "$at/one/d$i.dbt" "$size" $((1000 + 37 * i)) --entries=15
+      ln "$at/one/d$i.dbt" "$at/four/f$((i % 4))/d$i.dbt"
+    done
+    echo "$size" >"$at/stamp"
+  fi
+  : >"$at/pairs"
+  for ((i = 0; i < 16; i++)); do
+    warm "$at/one/d$i.dbt"
+    echo "if=$at/one/d$i.dbt of=$at/copies/d$i.dbt" >>"$at/pairs"
+  done
+  echo "DBT-only batch: 16 files of $size bytes"
+  timed_process "15 concurrent dd IN of=OUT" null "find $at/copies -type f -delete" \
+    "xargs -a $at/pairs -P 15 -L 1 dd bs=128K status=none"
+  local ref=$MEASURED_SECONDS
+  for layout in one four; do
+    list=$at/$layout.list
+    find "$at/$layout" -name '*.dbt' -print0 | sort -z >"$list"
+    timed_process "-j1, $layout folder(s)" null "find $at/$layout -name *.org -delete" \
+      "$tessival -q -j1 -0 --files-from=$list"
+    local one_s=$MEASURED_SECONDS
+    timed_process "-j0, $layout folder(s)" null "find $at/$layout -name *.org -delete" \
+      "$tessival -q -j0 -0 --files-from=$list"
+    echo "$layout folder(s): -j1 / copies $(ratio "$one_s" "$ref"), -j0 / copies $(ratio "$MEASURED_SECONDS" "$ref")" \
+      "(target -j0 <= 1.5, stretch 1.0)"
+  done
+  find "$at/copies" -type f -delete
+  echo "load after: $(cut -d ' ' -f 1-3 /proc/loadavg)"
+}
+if [[ ${BATCH_BENCH_ONLY_DBT:-0} == 1 ]]; then
+  dbt_only
+  exit 0
+fi
 src=$work/src
 stamp="$size $pl1_count $cab_size"
 if [[ $(cat "$src/stamp" 2>/dev/null) != "$stamp" ]]; then
@@ -103,3 +153,5 @@ sorted=$(printf '%s\n' "${ratios[@]}" | sort -g)
 median=$(echo "$sorted" | sed -n "$(((${#ratios[@]} + 1) / 2))p")
 best=$(echo "$sorted" | tail -n 1)
 echo "speed-up -j0 over -j1 on $(nproc) cores: median $median, best $best  (target >= 8 on 15 cores)"
+echo "load after: $(cut -d ' ' -f 1-3 /proc/loadavg)"
+dbt_only

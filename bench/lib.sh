@@ -63,3 +63,28 @@ ratio() { echo "scale=3; $1 / $2" | bc -l; }
 
 # warm FILE: reads FILE once so that timings see a warm page cache.
 warm() { cat "$1" >/dev/null; }
+
+# bench_machine: the machine's core count and load, printed beside the
+# figures (other work on a shared machine moves them).
+bench_machine() { echo "cores: $(nproc); load: $(cut -d ' ' -f 1-3 /proc/loadavg)"; }
+
+# timed_process NAME OUTPUT PREPARE COMMAND: times COMMAND as a whole
+# process, with no shell in between (hyperfine -N), RUNS times (default 5);
+# PREPARE (a command, also run without a shell: removing the outputs)
+# runs untimed before each run, and COMMAND's standard output goes to
+# OUTPUT (a file, made afresh for each run, or null). Sets MEASURED_SECONDS
+# (the median) and MEASURED_MIN, and prints a line.
+timed_process() {
+  local name=$1 output=$2 prepare=$3 cmd=$4
+  hyperfine -N --style none --runs "${RUNS:-5}" --output "$output" --prepare "$prepare" \
+    --export-json "$BENCH_WORK/timed.json" "$cmd" >/dev/null 2>&1
+  MEASURED_SECONDS=$(jq '.results[0].median' "$BENCH_WORK/timed.json")
+  MEASURED_MIN=$(jq '.results[0].min' "$BENCH_WORK/timed.json")
+  printf '%-34s median %8.3f s   min %8.3f s\n' "$name" "$MEASURED_SECONDS" "$MEASURED_MIN"
+}
+
+# peak_rss CMD...: the peak resident set (KiB) of one untimed run of CMD.
+peak_rss() {
+  /usr/bin/time -f '%M' -o "$BENCH_WORK/time.out" "$@" >/dev/null 2>&1
+  tail -n 1 "$BENCH_WORK/time.out"
+}

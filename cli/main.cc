@@ -85,10 +85,12 @@ constexpr const char kHelpAfterKinds[] =
     "  -v, --verbose         after each converted file, print its lines, samples,\n"
     "                        bytes and speed on stderr; name each name skipped;\n"
     "                        end with the summary a terminal shows\n"
-    "  -j, --jobs=N          convert N files at once (at most 1024; 0: one per core;\n"
-    "                        default 1), with the results of one at a time: .dbt\n"
-    "                        files, and a cabinet with the files in its folder, still\n"
-    "                        go one after another; rows keep list order\n"
+    "  -j, --jobs=N          use N threads (at most 1024; 0, the default: one per\n"
+    "                        core; 1: one file after another on one thread), with\n"
+    "                        the results of one thread: N files at once, a large\n"
+    "                        file read by several; .dbt files, and a cabinet with\n"
+    "                        the files in its folder, still go one after another;\n"
+    "                        rows keep list order\n"
     "      --name-encoding=ENC\n"
     "                        read the names stored in a cabinet without the UTF-8\n"
     "                        flag in code page ENC (936, SHIFT_JIS, ...; default:\n"
@@ -248,6 +250,8 @@ int main(int argc, char** argv) {
   bool dryRun = false;
   const ParsedArguments parsed = ParseArguments(arguments, kOptions);
   ConversionOptions options;
+  // Every core unless -j says otherwise; -j1 is the one-thread path.
+  options.jobs = JobsPerCore();
   CliSettings settings;
   std::vector<std::string> lists;
   bool nulSeparated = false;

@@ -36,6 +36,10 @@ struct ConversionOptions {
   // Threads the batch may use (at least 1; the front end turns "one per
   // core" into the number). 1 keeps every entry and file on one thread.
   unsigned jobs = 1;
+  // Entries one after another on the calling thread, even with more jobs,
+  // which then serve each entry's own file (a large one is read in ranges):
+  // for a front end that follows one entry at a time (the dialog).
+  bool oneEntryAtATime = false;
   // Threads a concurrent batch has idle, which an entry may borrow beside
   // its `jobs`; null outside such a batch (and always with one thread).
   CSpareThreads* spareThreads = nullptr;

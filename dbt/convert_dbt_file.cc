@@ -7,9 +7,11 @@
 #include <string_view>
 
 #include "core/entry_text.h"
+#include "dbt/convert_dbt_in_ranges.h"
 #include "dbt/dbt_frame_decoder.h"
 #include "dbt/dbt_frame_scanner.h"
 #include "dbt/dbt_reader.h"
+#include "dbt/dbt_scan_pass.h"
 #include "dbt/org_lines_behind.h"
 #include "org/org_output.h"
 #include "org/sample_text.h"
@@ -32,6 +34,10 @@ constexpr size_t kExtensionLength = 4;
 static_assert(kSamplePieceRoom <= platform::CStdioFile::kBufferSize / 16,
               "a piece of sample texts takes a small part of an output's buffer");
 
+// Threads borrowed beside the entry's own, at most: far more than there
+// are cores.
+constexpr uint64_t kMaxBorrowed = 1024;
+static_assert(kDbtRangeSize % CDbtReader::kWindowSize == 0, "ranges are whole windows");
 static_assert(CDbtReader::kWindowSize % kChunkSize == 0, "a chunk never spans two windows");
 static_assert(kDbtMaxFrameSize <= static_cast<int32_t>(kChunkSize), "carried bytes fit in front of a chunk");
 static_assert(kDbtMaxDataLength + kDbtPayloadExtra <= static_cast<int32_t>(kPayloadBufferSize),
@@ -139,37 +145,6 @@ class FrameSink {
   DbtLineWithoutSamples m_lLine;
 };
 
-// One scanning pass over `total` bytes; returns how many at its end are left
-// unconsumed. The pass goes on only while the last scan consumed fewer bytes
-// than are still left.
-template <typename Scan>
-int32_t ScanPass(const uint8_t* bytes, int32_t total, Scan scan) {
-  int32_t p = 0;
-  int32_t r = total;
-  for (;;) {
-    const int32_t d = scan(bytes + p, r);
-    if (d >= r) return 0;
-    if (d == 0) return r;
-    p += d;
-    r -= d;
-    if (d >= r) return r;
-  }
-}
-
-// At the end of the data the carried bytes are scanned until a scan consumes
-// nothing or nothing is left, so that no complete frame is lost.
-template <typename Scan>
-void ScanRest(const uint8_t* bytes, int32_t total, Scan scan) {
-  int32_t p = 0;
-  int32_t r = total;
-  while (r > 0) {
-    const int32_t d = scan(bytes + p, r);
-    if (d == 0 || d >= r) return;
-    p += d;
-    r -= d;
-  }
-}
-
 // Streams the reader's chunks through the passes. Passes run on the bytes
 // where they lie in the view; only bytes carried over a window's end (whose
 // view is about to go) are gathered in the accumulation buffer. The frames
@@ -198,13 +173,13 @@ bool ConvertFrames(IConversionReporter& reporter, CDbtReader& reader, const std:
     int32_t left;
     if (carried == 0 || carriedInView) {
       bytes = chunk - carried;
-      left = ScanPass(bytes, total, inPlace);
+      left = ScanDbtPass(bytes, total, inPlace);
     } else {
       // At most a chunk is ever carried (the pass rules see to it), so the
       // two fit the buffer.
       std::memcpy(accumulation + carried, chunk, delivered);
       bytes = accumulation;
-      left = ScanPass(bytes, total, copying);
+      left = ScanDbtPass(bytes, total, copying);
     }
 
     // The unconsumed bytes stay where they are while the next chunk follows
@@ -216,9 +191,38 @@ bool ConvertFrames(IConversionReporter& reporter, CDbtReader& reader, const std:
   if (reader.Failed()) return false;
   // Reading ends only on a read after a used-up window, so what is carried
   // then was moved to the buffer.
-  if (carried != 0 && !carriedInView) ScanRest(accumulation, carried, copying);
+  if (carried != 0 && !carriedInView) ScanDbtRest(accumulation, carried, copying);
   // Bytes lost while their window was read were read as zeros.
   return reader.StillWhole();
+}
+
+// The lines of a file scanned in ranges, straight into the two files.
+class FilesOutput : public IDbtRangeOutput {
+ public:
+  FilesOutput(platform::CStdioFile& h, platform::CStdioFile& l) : m_files{&h, &l} {}
+  void Text(int channel, std::string_view lines) override { m_files[channel]->WriteString(lines); }
+  void Line(int channel, std::string_view head, const uint32_t* samples, size_t count,
+            std::string_view tail) override {
+    platform::CStdioFile& file = *m_files[channel];
+    file.WriteString(head);
+    WriteSampleListText(file, samples, count);
+    file.WriteString(tail);
+  }
+
+ private:
+  platform::CStdioFile* m_files[2];
+};
+
+// The stream of the reader's file as its windows deliver it, read by any
+// thread: the bytes past the file's end read as zero.
+DbtStreamRead StreamOf(const platform::ReadOnlyFile& file) {
+  return [&file](uint64_t offset, uint8_t* destination, size_t length) {
+    const uint64_t size = file.Size();
+    const size_t inFile = offset >= size ? 0 : static_cast<size_t>(std::min<uint64_t>(length, size - offset));
+    if (inFile > 0 && !file.ReadAt(offset, destination, inFile)) return false;
+    std::memset(destination + inFile, 0, length - inFile);
+    return true;
+  };
 }
 
 }  // namespace
@@ -298,7 +302,47 @@ EntryOutcome ConvertDbtFile(IConversionReporter& reporter, DbtCarryOver& carry, 
     OrgLinesBehind hLines(hFile);
     OrgLinesBehind lLines(lFile);
     FrameSink sink(carry, hLines, lLines, payload.get());
-    if (ConvertFrames(reporter, reader, path, accumulation.get(), sink)) {
+    // A file of several ranges takes every thread it may use; the lines
+    // are the same.
+    const uint64_t streamEnd = reader.StreamEnd();
+    const bool severalRanges = streamEnd > kDbtRangeSize;
+    const uint64_t rangeCount = (streamEnd + kDbtRangeSize - 1) / kDbtRangeSize;
+    const CBorrowedThreads borrowed(severalRanges ? options.spareThreads : nullptr,
+                                    rangeCount > options.jobs ? static_cast<unsigned>(std::min<uint64_t>(
+                                                                    rangeCount - options.jobs, kMaxBorrowed))
+                                                              : 0);
+    const unsigned threads = options.jobs + borrowed.Count();
+    DbtRangesOutcome ranged;
+    ranged.kind = DbtRangesOutcome::kNoThreads;
+    if (threads > 1 && severalRanges) {
+      FilesOutput files(hFile, lFile);
+      ranged = ConvertDbtInRanges(StreamOf(reader.File()), streamEnd, kDbtRangeSize, threads, carry.m_hSamples,
+                                  carry.m_lSamples, files, [&reporter, &path, &reader](uint64_t joined) {
+                                    reporter.Progress(path, joined, reader.Size());
+                                  });
+      if (ranged.kind == DbtRangesOutcome::kOutOfMemory) throw std::bad_alloc();
+    }
+    bool whole;
+    uint64_t lines;
+    uint64_t hSamples;
+    uint64_t lSamples;
+    int systemError;
+    if (ranged.kind == DbtRangesOutcome::kNoThreads) {
+      whole = ConvertFrames(reporter, reader, path, accumulation.get(), sink);
+      lines = sink.LinesPerFile();
+      hSamples = sink.HSamples();
+      lSamples = sink.LSamples();
+      systemError = reader.FailureCode();
+    } else {
+      // Bytes lost while the ranges were read made their reads fail; the
+      // file is asked once more whether it is still whole.
+      whole = ranged.kind == DbtRangesOutcome::kConverted && reader.StillWhole();
+      lines = ranged.lines;
+      hSamples = ranged.samples;
+      lSamples = ranged.samples;
+      systemError = ranged.kind == DbtRangesOutcome::kUnreadable ? ranged.errorCode : reader.FailureCode();
+    }
+    if (whole) {
       hLines.Finish();
       lLines.Finish();
       try {
@@ -315,7 +359,7 @@ EntryOutcome ConvertDbtFile(IConversionReporter& reporter, DbtCarryOver& carry, 
             lFile.MoveIntoPlace();
           } catch (const platform::CFileException& e) {
             // The H file is in place: it is told of as written.
-            reporter.OutputWritten(hPath, hFile.BytesWritten(), sink.LinesPerFile(), sink.HSamples());
+            reporter.OutputWritten(hPath, hFile.BytesWritten(), lines, hSamples);
             throw platform::CFileException(e.Path(), e.Operation(),
                                            e.Reason() + "; " + hPath + " was already replaced");
           }
@@ -331,17 +375,16 @@ EntryOutcome ConvertDbtFile(IConversionReporter& reporter, DbtCarryOver& carry, 
         }
         throw platform::CFileException(e.Path(), e.Operation(), reason);
       }
-      const uint64_t lines = sink.LinesPerFile();
-      reporter.OutputWritten(hPath, hFile.BytesWritten(), lines, sink.HSamples());
-      reporter.OutputWritten(lPath, lFile.BytesWritten(), lines, sink.LSamples());
+      reporter.OutputWritten(hPath, hFile.BytesWritten(), lines, hSamples);
+      reporter.OutputWritten(lPath, lFile.BytesWritten(), lines, lSamples);
       if (lines == 0) {
         reporter.Warning(path, ReasonCode::kNoOrgLine,
                          "no ORG line: the file holds no header frame; " + hPath + " and " + lPath + " are empty");
       }
       return EntryOutcome::kConverted;
     }
-    failure = "cannot view: " + platform::SystemErrorText(reader.FailureCode());
-    failureCode = ReasonOfError(reader.FailureCode(), ReasonCode::kCannotRead);
+    failure = "cannot view: " + platform::SystemErrorText(systemError);
+    failureCode = ReasonOfError(systemError, ReasonCode::kCannotRead);
     outcome = EntryOutcome::kDbtCannotView;
   } catch (const std::bad_alloc&) {
     failure = "out of memory: the samples since the last header frame do not fit";

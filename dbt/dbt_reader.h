@@ -77,6 +77,14 @@ class CDbtReader {
   uint64_t Size() const { return m_file.Size(); }
   uint64_t DataEnd() const { return m_nDataEnd; }
   uint64_t MappedSize() const { return m_nMappedSize; }
+  // The bytes a reading from MapView(0) delivers: every window it reads,
+  // whole (window 0, and each further one that starts before the data end).
+  uint64_t StreamEnd() const {
+    const uint64_t windows = m_nDataEnd == 0 ? 1 : (m_nDataEnd + kWindowSize - 1) / kWindowSize;
+    return windows * kWindowSize;
+  }
+  // The open file, for readers of their own (ReadAt is safe on any thread).
+  const platform::ReadOnlyFile& File() const { return m_file; }
   uint64_t ViewBase() const { return m_nViewBase; }
   uint32_t ViewPos() const { return m_nViewPos; }
   bool HasView() const { return m_pView != nullptr; }

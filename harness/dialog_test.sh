@@ -4,12 +4,13 @@
 # keyboard ends it with Escape, and dialog_driver.exe (app/testing) reads
 # the buttons' states and the list rows and types the file names. Checks
 # that the dialog opens with export disabled and no rows; that a multiple
-# selection of a .pl1, a .dbt and a cabinet with a Chinese name is shown
+# selection of a .pl1, two .dbt files (one large enough to be read in
+# ranges by several threads) and a cabinet with a Chinese name is shown
 # sorted; that a cancelled second file dialog changes nothing; that export
 # marks every row and ends disabled; that the ORG files are byte for byte
-# those of the Linux command for the same inputs; that a typed name of no
-# input kind is refused with a message box naming it, its row left
-# unmarked, while the batch goes on; and that the resources of the built
+# those of the Linux command on one thread (-j1) for the same inputs; that
+# a typed name of no input kind is refused with a message box naming it,
+# its row left unmarked, while the batch goes on; and that the resources of the built
 # executable are those of the dialog's design. Leaves a screenshot of the
 # dialog after the batch in the Wine test folder.
 #
@@ -122,13 +123,16 @@ cabinet=波形_丙.cab
 cp "$root/examples/survey_b.pl1" "$run/made/$cabinet_member"
 (cd "$run/made" && gcab -c -z "../made.cab" "$cabinet_member") || fail "gcab could not make $cabinet"
 # notes.txt is typed into the file dialog later; the command is not given it.
+# Over 2 MiB: read by the dialog in ranges, on every core.
+for ((i = 0; i < 5; i++)); do cat "$root/examples/survey_line.dbt" "$root/examples/long_line.dbt"; done \
+  >"$run/made/big_line.dbt"
 for side in linux wine; do
-  cp "$root/examples/survey_a.pl1" "$root/examples/survey_line.dbt" "$run/$side/"
+  cp "$root/examples/survey_a.pl1" "$root/examples/survey_line.dbt" "$run/made/big_line.dbt" "$run/$side/"
   cp "$run/made.cab" "$run/$side/$cabinet"
   printf 'survey notes\r\n' >"$run/$side/notes.txt"
 done
-linux_rows=$(cd "$run/linux" && "$linux_command" "$run/linux/$cabinet" "$run/linux/survey_line.dbt" \
-  "$run/linux/survey_a.pl1" 2>"$run/linux.err") || {
+linux_rows=$(cd "$run/linux" && "$linux_command" -j1 "$run/linux/$cabinet" "$run/linux/survey_line.dbt" \
+  "$run/linux/survey_a.pl1" "$run/linux/big_line.dbt" 2>"$run/linux.err") || {
   cat "$run/linux.err" >&2
   fail "the Linux command failed"
 }
@@ -192,15 +196,16 @@ exit enabled'
 echo "dialog_test: opened with import enabled, export disabled, no rows"
 
 # Typed out of order; the list shows them sorted.
-import_typed "\"$cabinet\" \"survey_line.dbt\" \"survey_a.pl1\""
+import_typed "\"$cabinet\" \"survey_line.dbt\" \"survey_a.pl1\" \"big_line.dbt\""
 imported="import enabled
 export enabled
 exit enabled
+row $folder\\big_line.dbt
 row $folder\\survey_a.pl1
 row $folder\\survey_line.dbt
 row $folder\\$cabinet"
 expect_state "after the import" "$imported"
-echo "dialog_test: imported 3 files, shown sorted, export enabled"
+echo "dialog_test: imported 4 files, shown sorted, export enabled"
 
 open_file_dialog
 click "$file_dialog" "$cancel_button"
@@ -227,7 +232,7 @@ for org in "$run/linux"/*.org; do
   cmp "$org" "$run/wine/${org##*/}" >&2 || fail "${org##*/} differs from the Linux command's"
   orgs=$((orgs + 1))
 done
-((orgs == 4)) || fail "$orgs ORG files, not 4"
+((orgs == 6)) || fail "$orgs ORG files, not 6"
 echo "dialog_test: the $orgs ORG files are those of the Linux command"
 
 # The file dialog takes a typed name whatever its filter: the batch refuses

@@ -175,7 +175,9 @@ TEST(CliDbtWriteError, EndsTheBatchAndChangesNeitherOutput) {
     test::WriteFile(dir / "b.dbt", SampleFrame(1, 2) + HeaderFrame(1));
     test::WriteFile(dir / "a_H.org", "an earlier H\r\n");
     test::WriteFile(dir / "a_L.org", "an earlier L\r\n");
-    const test::CommandResult r = test::RunTessivalWithFileSizeLimit(kLimitKiB, {"a.dbt", "b.dbt"}, dir.Path());
+    // One thread: the batch ends at the failing file (with -j, cli_jobs_test).
+    const test::CommandResult r =
+        test::RunTessivalWithFileSizeLimit(kLimitKiB, {"-j1", "a.dbt", "b.dbt"}, dir.Path());
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "tessival: " + std::string(c.failing) +

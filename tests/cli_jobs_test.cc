@@ -19,6 +19,7 @@
 namespace {
 
 using Json = nlohmann::json;
+using dbt_test::Frame;
 using dbt_test::HeaderFrame;
 using dbt_test::SampleFrame;
 using test::Pl1Sample;
@@ -74,6 +75,19 @@ struct Outcome {
   Json report;
 };
 
+// The same files with the same bytes; a file that differs is named, not
+// printed (some hold megabytes).
+void ExpectSameTree(const std::map<std::string, std::string>& got, const std::map<std::string, std::string>& want) {
+  std::vector<std::string> gotNames, wantNames;
+  for (const auto& [name, bytes] : got) gotNames.push_back(name);
+  for (const auto& [name, bytes] : want) wantNames.push_back(name);
+  EXPECT_EQ(gotNames, wantNames);
+  for (const auto& [name, bytes] : want) {
+    const auto at = got.find(name);
+    if (at != got.end()) EXPECT_TRUE(at->second == bytes) << name << " differs";
+  }
+}
+
 // A batch: its files, and the command's arguments (run in its folder).
 struct Batch {
   const char* name;
@@ -113,6 +127,84 @@ void CabinetsMeetingOtherInputs(const test::TempDir& dir) {
 // The file named through links: large enough that converting it takes
 // longer than starting the entries beside it.
 constexpr uint64_t kLinkedInputBytes = 32u << 20;
+
+// A boundary of the ranges in which several threads read a DBT file (every
+// 512 KiB window's end is one).
+constexpr size_t kDbtRange = 2u << 20;
+
+// DBT frames up to `size` bytes (a header frame every 40), padded with
+// noise up to it.
+std::string DbtFrames(size_t size, int& record, uint32_t seed) {
+  std::string s;
+  for (uint32_t i = 0; s.size() + 200 < size; ++i) {
+    s += i % 40 == 39 ? HeaderFrame(++record) : SampleFrame(seed * 1000 + i % 997, i % 13);
+  }
+  s.append(size - s.size(), 'n');
+  return s;
+}
+
+// A DBT file of some 4.5 MiB whose `piece` starts `before` bytes ahead of
+// a range boundary, so that the boundary falls inside it.
+std::string DbtAcrossRange(const std::string& piece, size_t before, uint32_t seed) {
+  int record = static_cast<int>(seed) * 100000;
+  std::string s = DbtFrames(kDbtRange - before, record, seed) + piece;
+  s += DbtFrames(kDbtRange + kDbtRange / 4 - s.size() % kDbtRange, record, seed + 1);
+  return s + SampleFrame(1, 2) + SampleFrame(3, 4);  // carried to the next file
+}
+
+// Noise that holds false syncs: lengths out of range, a frame with a wrong
+// checksum, syncs one after another, a frame cut short.
+std::string FalseSyncs() {
+  std::string damaged = HeaderFrame(9);
+  damaged[damaged.size() - 3] ^= 1;
+  std::string s;
+  for (int i = 0; i < 300; ++i) {
+    s += "$DE$DE\x01\x02\x03\xff\xff" + damaged + "$D" + HeaderFrame(8).substr(0, 40) + "$";
+  }
+  return s;
+}
+
+// A long frame whose data hold whole frames: a scan that starts inside it
+// finds them, the scan from the start never does.
+std::string FrameHoldingFrames() {
+  std::string data(6000, 'q');
+  data[0] = '\0';
+  const std::string inside = SampleFrame(55, 66) + HeaderFrame(77) + "$DE" + HeaderFrame(78);
+  data.replace(3100, inside.size(), inside);
+  return Frame(data);
+}
+
+// A chain of DBT files in three folders, each read in ranges, with
+// failures between them: samples carry from one to the next (a failing
+// one passes them on as it got them).
+void DbtChainInRanges(const test::TempDir& dir) {
+  for (const char* folder : {"x", "y", "z"}) MakeFolder(dir / folder);
+  test::WriteFile(dir / "x/a.dbt", DbtAcrossRange(SampleFrame(5, 6) + HeaderFrame(1), 10, 1));  // inside a frame
+  test::WriteFile(dir / "x/b.dbt", "");  // empty
+  test::WriteFile(dir / "x/c.dbt", DbtAcrossRange(HeaderFrame(2), 1, 2));  // "$" | "DE": missed
+  test::WriteFile(dir / "y/d.dbt", DbtAcrossRange(HeaderFrame(3), 2, 3));  // "$D" | "E"
+  test::WriteFile(dir / "y/d_H.org", "read-only");
+  test::MakeReadOnly(dir / "y/d_H.org");  // refused
+  test::WriteFile(dir / "y/e.dbt", DbtAcrossRange(FalseSyncs(), 9000, 4));
+  test::WriteFile(dir / "z/f.dbt", DbtAcrossRange(FrameHoldingFrames(), 3000, 5));
+  MakeFolder(dir / "z/g.dbt");  // not a file
+  // On a window's end inside the first range, and on the boundary itself.
+  std::string h = DbtAcrossRange(HeaderFrame(4), 0, 6);
+  h.replace(512 * 1024 - 20, HeaderFrame(5).size(), HeaderFrame(5));
+  test::WriteFile(dir / "z/h.dbt", h);
+  // The last one ends in a header frame that is still carried when the
+  // data end (the pass of the last chunk ends after a frame of half a
+  // chunk), then zeros up to a final byte that is not zero.
+  constexpr size_t kChunk = 8192;
+  const size_t end = kDbtRange + kDbtRange / 2;
+  int record = 700000;
+  std::string data = dbt_test::SampleData(5, 5);
+  data.resize(kChunk / 2 - 12, '\x11');
+  std::string last = DbtFrames(end - 2 * kChunk, record, 7) + std::string(kChunk, 'n') + Frame(data) +
+                     HeaderFrame(++record);
+  last.resize(end - 1, '\0');
+  test::WriteFile(dir / "z/i.dbt", last + '\x01');
+}
 
 const std::vector<Batch> kBatches = {
     {"failures and duplicates",
@@ -179,6 +271,8 @@ const std::vector<Batch> kBatches = {
     // One file under several names: each entry holds its input locked
     // while it reads, and one thread converts them one after the other. A
     // large file keeps the first busy while the others would start.
+    {"a DBT chain read in ranges", DbtChainInRanges,
+     {"x/a.dbt", "x/b.dbt", "x/c.dbt", "y/d.dbt", "y/e.dbt", "z/f.dbt", "z/g.dbt", "z/h.dbt", "z/i.dbt"}},
     {"one file named through links",
      [](const test::TempDir& dir) {
        MakeFolder(dir / "x");
@@ -221,7 +315,7 @@ TEST(CliJobs, EveryOutcomeIsThatOfOneThread) {
       EXPECT_EQ(many.result.status, one.result.status);
       EXPECT_EQ(many.result.out, one.result.out);
       EXPECT_EQ(many.result.err, one.result.err);
-      EXPECT_EQ(many.tree, one.tree);
+      ExpectSameTree(many.tree, one.tree);
       EXPECT_EQ(many.report, one.report);
     }
   }

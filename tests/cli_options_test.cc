@@ -410,7 +410,7 @@ TEST(CliReport, TellsEveryEntryInTheDocumentedShape) {
   };
   for (const auto& [name, bytes] : inputs) test::WriteFile(dir / name, bytes);
   const test::CommandResult r = test::RunTessivalWithFileSizeLimit(
-      kLimitKiB, {"--report=report.json", "notes.txt", "e.pl1", "d.pl1", "c.dbt", badName, "a.pl1", "a.cab"},
+      kLimitKiB, {"-j1", "--report=report.json", "notes.txt", "e.pl1", "d.pl1", "c.dbt", badName, "a.pl1", "a.cab"},
       dir.Path());
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.out, kMark + "a.pl1\n" + kMark + badName + "\n转换失败_getFileAtrribute：c.dbt\n");

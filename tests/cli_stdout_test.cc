@@ -41,7 +41,8 @@ TEST(CliStdout, FailedRowEndsTheBatchAfterTheEntryInProgress) {
     test::WriteFile(dir / "b.pl1", records);
     const int out = c.open();
     ASSERT_GE(out, 0);
-    const test::CommandResult r = test::RunTessivalWithStdout({"b.pl1", "a.pl1"}, dir.Path(), out);
+    // One thread: with -j, a file started beside the first finishes too.
+    const test::CommandResult r = test::RunTessivalWithStdout({"-j1", "b.pl1", "a.pl1"}, dir.Path(), out);
     ::close(out);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, std::string("tessival: standard output: cannot write: ") + c.reason + "\n");

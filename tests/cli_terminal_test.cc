@@ -128,7 +128,7 @@ TEST(CliTerminal, ProgressLineIsGoneOnceTheBatchIsOverAndTheSummaryFollows) {
     std::vector<std::string> shown;  // each drawn on the terminal at some time
     std::string summaryStart;        // what the terminal's last line begins with
   } cases[] = {
-      {"one_job", {"big0.pl1", "big1.pl1"}, kMark + "big0.pl1\n" + kMark + "big1.pl1\n",
+      {"one_job", {"-j1", "big0.pl1", "big1.pl1"}, kMark + "big0.pl1\n" + kMark + "big1.pl1\n",
        {kRedraw + "1/2 big0.pl1 ", kRedraw + "2/2 big1.pl1 ", " left"}, "2 converted, " + two},
       // The batch's line, which the last file finishing drew last.
       {"two_jobs", {"-j2", "big0.pl1", "big1.pl1"}, kMark + "big0.pl1\n" + kMark + "big1.pl1\n",
@@ -138,7 +138,7 @@ TEST(CliTerminal, ProgressLineIsGoneOnceTheBatchIsOverAndTheSummaryFollows) {
        "1 converted, " + one},
       // The folder is told on a line of its own, and the one name alone
       // reads as it would with -v; both count as skipped.
-      {"skipped_and_not_converted", {"big0.pl1", "notes.txt", "missing.pl1", "sub"}, kMark + "big0.pl1\nmissing.pl1\n",
+      {"skipped_and_not_converted", {"-j1", "big0.pl1", "notes.txt", "missing.pl1", "sub"}, kMark + "big0.pl1\nmissing.pl1\n",
        {"tessival: sub: is a folder (use -r to convert the waveform files under it)\n"
         "tessival: notes.txt: skipped: not a waveform file (.pl1, .cab or .dbt)\n",
         kRedraw + "1/2 big0.pl1 "},

@@ -263,7 +263,12 @@ TEST(Cli, WhatStandsAtTheOrgName) {
       leftOut += std::string(" ") + c.name;
       continue;
     }
-    const test::CommandResult r = RunTessival(c.args, dir.Path());
+    // One thread, as these cases were written for: with -j, on Windows,
+    // an input linked at another entry's ORG name is held open by its own
+    // conversion meanwhile, and that ORG file cannot take its name.
+    std::vector<std::string> args = {"-j1"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const test::CommandResult r = RunTessival(args, dir.Path());
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
@@ -289,7 +294,9 @@ TEST(Cli, FileErrorStopsTheBatchWithStatusThree) {
   test::WriteFile(dir / "b.pl1", test::Pl1ManySentences(200));  // some 16 KB of ORG lines
   test::WriteFile(dir / "c.pl1", TwoSentences());
   test::WriteFile(dir / "b.org", "the ORG file of an earlier run\r\n");
-  const test::CommandResult r = test::RunTessivalWithFileSizeLimit(kLimitKiB, {"c.pl1", "b.pl1", "a.pl1"}, dir.Path());
+  // One thread: the later files are not visited (with -j, cli_jobs_test).
+  const test::CommandResult r =
+      test::RunTessivalWithFileSizeLimit(kLimitKiB, {"-j1", "c.pl1", "b.pl1", "a.pl1"}, dir.Path());
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.out, kMark + "a.pl1\n");
   EXPECT_EQ(r.err, "tessival: b.org: cannot write: File too large (the remaining files were not converted)\n");

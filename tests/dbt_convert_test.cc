@@ -676,3 +676,58 @@ TEST(DbtConvert, LongListsSameAsChunkedReading) {
   EXPECT_TRUE(o.l == l);
   EXPECT_TRUE(driver.m_carried.dbt.m_hSamples.empty());
 }
+
+// With several threads, a file of several ranges (dbt/convert_dbt_in_ranges.h)
+// gives the lines of the chunked reading, carries the same samples on, and
+// fails as one thread does when it becomes shorter while it is read.
+TEST(DbtConvert, SeveralThreadsSameAsChunkedReading) {
+  for (unsigned jobs : {2u, 6u}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    test::TempDir dir;
+    const std::string path = dir / "a.dbt";
+    test::WriteFile(path, RandomStream(20 + jobs, 9 * kWindow + 3000) + std::string(kWindow + 7, '\0'));
+    test::WriteFile(dir / "b.dbt", HeaderFrame(500));
+    std::vector<uint32_t> hs{42}, ls{43};
+    const auto [h, l] = PlainConversionOf(path, hs, ls);
+    const auto [hNext, lNext] = PlainConversionOf(dir / "b.dbt", hs, ls);
+
+    test::RecordingFrontEnd frontEnd;
+    ConversionOptions options;
+    options.jobs = jobs;
+    CBatchDriver driver(frontEnd, options);
+    driver.m_carried.dbt.m_hSamples = {42};
+    driver.m_carried.dbt.m_lSamples = {43};
+    const Outcome o = Convert(driver, path);
+    EXPECT_EQ(o.entry, kMark + path);
+    EXPECT_TRUE(o.h == h);
+    EXPECT_TRUE(o.l == l);
+    const Outcome next = Convert(driver, dir / "b.dbt");
+    EXPECT_EQ(next.h, hNext);
+    EXPECT_EQ(next.l, lNext);
+  }
+}
+
+TEST(DbtConvert, SeveralThreadsFileThatBecameShorterFails) {
+  const std::string file = RandomStream(5, 6 * kWindow);
+  test::TempDir dir;
+  test::WriteFile(dir / "a.dbt", file);
+  bool refused = false;
+  test::ActingFrontEnd frontEnd([&](const std::string& path) {
+    if (path == dir / "a.dbt") refused = !test::ShortenFile(path, 3 * kWindow + 5);
+  });
+  ConversionOptions options;
+  options.jobs = 4;
+  CBatchDriver driver(frontEnd, options);
+  driver.m_carried.dbt.m_hSamples = {42, 7};
+  driver.m_carried.dbt.m_lSamples = {43, 8};
+  const Outcome o = Convert(driver, dir / "a.dbt");
+  if (refused) GTEST_SKIP() << test::kNoShortening;
+  EXPECT_EQ(o.entry, kCannotView + (dir / "a.dbt"));
+  EXPECT_EQ(frontEnd.problems,
+            std::vector<std::string>{dir / "a.dbt" + ": not converted: cannot view: the file became shorter while "
+                                                     "it was being read; " +
+                                     (dir / "a_H.org") + " and " + (dir / "a_L.org") + " were not changed"});
+  EXPECT_EQ(driver.m_carried.dbt.m_hSamples, (std::vector<uint32_t>{42, 7}));
+  EXPECT_EQ(driver.m_carried.dbt.m_lSamples, (std::vector<uint32_t>{43, 8}));
+  EXPECT_EQ(test::NamesIn(dir.Path()), std::vector<std::string>{"a.dbt"});
+}

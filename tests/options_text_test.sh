@@ -186,5 +186,18 @@ for command in main plot; do
     "$(parsed "${words[@]}")"
 done
 
+# The number of jobs by default, told alike in every text: one per core,
+# and 1 the one-thread path.
+flat() { tr -s ' \n' '  ' | tr -d '`'; }
+jobs_default='0 ?, the default[,:] (uses )?one per core; 1:? (converts )?one file after another on one thread'
+for text in \
+  "help:$("$tessival" --help | awk '/--jobs=N/ { on = 1; print; next } on && /^ {2,6}-/ { exit } on' | flat)" \
+  "manual page:$(awk '/^\.BR \\-j /{ on = 1; next } on && /^\.TP/ { exit } on { sub(/^\.BR? /, ""); print }' \
+    "$source/doc/tessival.1.in" | flat)" \
+  "README:$(grep -E '^\| `-j N`' "$source/README.md" | flat)" \
+  "completion:$(grep -A2 -E '^ +-j \| --jobs\)' "$source/package/tessival.bash-completion" | flat)"; do
+  grep -qE "$jobs_default" <<<"${text#*:}" || fail "${text%%:*} does not tell the default of --jobs: ${text#*:}"
+done
+
 ((failures == 0)) && echo "the help, the manual page, the README and the completion name the same options"
 ((failures == 0))
