@@ -10,7 +10,6 @@
 #include "tests/test_support.h"
 
 #if TESSIVAL_PLOTTING
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -78,7 +77,7 @@ bool IsPng(const std::string& path) {
 TEST(CliPlot, WritesAPictureBesideEachFileOrIntoTheFolder) {
   test::TempDir dir;
   test::WriteFile(dir / "a.org", Line(1, "1.000*2.000") + Line(2, "3.000"));
-  mkdir((dir / "sub").c_str(), 0777);
+  std::filesystem::create_directory(dir / "sub");
   test::WriteFile(dir / "sub/B.ORG", Line(1, "5.000"));
   test::CommandResult r = RunTessival({"plot", "a.org", "sub/B.ORG"}, dir.Path());
   EXPECT_EQ(r.status, 0) << r.err;
@@ -87,7 +86,7 @@ TEST(CliPlot, WritesAPictureBesideEachFileOrIntoTheFolder) {
   EXPECT_TRUE(IsPng(dir / "a.png"));
   EXPECT_TRUE(IsPng(dir / "sub/B.png"));
 
-  mkdir((dir / "out").c_str(), 0777);
+  std::filesystem::create_directory(dir / "out");
   r = RunTessival({"plot", "--format=svg", "-d", "out", "sub/B.ORG"}, dir.Path());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(test::ReadFile(dir / "out/B.svg").substr(0, 5), "<?xml");
@@ -191,7 +190,7 @@ TEST(CliPlot, SaysWhatWasNotWritten) {
   test::TempDir dir;
   test::WriteFile(dir / "good.org", Line(1, "1.000"));
   test::WriteFile(dir / "taken.org", Line(1, "1.000"));
-  mkdir((dir / "taken.png").c_str(), 0777);
+  std::filesystem::create_directory(dir / "taken.png");
   const test::CommandResult r = RunTessival({"plot", "missing.org", "taken.org", "good.org"}, dir.Path());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
@@ -255,7 +254,7 @@ TEST(CliPlot, PicturesAfterConversion) {
   // Without --plot, no pictures; a file not converted gets none.
   test::TempDir dir;
   test::WriteFile(dir / "a.pl1", Example("survey_a.pl1"));
-  mkdir((dir / "b.org").c_str(), 0777);
+  std::filesystem::create_directory(dir / "b.org");
   test::WriteFile(dir / "b.pl1", Example("survey_a.pl1"));
   EXPECT_EQ(RunTessival({"a.pl1"}, dir.Path()).status, 0);
   EXPECT_FALSE(test::FileExists(dir / "a.png"));
@@ -268,7 +267,7 @@ TEST(CliPlot, PicturesAfterConversion) {
 TEST(CliPlot, AFailedPictureAfterConversionIsTold) {
   test::TempDir dir;
   test::WriteFile(dir / "a.pl1", Example("survey_a.pl1"));
-  mkdir((dir / "a.png").c_str(), 0777);
+  std::filesystem::create_directory(dir / "a.png");
   const test::CommandResult r = RunTessival({"--plot", "a.pl1"}, dir.Path());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, kMark + "a.pl1\n");
