@@ -194,8 +194,8 @@ TEST(CliPlot, SaysWhatWasNotWritten) {
   const test::CommandResult r = RunTessival({"plot", "missing.org", "taken.org", "good.org"}, dir.Path());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
-            "tessival: missing.org: cannot read: No such file or directory\n"
-            "tessival: taken.png: cannot write the picture: Is a directory\n");
+            "tessival: missing.org: cannot read: " + test::SystemText(test::Cause::kNoSuchFile) +
+                "\ntessival: taken.png: cannot write the picture: " + test::SystemText(test::Cause::kIsAFolder) + "\n");
   EXPECT_TRUE(IsPng(dir / "good.png"));
   EXPECT_EQ(test::TemporariesIn(dir.Path()), std::vector<std::string>{});
 }
@@ -220,18 +220,20 @@ TEST(CliPlot, RefusesWhatItCannotUse) {
   }
   const test::CommandResult r = RunTessival({"plot", "-d", "nowhere", "a.org"}, dir.Path());
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "tessival: nowhere: cannot use as the output folder: No such file or directory\n");
+  EXPECT_EQ(r.err, "tessival: nowhere: cannot use as the output folder: " + test::SystemText(test::Cause::kNoSuchFile) +
+                       "\n");
   EXPECT_FALSE(test::FileExists(dir / "a.png"));
 }
 
 TEST(CliPlot, HelpTellsOfPlotting) {
   const test::CommandResult help = RunTessival({"--help"}, ".");
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("tessival plot [OPTION]... FILE.org..."), std::string::npos);
+  EXPECT_NE(help.out.find(std::string(test::kCommandName) + " plot [OPTION]... FILE.org..."), std::string::npos);
   EXPECT_NE(help.out.find("--plot "), std::string::npos);
   const test::CommandResult plotHelp = RunTessival({"plot", "--help"}, ".");
   EXPECT_EQ(plotHelp.status, 0);
-  EXPECT_EQ(plotHelp.out.substr(0, 43), "Usage: tessival plot [OPTION]... FILE.org..");
+  const std::string usage = "Usage: " + std::string(test::kCommandName) + " plot [OPTION]... FILE.org...";
+  EXPECT_EQ(plotHelp.out.substr(0, usage.size()), usage);
   EXPECT_NE(plotHelp.out.find("--lines=N"), std::string::npos);
 }
 
@@ -271,7 +273,7 @@ TEST(CliPlot, AFailedPictureAfterConversionIsTold) {
   const test::CommandResult r = RunTessival({"--plot", "a.pl1"}, dir.Path());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, kMark + "a.pl1\n");
-  EXPECT_EQ(r.err, "tessival: a.png: cannot write the picture: Is a directory\n");
+  EXPECT_EQ(r.err, "tessival: a.png: cannot write the picture: " + test::SystemText(test::Cause::kIsAFolder) + "\n");
   EXPECT_TRUE(test::FileExists(dir / "a.org"));
 }
 

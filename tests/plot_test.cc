@@ -370,6 +370,9 @@ TEST(PictureRender, ExtremeValuesStayInsideTheirStrip) {
 // left. Each case's labels are drawn as those of a plain line are, where
 // it has one: each control here reaches nothing inside its own label.
 TEST(PictureRender, LabelsKeepTheirDirectionToThemselves) {
+  // Pango orders a label's letters by the bidirectional algorithm; Wine's
+  // GDI+ draws them in the order they come, and no label turns there.
+  if (test::kOnWindows) GTEST_SKIP() << "Wine's GDI+ does not order texts by direction";
   const std::string kRlo = "\xE2\x80\xAE";  // U+202E RIGHT-TO-LEFT OVERRIDE
   const std::string kRle = "\xE2\x80\xAB";  // U+202B RIGHT-TO-LEFT EMBEDDING
   const std::string kRli = "\xE2\x81\xA7";  // U+2067 RIGHT-TO-LEFT ISOLATE
@@ -583,7 +586,7 @@ TEST(PlotOrgFile, ReportsWhatFailedAndKeepsAnEarlierPicture) {
   RecordingReporter reporter;
   test::WriteFile(dir / "old.png", "an earlier picture");
   EXPECT_FALSE(PlotOrgFile(dir / "old.org", PlotSettings{}, reporter));
-  EXPECT_EQ(reporter.problems, (std::vector<std::string>{dir / "old.org" + ": cannot read: No such file or directory"}));
+  EXPECT_EQ(reporter.problems, (std::vector<std::string>{dir / "old.org" + ": cannot read: " + test::SystemText(test::Cause::kNoSuchFile)}));
   EXPECT_EQ(test::ReadFile(dir / "old.png"), "an earlier picture");
 
   reporter.problems.clear();
@@ -592,7 +595,8 @@ TEST(PlotOrgFile, ReportsWhatFailedAndKeepsAnEarlierPicture) {
   settings.outputFolder = dir / "missing/";
   EXPECT_FALSE(PlotOrgFile(dir / "a.org", settings, reporter));
   EXPECT_EQ(reporter.problems,
-            (std::vector<std::string>{dir / "missing/a.png" + ": cannot write the picture: No such file or directory"}));
+            (std::vector<std::string>{dir / "missing/a.png" + ": cannot write the picture: " +
+                                      test::SystemText(test::Cause::kNoSuchFolder)}));
   EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.org", "old.png"}));
 }
 
