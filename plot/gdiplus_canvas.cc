@@ -198,6 +198,41 @@ const Gdip* LoadedGdip(std::string& failure) {
 
 gp::ARGB Opaque(uint32_t rgb) { return 0xFF000000u | (rgb & 0xFFFFFFu); }
 
+// The PNG file of `bitmap`, by GDI+'s own encoder, appended to `bytes`.
+bool SavePng(const Gdip& g, gp::GpBitmap* bitmap, std::string& bytes, std::string& failure) {
+  IStream* stream = nullptr;
+  if (FAILED(g.CreateStreamOnHGlobal(nullptr, TRUE, &stream))) {
+    failure = "out of memory";
+    return false;
+  }
+  const gp::Status saved = g.SaveImageToStream(bitmap, stream, &g.pngEncoder, nullptr);
+  bool made = saved == gp::Ok;
+  if (!made) failure = "cannot encode the PNG file: " + StatusText(saved);
+  HGLOBAL memory = nullptr;
+  STATSTG stat{};
+  if (made && (FAILED(g.GetHGlobalFromStream(stream, &memory)) || FAILED(stream->Stat(&stat, STATFLAG_NONAME)))) {
+    failure = "cannot read the encoded PNG file";
+    made = false;
+  }
+  if (made) {
+    const void* data = ::GlobalLock(memory);
+    if (data == nullptr) {
+      failure = "cannot read the encoded PNG file";
+      made = false;
+    } else {
+      try {
+        bytes.append(static_cast<const char*>(data), static_cast<size_t>(stat.cbSize.QuadPart));
+      } catch (const std::bad_alloc&) {
+        failure = "out of memory";
+        made = false;
+      }
+      ::GlobalUnlock(memory);
+    }
+  }
+  stream->Release();
+  return made;
+}
+
 class GdiplusCanvas final : public PixelCanvas {
  public:
   GdiplusCanvas(const Gdip& g, gp::GpBitmap* bitmap, gp::GpGraphics* graphics, gp::GpStringFormat* format,
@@ -296,37 +331,7 @@ class GdiplusCanvas final : public PixelCanvas {
 
   bool EncodePng(std::string& bytes, std::string& failure) override {
     if (Failed(failure)) return false;
-    IStream* stream = nullptr;
-    if (FAILED(m_g.CreateStreamOnHGlobal(nullptr, TRUE, &stream))) {
-      failure = "out of memory";
-      return false;
-    }
-    const gp::Status saved = m_g.SaveImageToStream(m_bitmap, stream, &m_g.pngEncoder, nullptr);
-    bool made = saved == gp::Ok;
-    if (!made) failure = "cannot encode the PNG file: " + StatusText(saved);
-    HGLOBAL memory = nullptr;
-    STATSTG stat{};
-    if (made && (FAILED(m_g.GetHGlobalFromStream(stream, &memory)) || FAILED(stream->Stat(&stat, STATFLAG_NONAME)))) {
-      failure = "cannot read the encoded PNG file";
-      made = false;
-    }
-    if (made) {
-      const void* data = ::GlobalLock(memory);
-      if (data == nullptr) {
-        failure = "cannot read the encoded PNG file";
-        made = false;
-      } else {
-        try {
-          bytes.append(static_cast<const char*>(data), static_cast<size_t>(stat.cbSize.QuadPart));
-        } catch (const std::bad_alloc&) {
-          failure = "out of memory";
-          made = false;
-        }
-        ::GlobalUnlock(memory);
-      }
-    }
-    stream->Release();
-    return made;
+    return SavePng(m_g, m_bitmap, bytes, failure);
   }
 
   RasterPicture Pixels() override {
@@ -448,6 +453,23 @@ std::unique_ptr<PixelCanvas> NewPixelCanvas(int width, int height, std::string& 
   }
   canvas->Clear(0xFFFFFF);
   return canvas;
+}
+
+bool EncodePngOf(const RasterPicture& pixels, std::string& bytes, std::string& failure) {
+  const Gdip* g = LoadedGdip(failure);
+  if (g == nullptr) return false;
+  // A bitmap over the pixels themselves: their words are 32bppRGB's.
+  gp::GpBitmap* bitmap = nullptr;
+  const gp::Status status =
+      g->CreateBitmapFromScan0(pixels.width, pixels.height, pixels.width * 4, PixelFormat32bppRGB,
+                               reinterpret_cast<BYTE*>(const_cast<uint32_t*>(pixels.pixels.data())), &bitmap);
+  if (status != gp::Ok) {
+    failure = "cannot encode the PNG file: " + StatusText(status);
+    return false;
+  }
+  const bool made = SavePng(*g, bitmap, bytes, failure);
+  g->DisposeImage(bitmap);
+  return made;
 }
 
 const char* PixelRendererName() { return "GDI+"; }
