@@ -601,6 +601,44 @@ TEST(PlotOrgFile, ReportsWhatFailedAndKeepsAnEarlierPicture) {
   EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.org", "old.png"}));
 }
 
+// The dialog's preview: a file's picture as pixels, written nowhere, and a
+// PNG file of them only when saved, as pictures are written: never over the
+// ORG file shown.
+TEST(PlotOrgFile, PixelsForAWindowAndTheirPngWhenSaved) {
+  test::TempDir dir;
+  const std::string org = OrgLine(1, SpikeSamples(3000, 10)) + OrgLine(2, "1.000*2.000");
+  test::WriteFile(dir / "a.org", org);
+  OrgPlotter plotter;
+  RecordingReporter reporter;
+  RasterPicture pixels;
+  ASSERT_TRUE(plotter.DrawPixels(dir / "a.org", reporter, pixels));
+  EXPECT_EQ(pixels.width, kPictureWidth);
+  EXPECT_EQ(pixels.height, PictureHeight(2));
+  EXPECT_EQ(test::NamesIn(dir.Path()), std::vector<std::string>{"a.org"});
+  ASSERT_TRUE(SavePicturePng(dir / "saved.png", pixels, dir / "a.org", reporter));
+  const std::string png = test::ReadFile(dir / "saved.png");
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1A\n");
+  // The header's width and height, big-endian.
+  auto word = [&](size_t at) {
+    return (static_cast<uint8_t>(png[at]) << 24) | (static_cast<uint8_t>(png[at + 1]) << 16) |
+           (static_cast<uint8_t>(png[at + 2]) << 8) | static_cast<uint8_t>(png[at + 3]);
+  };
+  EXPECT_EQ(word(16), kPictureWidth);
+  EXPECT_EQ(word(20), PictureHeight(2));
+  EXPECT_EQ(reporter.problems, std::vector<std::string>{});
+
+  EXPECT_FALSE(SavePicturePng(dir / "a.org", pixels, dir / "a.org", reporter));
+  EXPECT_EQ(test::ReadFile(dir / "a.org"), org);
+  RasterPicture none;
+  EXPECT_FALSE(plotter.DrawPixels(dir / "gone.org", reporter, none));
+  EXPECT_EQ(none.width, 0);
+  ASSERT_EQ(reporter.problems.size(), 2u);
+  EXPECT_EQ(reporter.problems[0].rfind(dir / "a.org: cannot write the picture: ", 0), 0u) << reporter.problems[0];
+  EXPECT_EQ(reporter.problems[1], dir / "gone.org" + ": cannot read: " + test::SystemText(test::Cause::kNoSuchFile));
+  EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.org", "saved.png"}));
+}
+
 TEST(PictureNameFor, ReplacesTheOrgExtension) {
   PlotSettings png;
   PlotSettings svg;
