@@ -85,6 +85,37 @@ TEST(LabelText, ShowsUtf8AsItIsAndOtherBytesAsCodePage936) {
   for (const Case& c : cases) EXPECT_EQ(LabelText(c.bytes), c.text) << c.bytes;
 }
 
+// Only a label that could turn the text after it is isolated: by its
+// right-to-left letters or the controls of direction it holds, as FriBidi
+// tells on Linux and the table of right-to-left blocks on Windows.
+TEST(LabelText, IsolatesOnlyWhatCanTurnTheTextAfterIt) {
+  const std::string kIsolateStart = "\xE2\x81\xA8";
+  const std::string kIsolateEnd = "\xE2\x81\xA9";
+  const struct {
+    const char* name;
+    std::string text;
+    bool isolated;
+  } cases[] = {
+      {"ASCII", "L1-ST1 ok", false},
+      {"Chinese", "测线甲", false},
+      {"Arabic-Indic digits", "\xD9\xA1\xD9\xA2", false},
+      {"Hebrew", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", true},
+      {"Arabic", "st \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", true},
+      {"a right-to-left mark", "a\xE2\x80\x8F", true},
+      {"an override", "st1\xE2\x80\xAE", true},
+      {"an isolate", "st1\xE2\x81\xA7", true},
+  };
+  for (const auto& c : cases) {
+    const std::string out = IsolatedDirection(c.text);
+    if (!c.isolated) {
+      EXPECT_EQ(out, c.text) << c.name;
+      continue;
+    }
+    EXPECT_EQ(out.substr(0, kIsolateStart.size()), kIsolateStart) << c.name;
+    EXPECT_EQ(out.substr(out.size() - kIsolateEnd.size()), kIsolateEnd) << c.name;
+  }
+}
+
 TEST(SampleTrace, KeepsEachColumnsLeastAndGreatest) {
   SampleTrace trace;
   size_t bad = 0;
