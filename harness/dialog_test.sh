@@ -243,6 +243,7 @@ preview_title="survey_line_H.org, survey_line_L.org"
 read -r x y < <(driver row-center "$title" 1) || fail "no row 1 in the list"
 xdotool mousemove "$x" "$y" click --repeat 2 --delay 100 1
 driver wait "$preview_title" 30000 || fail "no preview titled $preview_title after a double click on the DBT row"
+driver answers "$preview_title" || fail "the preview does not answer"
 window=$(driver geometry "$preview_title") || fail "no place of the preview"
 client=$(driver client-geometry "$preview_title") || fail "no place of the preview's pictures"
 import -window root -crop "$window" +repage "$preview_screenshot" || fail "no screenshot of the preview"

@@ -7,6 +7,8 @@
 //   wait-event NAME MS       the named event is set (exit 1: not within MS);
 //                            Tessival.exe sets TESSIVAL_TEST_BATCH_END_EVENT's
 //                            at the end of each export
+//   answers TITLE            the window's thread answers a message (it has
+//                            painted what it showed)
 //   state TITLE              the dialog's buttons and rows: "import enabled",
 //                            "export disabled", then "row TEXT" per row
 //   center TITLE ID          screen position of the middle of control ID: "X Y"
@@ -408,9 +410,8 @@ LONG WINAPI Crashed(EXCEPTION_POINTERS*) {
 }
 
 int Usage() {
-  std::fputs("usage: dialog_driver wait|wait-gone|wait-event|state|center|geometry|client-geometry|row-center|menu-center|"
-             "set-text|"
-             "controls|resources ...\n",
+  std::fputs("usage: dialog_driver wait|wait-gone|wait-event|answers|state|center|geometry|client-geometry|"
+             "row-center|menu-center|set-text|controls|resources ...\n",
              stderr);
   return kExitNoWindow;
 }
@@ -454,6 +455,13 @@ int wmain(int argc, wchar_t** argv) {
   if (window == nullptr) {
     std::fprintf(stderr, "dialog_driver: no window titled %s\n", Utf8FromWide(title).c_str());
     return kExitNoWindow;
+  }
+  if (command == L"answers") {
+    // The window's thread has handled what was before this message, its
+    // first painting among it, and gone back to wait for more: what it
+    // painted is on the screen.
+    LRESULT ignored = 0;
+    return Answer(window, WM_NULL, 0, 0, ignored) ? 0 : kExitNoWindow;
   }
   if (command == L"state") return State(window);
   if (command == L"controls") {
