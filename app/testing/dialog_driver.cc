@@ -15,6 +15,8 @@
 //   geometry TITLE           the window's place on the screen: "WxH+X+Y"
 //   client-geometry TITLE    the place of its client area, the same way
 //   row-center TITLE N       screen position of the middle of the list's row N
+//   menu-bar-start TITLE N   screen position N pixels into the window's menu
+//                            bar, on its first item
 //   menu-center MS           screen position of the middle of the open popup
 //                            menu, once there is one (exit 1: not within MS)
 //   set-text TITLE ID TEXT   puts TEXT into control ID (a combo box: its edit)
@@ -411,7 +413,7 @@ LONG WINAPI Crashed(EXCEPTION_POINTERS*) {
 
 int Usage() {
   std::fputs("usage: dialog_driver wait|wait-gone|wait-event|answers|state|center|geometry|client-geometry|"
-             "row-center|menu-center|set-text|controls|resources ...\n",
+             "row-center|menu-center|menu-bar-start|set-text|controls|resources ...\n",
              stderr);
   return kExitNoWindow;
 }
@@ -499,6 +501,15 @@ int wmain(int argc, wchar_t** argv) {
     return 0;
   }
   if (argc < 4) return Usage();
+  if (command == L"menu-bar-start") {
+    // A point N pixels into the window's menu bar, which lies just above
+    // its client area (Wine keeps a menu to its own process: its items'
+    // places cannot be asked of it from here).
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    std::printf("%ld %ld\n", origin.x + _wtoi(argv[3]), origin.y - GetSystemMetrics(SM_CYMENU) / 2);
+    return 0;
+  }
   HWND control = GetDlgItem(window, _wtoi(argv[3]));
   if (control == nullptr) return kExitNoWindow;
   if (command == L"center") {
