@@ -1,5 +1,6 @@
 #include "plot/plot_org_file.h"
 
+#include <functional>
 #include <memory>
 #include <new>
 
@@ -44,10 +45,34 @@ bool PlotOrgFile(const std::string& orgPath, const PlotSettings& settings, IConv
 }
 
 bool OrgPlotter::Plot(const std::string& orgPath, const PlotSettings& settings, IConversionReporter& reporter) {
-  platform::ReadOnlyFile file;
-  PictureContentReader reader(std::string(LeafOf(orgPath)), settings.stripLimit);
   std::string bytes;
   std::string failure;
+  platform::FileIdentity input;
+  const bool drawn = Draw(orgPath, settings, reporter, input, [&](PictureDrawing& drawing, const PictureContent& content) {
+    if (drawing.Finish(content, bytes, failure)) return true;
+    reporter.ReportProblem(PictureNameFor(orgPath, settings), ReasonCode::kPictureNotWritten,
+                           "cannot draw the picture: " + failure);
+    return false;
+  });
+  return drawn && WritePicture(PictureNameFor(orgPath, settings), bytes, input, settings, reporter);
+}
+
+bool OrgPlotter::DrawPixels(const std::string& orgPath, IConversionReporter& reporter, RasterPicture& pixels) {
+  PlotSettings settings;
+  platform::FileIdentity input;
+  return Draw(orgPath, settings, reporter, input, [&](PictureDrawing& drawing, const PictureContent& content) {
+    pixels = drawing.Raster(content);
+    if (pixels.width > 0) return true;
+    reporter.ReportProblem(orgPath, ReasonCode::kPictureNotWritten, "cannot draw the picture: " + drawing.Failure());
+    return false;
+  });
+}
+
+bool OrgPlotter::Draw(const std::string& orgPath, const PlotSettings& settings, IConversionReporter& reporter,
+                      platform::FileIdentity& input,
+                      const std::function<bool(PictureDrawing&, const PictureContent&)>& finish) {
+  platform::ReadOnlyFile file;
+  PictureContentReader reader(std::string(LeafOf(orgPath)), settings.stripLimit);
   try {
     if (!file.Open(orgPath, platform::Sharing::kShared)) {
       reporter.ReportProblem(orgPath, ReasonCode::kPictureNotWritten, "cannot read: " + platform::LastErrorText());
@@ -91,16 +116,32 @@ bool OrgPlotter::Plot(const std::string& orgPath, const PlotSettings& settings, 
       return false;
     }
     bool drawn = false;
-    onDrawer([&] { drawn = drawing->Finish(reader.Content(), bytes, failure); });
+    onDrawer([&] { drawn = finish(*drawing, reader.Content()); });
     drawer.Wait();
-    if (!drawn) {
-      reporter.ReportProblem(PictureNameFor(orgPath, settings), ReasonCode::kPictureNotWritten,
-                             "cannot draw the picture: " + failure);
-      return false;
-    }
+    if (!drawn) return false;
   } catch (const std::bad_alloc&) {
     reporter.ReportProblem(orgPath, ReasonCode::kPictureNotWritten, "cannot draw the picture: out of memory");
     return false;
   }
-  return WritePicture(PictureNameFor(orgPath, settings), bytes, file.Identity(), settings, reporter);
+  input = file.Identity();
+  return true;
+}
+
+bool SavePicturePng(const std::string& picturePath, const RasterPicture& pixels, const std::string& orgPath,
+                    IConversionReporter& reporter) {
+  std::string bytes;
+  std::string failure;
+  if (!EncodePngOf(pixels, bytes, failure)) {
+    reporter.ReportProblem(picturePath, ReasonCode::kPictureNotWritten, "cannot draw the picture: " + failure);
+    return false;
+  }
+  // The ORG file drawn is never written over, as when the command draws it.
+  platform::ReadOnlyFile file;
+  if (!file.Open(orgPath, platform::Sharing::kShared)) {
+    reporter.ReportProblem(orgPath, ReasonCode::kPictureNotWritten, "cannot read: " + platform::LastErrorText());
+    return false;
+  }
+  PlotSettings settings;
+  settings.force = false;
+  return WritePicture(picturePath, bytes, file.Identity(), settings, reporter);
 }

@@ -1,7 +1,7 @@
 // End-to-end: `tessival plot` and the pictures of --plot, run as a user
 // runs them.
-// A build without the drawing libraries (TESSIVAL_PLOTTING 0, the Windows
-// one) is checked to refuse both, saying why.
+// A build without the drawing libraries (TESSIVAL_PLOTTING 0) is checked to
+// refuse both, saying why. The Windows build draws with GDI+.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,7 +10,6 @@
 #include "tests/test_support.h"
 
 #if TESSIVAL_PLOTTING
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -78,7 +77,7 @@ bool IsPng(const std::string& path) {
 TEST(CliPlot, WritesAPictureBesideEachFileOrIntoTheFolder) {
   test::TempDir dir;
   test::WriteFile(dir / "a.org", Line(1, "1.000*2.000") + Line(2, "3.000"));
-  mkdir((dir / "sub").c_str(), 0777);
+  std::filesystem::create_directory(dir / "sub");
   test::WriteFile(dir / "sub/B.ORG", Line(1, "5.000"));
   test::CommandResult r = RunTessival({"plot", "a.org", "sub/B.ORG"}, dir.Path());
   EXPECT_EQ(r.status, 0) << r.err;
@@ -87,7 +86,7 @@ TEST(CliPlot, WritesAPictureBesideEachFileOrIntoTheFolder) {
   EXPECT_TRUE(IsPng(dir / "a.png"));
   EXPECT_TRUE(IsPng(dir / "sub/B.png"));
 
-  mkdir((dir / "out").c_str(), 0777);
+  std::filesystem::create_directory(dir / "out");
   r = RunTessival({"plot", "--format=svg", "-d", "out", "sub/B.ORG"}, dir.Path());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(test::ReadFile(dir / "out/B.svg").substr(0, 5), "<?xml");
@@ -191,12 +190,12 @@ TEST(CliPlot, SaysWhatWasNotWritten) {
   test::TempDir dir;
   test::WriteFile(dir / "good.org", Line(1, "1.000"));
   test::WriteFile(dir / "taken.org", Line(1, "1.000"));
-  mkdir((dir / "taken.png").c_str(), 0777);
+  std::filesystem::create_directory(dir / "taken.png");
   const test::CommandResult r = RunTessival({"plot", "missing.org", "taken.org", "good.org"}, dir.Path());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
-            "tessival: missing.org: cannot read: No such file or directory\n"
-            "tessival: taken.png: cannot write the picture: Is a directory\n");
+            "tessival: missing.org: cannot read: " + test::SystemText(test::Cause::kNoSuchFile) +
+                "\ntessival: taken.png: cannot write the picture: " + test::SystemText(test::Cause::kIsAFolder) + "\n");
   EXPECT_TRUE(IsPng(dir / "good.png"));
   EXPECT_EQ(test::TemporariesIn(dir.Path()), std::vector<std::string>{});
 }
@@ -221,18 +220,20 @@ TEST(CliPlot, RefusesWhatItCannotUse) {
   }
   const test::CommandResult r = RunTessival({"plot", "-d", "nowhere", "a.org"}, dir.Path());
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "tessival: nowhere: cannot use as the output folder: No such file or directory\n");
+  EXPECT_EQ(r.err, "tessival: nowhere: cannot use as the output folder: " + test::SystemText(test::Cause::kNoSuchFile) +
+                       "\n");
   EXPECT_FALSE(test::FileExists(dir / "a.png"));
 }
 
 TEST(CliPlot, HelpTellsOfPlotting) {
   const test::CommandResult help = RunTessival({"--help"}, ".");
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("tessival plot [OPTION]... FILE.org..."), std::string::npos);
+  EXPECT_NE(help.out.find(std::string(test::kCommandName) + " plot [OPTION]... FILE.org..."), std::string::npos);
   EXPECT_NE(help.out.find("--plot "), std::string::npos);
   const test::CommandResult plotHelp = RunTessival({"plot", "--help"}, ".");
   EXPECT_EQ(plotHelp.status, 0);
-  EXPECT_EQ(plotHelp.out.substr(0, 43), "Usage: tessival plot [OPTION]... FILE.org..");
+  const std::string usage = "Usage: " + std::string(test::kCommandName) + " plot [OPTION]... FILE.org...";
+  EXPECT_EQ(plotHelp.out.substr(0, usage.size()), usage);
   EXPECT_NE(plotHelp.out.find("--lines=N"), std::string::npos);
 }
 
@@ -255,7 +256,7 @@ TEST(CliPlot, PicturesAfterConversion) {
   // Without --plot, no pictures; a file not converted gets none.
   test::TempDir dir;
   test::WriteFile(dir / "a.pl1", Example("survey_a.pl1"));
-  mkdir((dir / "b.org").c_str(), 0777);
+  std::filesystem::create_directory(dir / "b.org");
   test::WriteFile(dir / "b.pl1", Example("survey_a.pl1"));
   EXPECT_EQ(RunTessival({"a.pl1"}, dir.Path()).status, 0);
   EXPECT_FALSE(test::FileExists(dir / "a.png"));
@@ -268,11 +269,11 @@ TEST(CliPlot, PicturesAfterConversion) {
 TEST(CliPlot, AFailedPictureAfterConversionIsTold) {
   test::TempDir dir;
   test::WriteFile(dir / "a.pl1", Example("survey_a.pl1"));
-  mkdir((dir / "a.png").c_str(), 0777);
+  std::filesystem::create_directory(dir / "a.png");
   const test::CommandResult r = RunTessival({"--plot", "a.pl1"}, dir.Path());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, kMark + "a.pl1\n");
-  EXPECT_EQ(r.err, "tessival: a.png: cannot write the picture: Is a directory\n");
+  EXPECT_EQ(r.err, "tessival: a.png: cannot write the picture: " + test::SystemText(test::Cause::kIsAFolder) + "\n");
   EXPECT_TRUE(test::FileExists(dir / "a.org"));
 }
 
@@ -311,7 +312,7 @@ TEST(CliPlot, AFailedPictureIsAReasonOfItsEntryInTheReport) {
 // finds it nowhere (copied alone into another folder) says so, naming where
 // it looked, and neither `plot` nor a conversion with --plot starts.
 TEST(CliPlot, DrawingModuleFoundNowhereIsToldBeforeAnythingIsWritten) {
-  if (test::kOnWindows) GTEST_SKIP() << "the Windows build links its drawing, or has none";
+  if (test::kOnWindows) GTEST_SKIP() << "the Windows build links its drawing";
   test::TempDir dir;
   const std::string alone = dir / "tessival";
   std::filesystem::copy_file(TESSIVAL_BINARY, alone);

@@ -18,6 +18,7 @@
 #include "plot/picture_render.h"
 #include "plot/plot_org_file.h"
 #include "plot/sample_trace.h"
+#include "plot/svg_canvas.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -82,6 +83,37 @@ TEST(LabelText, ShowsUtf8AsItIsAndOtherBytesAsCodePage936) {
       {"\xED\xA0\x80", "頎€"},                    // a UTF-16 surrogate is no UTF-8, but two 936 characters
   };
   for (const Case& c : cases) EXPECT_EQ(LabelText(c.bytes), c.text) << c.bytes;
+}
+
+// Only a label that could turn the text after it is isolated: by its
+// right-to-left letters or the controls of direction it holds, as FriBidi
+// tells on Linux and the table of right-to-left blocks on Windows.
+TEST(LabelText, IsolatesOnlyWhatCanTurnTheTextAfterIt) {
+  const std::string kIsolateStart = "\xE2\x81\xA8";
+  const std::string kIsolateEnd = "\xE2\x81\xA9";
+  const struct {
+    const char* name;
+    std::string text;
+    bool isolated;
+  } cases[] = {
+      {"ASCII", "L1-ST1 ok", false},
+      {"Chinese", "测线甲", false},
+      {"Arabic-Indic digits", "\xD9\xA1\xD9\xA2", false},
+      {"Hebrew", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", true},
+      {"Arabic", "st \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", true},
+      {"a right-to-left mark", "a\xE2\x80\x8F", true},
+      {"an override", "st1\xE2\x80\xAE", true},
+      {"an isolate", "st1\xE2\x81\xA7", true},
+  };
+  for (const auto& c : cases) {
+    const std::string out = IsolatedDirection(c.text);
+    if (!c.isolated) {
+      EXPECT_EQ(out, c.text) << c.name;
+      continue;
+    }
+    EXPECT_EQ(out.substr(0, kIsolateStart.size()), kIsolateStart) << c.name;
+    EXPECT_EQ(out.substr(out.size() - kIsolateEnd.size()), kIsolateEnd) << c.name;
+  }
 }
 
 TEST(SampleTrace, KeepsEachColumnsLeastAndGreatest) {
@@ -370,6 +402,9 @@ TEST(PictureRender, ExtremeValuesStayInsideTheirStrip) {
 // left. Each case's labels are drawn as those of a plain line are, where
 // it has one: each control here reaches nothing inside its own label.
 TEST(PictureRender, LabelsKeepTheirDirectionToThemselves) {
+  // Pango orders a label's letters by the bidirectional algorithm; Wine's
+  // GDI+ draws them in the order they come, and no label turns there.
+  if (test::kOnWindows) GTEST_SKIP() << "Wine's GDI+ does not order texts by direction";
   const std::string kRlo = "\xE2\x80\xAE";  // U+202E RIGHT-TO-LEFT OVERRIDE
   const std::string kRle = "\xE2\x80\xAB";  // U+202B RIGHT-TO-LEFT EMBEDDING
   const std::string kRli = "\xE2\x81\xA7";  // U+2067 RIGHT-TO-LEFT ISOLATE
@@ -583,7 +618,7 @@ TEST(PlotOrgFile, ReportsWhatFailedAndKeepsAnEarlierPicture) {
   RecordingReporter reporter;
   test::WriteFile(dir / "old.png", "an earlier picture");
   EXPECT_FALSE(PlotOrgFile(dir / "old.org", PlotSettings{}, reporter));
-  EXPECT_EQ(reporter.problems, (std::vector<std::string>{dir / "old.org" + ": cannot read: No such file or directory"}));
+  EXPECT_EQ(reporter.problems, (std::vector<std::string>{dir / "old.org" + ": cannot read: " + test::SystemText(test::Cause::kNoSuchFile)}));
   EXPECT_EQ(test::ReadFile(dir / "old.png"), "an earlier picture");
 
   reporter.problems.clear();
@@ -592,8 +627,47 @@ TEST(PlotOrgFile, ReportsWhatFailedAndKeepsAnEarlierPicture) {
   settings.outputFolder = dir / "missing/";
   EXPECT_FALSE(PlotOrgFile(dir / "a.org", settings, reporter));
   EXPECT_EQ(reporter.problems,
-            (std::vector<std::string>{dir / "missing/a.png" + ": cannot write the picture: No such file or directory"}));
+            (std::vector<std::string>{dir / "missing/a.png" + ": cannot write the picture: " +
+                                      test::SystemText(test::Cause::kNoSuchFolder)}));
   EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.org", "old.png"}));
+}
+
+// The dialog's preview: a file's picture as pixels, written nowhere, and a
+// PNG file of them only when saved, as pictures are written: never over the
+// ORG file shown.
+TEST(PlotOrgFile, PixelsForAWindowAndTheirPngWhenSaved) {
+  test::TempDir dir;
+  const std::string org = OrgLine(1, SpikeSamples(3000, 10)) + OrgLine(2, "1.000*2.000");
+  test::WriteFile(dir / "a.org", org);
+  OrgPlotter plotter;
+  RecordingReporter reporter;
+  RasterPicture pixels;
+  ASSERT_TRUE(plotter.DrawPixels(dir / "a.org", reporter, pixels));
+  EXPECT_EQ(pixels.width, kPictureWidth);
+  EXPECT_EQ(pixels.height, PictureHeight(2));
+  EXPECT_EQ(test::NamesIn(dir.Path()), std::vector<std::string>{"a.org"});
+  ASSERT_TRUE(SavePicturePng(dir / "saved.png", pixels, dir / "a.org", reporter));
+  const std::string png = test::ReadFile(dir / "saved.png");
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1A\n");
+  // The header's width and height, big-endian.
+  auto word = [&](size_t at) {
+    return (static_cast<uint8_t>(png[at]) << 24) | (static_cast<uint8_t>(png[at + 1]) << 16) |
+           (static_cast<uint8_t>(png[at + 2]) << 8) | static_cast<uint8_t>(png[at + 3]);
+  };
+  EXPECT_EQ(word(16), kPictureWidth);
+  EXPECT_EQ(word(20), PictureHeight(2));
+  EXPECT_EQ(reporter.problems, std::vector<std::string>{});
+
+  EXPECT_FALSE(SavePicturePng(dir / "a.org", pixels, dir / "a.org", reporter));
+  EXPECT_EQ(test::ReadFile(dir / "a.org"), org);
+  RasterPicture none;
+  EXPECT_FALSE(plotter.DrawPixels(dir / "gone.org", reporter, none));
+  EXPECT_EQ(none.width, 0);
+  ASSERT_EQ(reporter.problems.size(), 2u);
+  EXPECT_EQ(reporter.problems[0].rfind(dir / "a.org: cannot write the picture: ", 0), 0u) << reporter.problems[0];
+  EXPECT_EQ(reporter.problems[1], dir / "gone.org" + ": cannot read: " + test::SystemText(test::Cause::kNoSuchFile));
+  EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.org", "saved.png"}));
 }
 
 TEST(PictureNameFor, ReplacesTheOrgExtension) {
@@ -611,6 +685,9 @@ TEST(PictureNameFor, ReplacesTheOrgExtension) {
 
 // The SVG drawing is a well-formed XML document (xmllint reads it).
 TEST(PictureRender, SvgIsXml) {
+  // The Windows command's SVG is read by the Linux xmllint after the run
+  // under Wine (harness/windows_tests.sh).
+  if (test::kOnWindows) GTEST_SKIP() << "xmllint is a Linux program";
   if (!test::FileExists("/usr/bin/xmllint")) GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
   std::string svg;
   std::string failure;
@@ -624,6 +701,52 @@ TEST(PictureRender, SvgIsXml) {
   const test::CommandResult lint = test::RunProgram("/usr/bin/xmllint", {"--noout", dir / "p.svg"}, dir.Path());
   EXPECT_EQ(lint.status, 0) << lint.err;
   EXPECT_EQ(lint.err, "");
+  const test::CommandResult root =
+      test::RunProgram("/usr/bin/xmllint", {"--xpath", "namespace-uri(/*)", dir / "p.svg"}, dir.Path());
+  EXPECT_EQ(root.out, "http://www.w3.org/2000/svg\n");
+}
+
+// The texts are text elements, found and copied as text (not glyph
+// outlines), at the widths the pixels' renderer lays them out in: a label
+// too wide for its place ends in an ellipsis, within its place.
+TEST(PictureRender, SvgTextsAreText) {
+  const std::string longStation = "L1-" + std::string(400, 'W');
+  std::string svg;
+  std::string failure;
+  ASSERT_TRUE(RenderPicture(ContentOf({OrgLine(1, SpikeSamples(5000, 7), "测试站&<x>"), OrgLine(2, "1.000*2.000", longStation)}),
+                            PictureFormat::kSvg, svg, failure))
+      << failure;
+  EXPECT_NE(svg.find(">测试站&amp;&lt;x&gt;"), std::string::npos);
+  EXPECT_NE(svg.find(">test.org</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">5000 samples</text>"), std::string::npos);
+  EXPECT_EQ(svg.find("<symbol"), std::string::npos) << "glyphs drawn as outlines";
+  const size_t cut = svg.find(">L1-WWW");
+  ASSERT_NE(cut, std::string::npos);
+  const size_t end = svg.find("</text>", cut);
+  const std::string shown = svg.substr(cut + 1, end - cut - 1);
+  EXPECT_EQ(shown.substr(shown.size() - 3), "\xE2\x80\xA6") << shown;
+  EXPECT_LT(shown.size(), longStation.size());
+  std::string measuring;
+  const std::unique_ptr<PixelCanvas> measurer = NewPixelCanvas(1, 1, measuring);
+  ASSERT_NE(measurer, nullptr) << measuring;
+  EXPECT_LE(measurer->MeasureText(shown, TextStyle{8.5}).width, kLabelWidth);
+  EXPECT_GT(measurer->MeasureText(shown, TextStyle{8.5}).width, kLabelWidth - 30) << "cut too soon";
+}
+
+TEST(XmlText, EscapesMarkupAndReplacesWhatXmlCannotHold) {
+  const struct {
+    std::string text;
+    std::string xml;
+  } cases[] = {
+      {"a&b<c>d\"e'", "a&amp;b&lt;c&gt;d&quot;e'"},
+      {"测试 tab\t", "测试 tab\t"},
+      {std::string("nul\0bell\x07" "del\x7F", 13), "nul\xEF\xBF\xBD" "bell\xEF\xBF\xBD" "del\xEF\xBF\xBD"},
+      {"cut \xE6\xB5", "cut \xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"lone \xFF end", "lone \xEF\xBF\xBD end"},
+      {"surrogate \xED\xA0\x80", "surrogate \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"not characters \xEF\xBF\xBE\xEF\xBF\xBF", "not characters \xEF\xBF\xBD\xEF\xBF\xBD"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(XmlText(c.text), c.xml) << c.text;
 }
 
 }  // namespace
