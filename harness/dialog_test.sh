@@ -245,7 +245,8 @@ echo "dialog_test: the $orgs ORG files are those of the Linux command"
 # picture starts PictureHeight(6) 514 lower) is drawn, not blank. Escape
 # closes it; the dialog answers, its rows as they were.
 preview_title="survey_line_H.org, survey_line_L.org"
-read -r x y < <(driver row-center "$title" 1) || fail "no row 1 in the list"
+# Row 2: big_line.dbt and survey_a.pl1 sort before it.
+read -r x y < <(driver row-center "$title" 2) || fail "no row 2 in the list"
 xdotool mousemove "$x" "$y" click --repeat 2 --delay 100 1
 driver wait "$preview_title" 30000 || fail "no preview titled $preview_title after a double click on the DBT row"
 driver answers "$preview_title" || fail "the preview does not answer"

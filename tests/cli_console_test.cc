@@ -79,7 +79,7 @@ TEST(CliConsole, WildcardsOfFileOperandsAreExpanded) {
                        : Case{"letters_in_any_case", "*.PL1", 1, "*.PL1\n",
                               "tessival: *.PL1: " + test::SystemText(test::Cause::kNoSuchFile) + "\n", {}},
       {"in_an_option_value", "-d o* a.pl1", 2, "",
-       "tessival: o*: cannot use as the output folder: " + test::SystemText(test::Cause::kWildcardName) + "\n", {},
+       "tessival: o*: cannot make the output folder: " + test::SystemText(test::Cause::kWildcardName) + "\n", {},
        true},
       {"after_the_end_of_options", "-- ?.pl1", 0, Converted({"a.pl1", "b.pl1"}), "", {"a.org", "b.org"}},
   };

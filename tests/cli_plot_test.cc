@@ -107,8 +107,10 @@ TEST(CliPlot, FilesThatWouldWriteOnePictureAreRefused) {
   } cases[] = {
       {"same name from two folders into one",
        {"-d", "out", "x/a.org", "y/a.org", "y/c.org"},
-       "tessival: x/a.org: not drawn: y/a.org would write the same picture out/a.png; neither is drawn\n"
-       "tessival: y/a.org: not drawn: x/a.org would write the same picture out/a.png; neither is drawn\n",
+       "tessival: x/a.org: not drawn: y/a.org would write the same picture out" + test::kJoin +
+           "a.png; neither is drawn\n"
+           "tessival: y/a.org: not drawn: x/a.org would write the same picture out" + test::kJoin +
+           "a.png; neither is drawn\n",
        {"a.png", "c.png"}, {"z", "z.org"}},
       {"a name with and without .org",
        {"z/z", "z/z.org", "y/c.org"},
