@@ -56,8 +56,8 @@ std::vector<DryRunCase> Cases() {
        },
        {"-d", "out", "c.cab", "a.pl1"},
        0,
-       "a.pl1: would convert into out" + test::kJoin + "a.org\n"
-       "c.cab: would extract into out" + test::kJoin + " and convert out" + test::kJoin + "c.pl1 into out" + test::kJoin +
+       std::string("a.pl1: would convert into out") + test::kJoin + "a.org\n" +
+           std::string("c.cab: would extract into out") + test::kJoin + " and convert out" + test::kJoin + "c.pl1 into out" + test::kJoin +
            "c.org\n",
        ""},
       {"a_cabinet_beside_its_folder",
@@ -118,11 +118,11 @@ std::vector<DryRunCase> Cases() {
        },
        {"-d", "out", "y/m.pl1", "x/m.pl1", "z.pl1"},
        1,
-       "x/m.pl1: not converted: y/m.pl1 would write the same ORG file out" + test::kJoin +
-           "m.org; neither is converted\n"
-           "y/m.pl1: not converted: x/m.pl1 would write the same ORG file out" + test::kJoin +
-           "m.org; neither is converted\n"
-           "z.pl1: would convert into out" + test::kJoin + "z.org\n",
+       std::string("x/m.pl1: not converted: y/m.pl1 would write the same ORG file out") + test::kJoin +
+           "m.org; neither is converted\n" +
+           std::string("y/m.pl1: not converted: x/m.pl1 would write the same ORG file out") + test::kJoin +
+           "m.org; neither is converted\n" +
+           std::string("z.pl1: would convert into out") + test::kJoin + "z.org\n",
        ""},
       {"missing_input",
        [](const test::TempDir& d) { Pl1(d, "a.pl1"); },

@@ -107,9 +107,9 @@ TEST(CliPlot, FilesThatWouldWriteOnePictureAreRefused) {
   } cases[] = {
       {"same name from two folders into one",
        {"-d", "out", "x/a.org", "y/a.org", "y/c.org"},
-       "tessival: x/a.org: not drawn: y/a.org would write the same picture out" + test::kJoin +
-           "a.png; neither is drawn\n"
-           "tessival: y/a.org: not drawn: x/a.org would write the same picture out" + test::kJoin +
+       std::string("tessival: x/a.org: not drawn: y/a.org would write the same picture out") + test::kJoin +
+           "a.png; neither is drawn\n" +
+           std::string("tessival: y/a.org: not drawn: x/a.org would write the same picture out") + test::kJoin +
            "a.png; neither is drawn\n",
        {"a.png", "c.png"}, {"z", "z.org"}},
       {"a name with and without .org",
