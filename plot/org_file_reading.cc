@@ -28,6 +28,7 @@ struct RangeCheck {
   std::vector<std::pair<uint64_t, std::string>> named;
   bool read = true;
   int error = 0;  // when not read
+  LineExtents extents{kOverviewBuckets};
 };
 
 void CheckRange(const platform::ReadOnlyFile& file, uint64_t origin, uint64_t begin, uint64_t end, RangeCheck& check) {
@@ -35,7 +36,9 @@ void CheckRange(const platform::ReadOnlyFile& file, uint64_t origin, uint64_t be
   check.read = ReadLines(
       file, origin, begin, end,
       [&](std::string_view line) {
-        std::string reason = MalformedReason(line.data(), line.size());
+        SampleExtent extent;
+        std::string reason = MalformedReason(line.data(), line.size(), &extent);
+        check.extents.Add(reason.empty() ? extent : SampleExtent{});
         if (!reason.empty()) {
           if (check.named.size() < kMalformedLinesNamed) check.named.emplace_back(check.lines, std::move(reason));
           ++check.malformed;
@@ -89,7 +92,9 @@ bool ReadOrgFile(const platform::ReadOnlyFile& file, const std::string& path, Pi
     job();
   }
   for (const auto& thread : threads) thread->Wait();
+  std::vector<const LineExtents*> extents;
   for (const RangeCheck& check : checks) {
+    extents.push_back(&check.extents);
     if (!check.read) {
       platform::SetLastErrorCode(check.error);
       return false;
@@ -100,6 +105,7 @@ bool ReadOrgFile(const platform::ReadOnlyFile& file, const std::string& path, Pi
     reader.CountLinesNotDrawn(check.lines - check.malformed, check.malformed);
     lineNumber += check.lines;
   }
+  reader.Overview(extents);
   if (malformed > kMalformedLinesNamed) {
     reporter.Warning(path, std::to_string(malformed - kMalformedLinesNamed) + " more malformed lines skipped");
   }

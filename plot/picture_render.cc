@@ -31,6 +31,12 @@ constexpr Color kRangeLine = Rgb(0xD5DCE6);
 // range lines, so that a place can be followed from strip to strip.
 constexpr Color kGridLine = Rgb(0xE3E8EE);
 constexpr Color kTraceLine = Rgb(0x1F4E9C);
+// The overview's lines, and behind them the span of the drawn ones.
+constexpr Color kOverviewLine = Rgb(0x3C4A5C);
+constexpr Color kDrawnSpan = Rgb(0xFFD98A);
+constexpr Color kDrawnSpanEdge = Rgb(0xC98A00);
+// The drawn span stays this wide, to be seen, however few lines it holds.
+constexpr double kDrawnSpanMinWidth = 3;
 // A trace of one point per sample is stroked this wide to be seen at a
 // glance; a decimated one's bars are at least one pixel wide.
 constexpr double kTraceLineWidth = 1.5;
@@ -131,6 +137,96 @@ class Text {
   PangoLayout* m_layout;
 };
 
+// Where `v` stands from `min` (0) to `max` (1), for min < max. Values far
+// apart (-1e308 and 1e308) are taken at half, so that their difference,
+// which a double then cannot hold, stays finite.
+double RangeFraction(double v, double min, double max) {
+  const double span = max - min;
+  const double fraction = std::isfinite(span) ? (v - min) / span : (v / 2 - min / 2) / (max / 2 - min / 2);
+  return std::clamp(fraction, 0.0, 1.0);
+}
+
+std::string LineCountText(uint64_t count) { return CountText(count, "line", "lines"); }
+
+// Where line `n` (from 1, up to `lines`) starts across the overview.
+double LineX(double n, uint64_t lines) {
+  return kTraceLeft + (n - 1) / static_cast<double>(lines) * kTraceWidth;
+}
+
+// The whole file, one column per pixel (or per line, when fewer), each a
+// bar from its lines' least to their greatest value, over the span of the
+// lines drawn below. Drawn once every line is read, with the heading.
+void DrawOverview(cairo_t* cr, Text& text, const PictureContent& content) {
+  const OverviewTrace& overview = content.overview;
+  const int top = kOverviewTop;
+  const int y = top + kLabelTopPadding;
+  text.Draw("Whole file", kMargin, y, kTextSize, kInk, true, kLabelWidth);
+  text.Draw(LineCountText(overview.lines) + ", in file order", kMargin, y + kLabelRowHeight, kTextSize, kInk, false,
+            kLabelWidth);
+  uint64_t first = 0;
+  uint64_t last = 0;
+  const bool drawn = DrawnLineSpan(content, first, last);
+  const std::string span = !drawn          ? "none of them drawn below"
+                           : first == last ? "line " + std::to_string(first) + " drawn below, marked"
+                                           : "lines " + std::to_string(first) + " to " + std::to_string(last) +
+                                                 " drawn below, marked";
+  text.Draw(span, kMargin, y + 2 * kLabelRowHeight, kTextSize, kQuietInk, false, kLabelWidth);
+
+  SetColor(cr, kStripBackground);
+  cairo_rectangle(cr, kTraceLeft, top, kTraceWidth, kOverviewHeight);
+  cairo_fill(cr);
+  if (overview.lines == 0) return;
+  if (drawn) {
+    double left = LineX(static_cast<double>(first), overview.lines);
+    double right = LineX(static_cast<double>(last) + 1, overview.lines);
+    if (right - left < kDrawnSpanMinWidth) {
+      left = std::max<double>(kTraceLeft, std::min(left, kTraceLeft + kTraceWidth - kDrawnSpanMinWidth));
+      right = left + kDrawnSpanMinWidth;
+    }
+    SetColor(cr, kDrawnSpan);
+    cairo_rectangle(cr, left, top, right - left, kOverviewHeight);
+    cairo_fill(cr);
+    SetColor(cr, kDrawnSpanEdge);
+    cairo_set_line_width(cr, 1);
+    cairo_rectangle(cr, std::round(left) + 0.5, top + 0.5, std::max(1.0, std::round(right - left) - 1),
+                    kOverviewHeight - 1);
+    cairo_stroke(cr);
+  }
+  // The first and the last line's numbers under it.
+  const int numbersY = top + kOverviewHeight + 1;
+  text.Draw("1", kTraceLeft, numbersY, kTickTextSize, kQuietInk);
+  const std::string lastNumber = std::to_string(overview.lines);
+  text.Draw(lastNumber, kTraceLeft + kTraceWidth - text.Measure(lastNumber, kTickTextSize), numbersY, kTickTextSize,
+            kQuietInk);
+  if (!overview.anyValue) return;
+  const double bottom = top + kOverviewHeight - kTracePadding;
+  const double high = top + kTracePadding;
+  const bool flat = overview.max <= overview.min;
+  auto yOf = [&](double v) {
+    return flat ? top + kOverviewHeight / 2 : bottom - RangeFraction(v, overview.min, overview.max) * (bottom - high);
+  };
+  if (!flat) {
+    text.DrawCentred(ValueText(overview.max), kValueLeft, high + kValueInset, kTickTextSize, kQuietInk, kValueWidth);
+    text.DrawCentred(ValueText(overview.min), kValueLeft, bottom - kValueInset, kTickTextSize, kQuietInk,
+                     kValueWidth);
+  } else {
+    text.DrawCentred(ValueText(overview.min), kValueLeft, top + kOverviewHeight / 2, kTickTextSize, kQuietInk,
+                     kValueWidth);
+  }
+  const size_t columns = overview.lo.size();
+  const double columnWidth = static_cast<double>(kTraceWidth) / static_cast<double>(columns);
+  const double barWidth = std::max(columnWidth, kBarMinWidth);
+  SetColor(cr, kOverviewLine);
+  cairo_new_path(cr);
+  for (size_t c = 0; c < columns; ++c) {
+    if (overview.lo[c] > overview.hi[c]) continue;  // no value in these lines
+    const double barTop = yOf(overview.hi[c]) - kBarMinWidth / 2;
+    const double height = yOf(overview.lo[c]) - yOf(overview.hi[c]) + kBarMinWidth;
+    cairo_rectangle(cr, kTraceLeft + static_cast<double>(c) * columnWidth, barTop, barWidth, height);
+  }
+  cairo_fill(cr);
+}
+
 void DrawHeading(cairo_t* cr, Text& text, const PictureContent& content) {
   // Drawn last, over the paper the strips were drawn on.
   text.Draw(content.title, kMargin, kMargin, kTitleSize, kInk, true, kPictureWidth - 2 * kMargin);
@@ -138,7 +234,7 @@ void DrawHeading(cairo_t* cr, Text& text, const PictureContent& content) {
   const int y = kMargin + kHeadingHeight / 2;
   const int w = text.Draw(heading.counts, kMargin, y, kTextSize + 1, kQuietInk);
   if (!heading.skipped.empty()) text.Draw(heading.skipped, kMargin + w, y, kTextSize + 1, kWarningInk, true);
-  (void)cr;
+  DrawOverview(cr, text, content);
 }
 
 // The longest trace drawn: all strips share one scale across, so that a
@@ -197,17 +293,28 @@ void DrawGrid(cairo_t* cr, int top, size_t longest) {
   cairo_stroke(cr);
 }
 
-// Where `v` stands from `min` (0) to `max` (1), for min < max. Values far
-// apart (-1e308 and 1e308) are taken at half, so that their difference,
-// which a double then cannot hold, stays finite.
-double RangeFraction(double v, double min, double max) {
-  const double span = max - min;
-  const double fraction = std::isfinite(span) ? (v - min) / span : (v / 2 - min / 2) / (max / 2 - min / 2);
-  return std::clamp(fraction, 0.0, 1.0);
+// What a strip is drawn from and to, upwards.
+struct ValueScale {
+  double min = 0;
+  double max = 0;
+};
+
+// The one scale of every strip's values (--scale=common), else none.
+bool CommonScale(const PictureContent& content, ValueScale& scale) {
+  if (content.scale != PictureScale::kCommon) return false;
+  bool any = false;
+  for (const PictureStrip& strip : content.strips) {
+    if (strip.holdsSentenceToken || strip.trace.sampleCount == 0) continue;
+    scale.min = any ? std::min(scale.min, strip.trace.min) : strip.trace.min;
+    scale.max = any ? std::max(scale.max, strip.trace.max) : strip.trace.max;
+    any = true;
+  }
+  return any;
 }
 
-void DrawTrace(cairo_t* cr, Text& text, const PictureStrip& strip, int top, size_t longest) {
+void DrawTrace(cairo_t* cr, Text& text, const PictureStrip& strip, int top, size_t longest, const ValueScale* common) {
   const SampleTrace& trace = strip.trace;
+  const ValueScale scale = common != nullptr ? *common : ValueScale{trace.min, trace.max};
   const double bottom = top + kStripHeight - kTracePadding;
   const double high = top + kTracePadding;
   const double middle = top + kStripHeight / 2;
@@ -223,10 +330,10 @@ void DrawTrace(cairo_t* cr, Text& text, const PictureStrip& strip, int top, size
     text.Draw("no samples", kTraceLeft + 8, middle - 8, kTextSize, kQuietInk, false, 0, true);
     return;
   }
-  const bool flat = trace.max <= trace.min;
+  const bool flat = scale.max <= scale.min;
   // A flat trace runs through the middle of a pixel row, sharp.
   auto yOf = [&](double v) {
-    return flat ? middle + 0.5 : bottom - RangeFraction(v, trace.min, trace.max) * (bottom - high);
+    return flat ? middle + 0.5 : bottom - RangeFraction(v, scale.min, scale.max) * (bottom - high);
   };
   // The range drawn, top and bottom, its values beside the strip's right
   // edge.
@@ -239,10 +346,10 @@ void DrawTrace(cairo_t* cr, Text& text, const PictureStrip& strip, int top, size
   cairo_stroke(cr);
   if (!flat) {
     // Each just inside its edge of the strip, clear of the next strip's.
-    text.DrawCentred(ValueText(trace.max), kValueLeft, high + kValueInset, kTickTextSize, kQuietInk, kValueWidth);
-    text.DrawCentred(ValueText(trace.min), kValueLeft, bottom - kValueInset, kTickTextSize, kQuietInk, kValueWidth);
+    text.DrawCentred(ValueText(scale.max), kValueLeft, high + kValueInset, kTickTextSize, kQuietInk, kValueWidth);
+    text.DrawCentred(ValueText(scale.min), kValueLeft, bottom - kValueInset, kTickTextSize, kQuietInk, kValueWidth);
   } else {
-    text.DrawCentred(ValueText(trace.min), kValueLeft, middle + 0.5, kTickTextSize, kQuietInk, kValueWidth);
+    text.DrawCentred(ValueText(scale.min), kValueLeft, middle + 0.5, kTickTextSize, kQuietInk, kValueWidth);
   }
   const size_t columns = trace.lo.size();
   const double width = static_cast<double>(kTraceWidth) * static_cast<double>(trace.sampleCount) / static_cast<double>(longest);
@@ -284,7 +391,7 @@ void DrawTrace(cairo_t* cr, Text& text, const PictureStrip& strip, int top, size
   cairo_fill(cr);
 }
 
-void DrawStrip(cairo_t* cr, Text& text, const PictureStrip& strip, int top, size_t longest) {
+void DrawStrip(cairo_t* cr, Text& text, const PictureStrip& strip, int top, size_t longest, const ValueScale* common) {
   const int labelWidth = kLabelWidth;
   int x = kMargin;
   int y = top + kLabelTopPadding;
@@ -306,7 +413,7 @@ void DrawStrip(cairo_t* cr, Text& text, const PictureStrip& strip, int top, size
   cairo_rectangle(cr, kTraceLeft, top, kTraceWidth, kStripHeight);
   cairo_fill(cr);
   if (trace.sampleCount > 0) DrawGrid(cr, top, longest);
-  DrawTrace(cr, text, strip, top, longest);
+  DrawTrace(cr, text, strip, top, longest, common);
 }
 
 // Under the strips: the sample numbers, on the scale all strips share, and
@@ -327,8 +434,12 @@ void DrawFooter(cairo_t* cr, Text& text, const PictureContent& content, size_t l
                                      static_cast<double>(kTraceLeft + kTraceWidth - width));
     text.Draw(label, labelX, y + kTickLength, kTickTextSize, kQuietInk);
   }
-  const std::string note = "Across: sample number (from 1), one scale for all strips. Up: each strip from its "
-                           "least to its greatest value, given at its right.";
+  const std::string note =
+      content.scale == PictureScale::kCommon
+          ? "Across: sample number (from 1), one scale for all strips. Up: one scale for all strips too, from the "
+            "least to the greatest value drawn, given at their right."
+          : "Across: sample number (from 1), one scale for all strips. Up: each strip from its least to its "
+            "greatest value, given at its right.";
   text.Draw(note, kTraceLeft, y + kTickLength + kLabelRowHeight - 2, kTextSize, kQuietInk, false, kTraceWidth);
 }
 
@@ -337,7 +448,11 @@ void DrawBody(cairo_t* cr, const PictureContent& content) {
   cairo_paint(cr);
   Text text(cr);
   const size_t longest = LongestTrace(content);
-  for (size_t i = 0; i < content.strips.size(); ++i) DrawStrip(cr, text, content.strips[i], StripTop(i), longest);
+  ValueScale common;
+  const ValueScale* scale = CommonScale(content, common) ? &common : nullptr;
+  for (size_t i = 0; i < content.strips.size(); ++i) {
+    DrawStrip(cr, text, content.strips[i], StripTop(i), longest, scale);
+  }
   if (longest > 0) DrawFooter(cr, text, content, longest);
 }
 
@@ -361,7 +476,15 @@ bool Failed(cairo_status_t status, std::string& failure) {
 HeadingText HeadingTextOf(const PictureContent& content) {
   HeadingText heading;
   heading.counts = CountText(content.strips.size(), "line drawn", "lines drawn");
-  if (content.leftOut > 0) {
+  if (content.firstLine != 0) {
+    const std::string from = std::to_string(content.firstLine);
+    const std::string to = std::to_string(LastLineAsked(content));
+    heading.counts += " of lines " + from + " to " + to + " (--lines=" + from + "-" + to + ")";
+    if (content.overview.lines < content.firstLine) {
+      heading.counts += ", past the end of the file's " + LineCountText(content.overview.lines);
+    }
+    if (content.leftOut > 0) heading.counts += ", " + std::to_string(content.leftOut) + " more left out";
+  } else if (content.leftOut > 0) {
     heading.counts += ", " + std::to_string(content.leftOut) + " more left out (at most " +
                       std::to_string(content.stripLimit) + " are drawn: --lines)";
   }

@@ -3,6 +3,7 @@
 #define TESSIVAL_PLOT_PLOT_SETTINGS_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,9 +13,17 @@
 
 enum class PictureFormat { kPng, kSvg };
 
+// Up the strips: each from its own least to its greatest value, or all on
+// the one scale of every drawn value, so that amplitudes compare.
+enum class PictureScale { kStrip, kCommon };
+
 struct PlotSettings {
   PictureFormat format = PictureFormat::kPng;
   size_t stripLimit = kDefaultStripCount;  // 1 to kMaxStripCount
+  // The first line of a range of lines to draw (from 1), stripLimit lines
+  // of the file from there; 0: the first stripLimit well-formed lines.
+  uint64_t firstLine = 0;
+  PictureScale scale = PictureScale::kStrip;
   // The folder pictures go into, ending in a separator; empty: beside each
   // ORG file.
   std::string outputFolder;

@@ -465,11 +465,12 @@ TEST(PlotOrgFile, WritesAPictureOfEachLine) {
            (uint32_t{uint8_t(png[at + 2])} << 8) | uint8_t(png[at + 3]);
   };
   EXPECT_EQ(be32(16), 1200u);  // width
-  EXPECT_EQ(be32(20), 322u);   // height: heading, three strips, the scale under them
+  EXPECT_EQ(be32(20), 388u);   // height: heading, overview, three strips, the scale under them
 
   // Counted down the middle of the waveforms, above the scale: three strips.
   const RasterPicture raster = RenderRaster(ContentOf({OrgLine(1, "1.000*5.000*2.000"), OrgLine(2, ""), OrgLine(3, SpikeSamples(3000, 10))}));
-  ASSERT_EQ(raster.height, 322);
+  ASSERT_EQ(raster.height, 388);
+  // The overview, then the three strips.
   int strips = 0;
   bool inStrip = false;
   for (int y = 0; y < raster.height - 56; ++y) {
@@ -477,7 +478,7 @@ TEST(PlotOrgFile, WritesAPictureOfEachLine) {
     if (!paper && !inStrip) ++strips;
     inStrip = !paper;
   }
-  EXPECT_EQ(strips, 3);
+  EXPECT_EQ(strips, 4);
 }
 
 // The lines of a range are those that start in it: ranges cut anywhere take
