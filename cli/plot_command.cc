@@ -1,6 +1,7 @@
 // The half of cli/plot_command.h that draws (plot/plot_org_file.h).
 #include "cli/plot_command.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -8,11 +9,13 @@
 
 #include "cli/cli_front_end.h"
 #include "cli/option_parser.h"
+#include "cli/picture_index.h"
 #include "cli/plotter.h"
 #include "core/path_parts.h"
 #include "platform/file_system.h"
 #include "platform/interrupt_cleanup.h"
 #include "platform/system_error.h"
+#include "platform/text_file.h"
 #include "plot/plot_org_file.h"
 
 namespace {
@@ -30,13 +33,21 @@ constexpr const char kPlotHelp[] =
     "8 to 10 and the range of its values. A line without samples shows as an\n"
     "empty strip. A malformed line (not 36 fields, a sample that is not a\n"
     "number) is skipped with a warning naming its line number; the picture says\n"
-    "how many were skipped and how many lines were left out. A picture already\n"
-    "there is replaced only once the new one is complete.\n"
+    "how many were skipped and how many lines were left out. Above the strips,\n"
+    "an overview shows every line's least and greatest value in file order,\n"
+    "with the lines drawn marked. A picture already there is replaced only once\n"
+    "the new one is complete.\n"
     "\n"
     "  -d, --output-dir=DIR  write the pictures into DIR (which must exist)\n"
     "  -f, --force           replace a symbolic link at a picture's name (the link)\n"
     "      --format=FORMAT   png (the default) or svg\n"
-    "      --lines=N         draw at most N lines (1 to 500; default 32)\n"
+    "      --index=FILE      also write the page FILE (FILE.html) that shows every\n"
+    "                        picture of this run, with its lines drawn, those left\n"
+    "                        out and its warnings\n"
+    "      --lines=N         draw at most N lines (1 to 500; default 32), or with\n"
+    "                        N as FROM-TO, lines FROM to TO (from 1; at most 500)\n"
+    "      --scale=SCALE     strip (the default): each strip from its own least to\n"
+    "                        its greatest value; common: one scale for all strips\n"
     "  -q, --quiet           print no warnings; only errors\n"
     "  -h, --help            display this help and exit\n"
     "\n"
@@ -45,11 +56,12 @@ constexpr const char kPlotHelp[] =
     "  1  some picture was not (the reason is on stderr)\n"
     "  2  usage error\n";
 
-enum OptionId { kOutputDir, kForce, kFormat, kLines, kQuiet, kHelpOption };
+enum OptionId { kOutputDir, kForce, kFormat, kIndex, kLines, kScale, kQuiet, kHelpOption };
 
 const std::vector<OptionDef> kOptions = {
     {kOutputDir, "output-dir", 'd', true}, {kForce, "force", 'f', false}, {kFormat, "format", 0, true},
-    {kLines, "lines", 0, true},            {kQuiet, "quiet", 'q', false}, {kHelpOption, "help", 'h', false},
+    {kIndex, "index", 0, true},            {kLines, "lines", 0, true},    {kScale, "scale", 0, true},
+    {kQuiet, "quiet", 'q', false},         {kHelpOption, "help", 'h', false},
 };
 
 int UsageError(ITextOutput& err, const std::string& message) {
@@ -84,12 +96,98 @@ std::vector<std::string> MeetingPictures(const std::vector<std::string>& orgPath
   return refusals;
 }
 
-// "N", 1 to kMaxStripCount.
-bool ParseLines(const std::string& text, size_t& lines) {
-  if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-  const size_t value = std::stoul(text);
-  if (value == 0 || value > kMaxStripCount) return false;
-  lines = value;
+// A line number: digits only, 1 to 2^64 - 1.
+bool ParseLineNumber(std::string_view text, uint64_t& number) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  uint64_t value = 0;
+  for (const char c : text) {
+    const uint64_t digit = static_cast<uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return false;
+    value = value * 10 + digit;
+  }
+  if (value == 0) return false;
+  number = value;
+  return true;
+}
+
+// "N", 1 to kMaxStripCount; or "FROM-TO", FROM to TO, at most
+// kMaxStripCount lines.
+bool ParseLines(const std::string& text, PlotSettings& settings) {
+  const size_t dash = text.find('-');
+  uint64_t first = 0;
+  uint64_t last = 0;
+  if (dash == std::string::npos) {
+    if (!ParseLineNumber(text, last) || last > kMaxStripCount) return false;
+    settings.firstLine = 0;
+  } else {
+    if (!ParseLineNumber(std::string_view(text).substr(0, dash), first) ||
+        !ParseLineNumber(std::string_view(text).substr(dash + 1), last) || last < first ||
+        last - first >= kMaxStripCount) {
+      return false;
+    }
+    settings.firstLine = first;
+    last = last - first + 1;
+  }
+  settings.stripLimit = static_cast<size_t>(last);
+  return true;
+}
+
+// What each ORG file named came to, for the page (--index): what the
+// command's front end is told passes through, and is kept.
+class IndexedReporter : public IConversionReporter {
+ public:
+  IndexedReporter(IConversionReporter& shown, IndexEntry& entry) : m_shown(shown), m_entry(entry) {}
+  void ShowSystemError(const std::string& path, const std::string& text) override {
+    m_entry.problems.push_back(path + ": " + text);
+    m_shown.ShowSystemError(path, text);
+  }
+  void ReportProblem(const std::string& path, const std::string& message) override {
+    m_entry.problems.push_back(path + ": " + message);
+    m_shown.ReportProblem(path, message);
+  }
+  void Warning(const std::string& path, const std::string& message) override {
+    m_entry.warnings.push_back(path == m_entry.orgPath ? message : path + ": " + message);
+    m_shown.Warning(path, message);
+  }
+
+ private:
+  IConversionReporter& m_shown;
+  IndexEntry& m_entry;
+};
+
+// Writes the page as every output is written (temporary, then rename; a
+// link at its name refused unless --force), never over one of the ORG
+// files it shows.
+bool WriteIndex(const std::string& pagePath, const std::vector<IndexEntry>& entries, bool force,
+                IConversionReporter& reporter) {
+  const std::string current = platform::CurrentFolder();
+  if (current.empty()) {
+    reporter.ReportProblem(pagePath, "cannot write the page: " + platform::LastErrorText());
+    return false;
+  }
+  platform::FileIdentity input;
+  const platform::FileIdentity page = platform::IdentityOfNamedFile(pagePath);
+  for (const IndexEntry& entry : entries) {
+    const platform::FileIdentity org = platform::IdentityOfNamedFile(entry.orgPath);
+    if (org.SameAs(page)) input = org;
+  }
+  platform::CStdioFile file;
+  const auto links = force ? platform::CStdioFile::Links::kReplace : platform::CStdioFile::Links::kRefuse;
+  const platform::CStdioFile::OpenResult opened = file.Open(pagePath, input, links);
+  for (const platform::LeftoverTemporary& leftover : file.Leftovers()) {
+    reporter.Warning(leftover.path, platform::LeftoverTemporaryText(leftover));
+  }
+  if (opened != platform::CStdioFile::OpenResult::kOpened) {
+    reporter.ReportProblem(pagePath, "cannot write the page: " + platform::OpenRefusalText(opened));
+    return false;
+  }
+  try {
+    file.WriteString(IndexPage(pagePath, current, entries));
+    file.Close();
+  } catch (const platform::CFileException& e) {
+    reporter.ReportProblem(e.Path(), e.Operation() + ": " + e.Reason());
+    return false;
+  }
   return true;
 }
 
@@ -128,6 +226,7 @@ int RunPlotCommand(const std::vector<std::string>& args, ITextOutput& out, IText
   PlotSettings settings;
   CliSettings cli;
   bool outputDirGiven = false;
+  std::string indexPath;
   for (const ParsedOption& option : parsed.options) {
     switch (option.id) {
       case kOptionError:
@@ -148,10 +247,24 @@ int RunPlotCommand(const std::vector<std::string>& args, ITextOutput& out, IText
           return UsageError(err, "invalid picture format '" + option.value + "' (png or svg)");
         }
         break;
+      case kIndex:
+        if (option.value.empty()) return UsageError(err, "--index: empty name of the page");
+        indexPath = option.value;
+        break;
       case kLines:
-        if (!ParseLines(option.value, settings.stripLimit)) {
-          return UsageError(err, "invalid number of lines '" + option.value + "' (1 to " +
-                            std::to_string(kMaxStripCount) + ")");
+        if (!ParseLines(option.value, settings)) {
+          return UsageError(err, "invalid number of lines '" + option.value + "' (N, 1 to " +
+                                     std::to_string(kMaxStripCount) + ", or FROM-TO, from 1, at most " +
+                                     std::to_string(kMaxStripCount) + " lines)");
+        }
+        break;
+      case kScale:
+        if (option.value == "strip") {
+          settings.scale = PictureScale::kStrip;
+        } else if (option.value == "common") {
+          settings.scale = PictureScale::kCommon;
+        } else {
+          return UsageError(err, "invalid scale '" + option.value + "' (strip or common)");
         }
         break;
       case kQuiet:
@@ -182,14 +295,20 @@ int RunPlotCommand(const std::vector<std::string>& args, ITextOutput& out, IText
   }
   CCliFrontEnd frontEnd(out, err, cli);
   const std::vector<std::string> refusals = MeetingPictures(parsed.operands, settings);
+  std::vector<IndexEntry> entries(parsed.operands.size());
   bool all = true;
   for (size_t i = 0; i < parsed.operands.size(); ++i) {
+    IndexEntry& entry = entries[i];
+    entry.orgPath = parsed.operands[i];
+    IndexedReporter reporter(frontEnd, entry);
     if (!refusals[i].empty()) {
-      frontEnd.ReportProblem(parsed.operands[i], refusals[i]);
+      reporter.ReportProblem(parsed.operands[i], refusals[i]);
       all = false;
-    } else if (!plotter.Plot(parsed.operands[i], settings, frontEnd)) {
-      all = false;
+    } else {
+      entry.written = plotter.Plot(parsed.operands[i], settings, reporter, &entry.summary);
+      if (!entry.written) all = false;
     }
   }
+  if (!indexPath.empty() && !WriteIndex(indexPath, entries, settings.force, frontEnd)) all = false;
   return all ? kExitAllWritten : kExitSomeNotWritten;
 }

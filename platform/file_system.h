@@ -39,6 +39,11 @@ bool SizeOfNamedFile(const std::string& path, uint64_t& size);
 // Who the file `path` names is; unknown when it cannot be looked up.
 FileIdentity IdentityOfNamedFile(const std::string& path);
 
+// The process's current folder, as UTF-8 on Windows; empty (the reason in
+// the last error) when the system cannot tell it. For the links of a page
+// to files named relative to it.
+std::string CurrentFolder();
+
 // --- One state of a file, the name itself (a link is not followed)
 
 // What tells one state of a regular file from every other: who it is, its

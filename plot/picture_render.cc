@@ -436,8 +436,8 @@ void DrawFooter(cairo_t* cr, Text& text, const PictureContent& content, size_t l
   }
   const std::string note =
       content.scale == PictureScale::kCommon
-          ? "Across: sample number (from 1), one scale for all strips. Up: one scale for all strips too, from the "
-            "least to the greatest value drawn, given at their right."
+          ? "Across: sample number (from 1), one scale for all strips. Up: one scale too, from the least to the "
+            "greatest value drawn."
           : "Across: sample number (from 1), one scale for all strips. Up: each strip from its least to its "
             "greatest value, given at its right.";
   text.Draw(note, kTraceLeft, y + kTickLength + kLabelRowHeight - 2, kTextSize, kQuietInk, false, kTraceWidth);

@@ -43,9 +43,11 @@ bool PlotOrgFile(const std::string& orgPath, const PlotSettings& settings, IConv
   return plotter.Plot(orgPath, settings, reporter);
 }
 
-bool OrgPlotter::Plot(const std::string& orgPath, const PlotSettings& settings, IConversionReporter& reporter) {
+bool OrgPlotter::Plot(const std::string& orgPath, const PlotSettings& settings, IConversionReporter& reporter,
+                      PictureSummary* summary) {
   platform::ReadOnlyFile file;
-  PictureContentReader reader(std::string(LeafOf(orgPath)), settings.stripLimit);
+  PictureContentReader reader(std::string(LeafOf(orgPath)), settings.stripLimit, kTraceWidth, settings.firstLine,
+                              settings.scale);
   std::string bytes;
   std::string failure;
   try {
@@ -89,6 +91,11 @@ bool OrgPlotter::Plot(const std::string& orgPath, const PlotSettings& settings, 
                                           " lines is an ORG line)");
       return false;
     }
+    if (content.firstLine > content.overview.lines) {
+      reporter.Warning(orgPath, "lines " + std::to_string(content.firstLine) + " to " +
+                                    std::to_string(LastLineAsked(content)) + " are past the end of the file (" +
+                                    std::to_string(content.overview.lines) + " lines); none is drawn");
+    }
     bool drawn = false;
     onDrawer([&] { drawn = drawing->Finish(reader.Content(), bytes, failure); });
     drawer.Wait();
@@ -100,5 +107,15 @@ bool OrgPlotter::Plot(const std::string& orgPath, const PlotSettings& settings, 
     reporter.ReportProblem(orgPath, "cannot draw the picture: out of memory");
     return false;
   }
-  return WritePicture(PictureNameFor(orgPath, settings), bytes, file.Identity(), settings, reporter);
+  if (!WritePicture(PictureNameFor(orgPath, settings), bytes, file.Identity(), settings, reporter)) return false;
+  if (summary != nullptr) {
+    const PictureContent& content = reader.Content();
+    summary->picture = PictureNameFor(orgPath, settings);
+    summary->lines = content.overview.lines;
+    summary->drawn = content.strips.size();
+    summary->leftOut = content.leftOut;
+    summary->skipped = content.skipped;
+    if (!DrawnLineSpan(content, summary->firstDrawn, summary->lastDrawn)) summary->firstDrawn = summary->lastDrawn = 0;
+  }
+  return true;
 }

@@ -24,8 +24,10 @@ class OrgPlotter {
   // malformed line is a warning to `reporter` ("line 7: 35 fields, not 36;
   // skipped"); a file that cannot be read or a picture that cannot be made
   // or written is a problem ("PATH: cannot read: REASON"), and the result
-  // is then false.
-  bool Plot(const std::string& orgPath, const PlotSettings& settings, IConversionReporter& reporter);
+  // is then false. `summary`, when given, is filled in once the picture
+  // is written.
+  bool Plot(const std::string& orgPath, const PlotSettings& settings, IConversionReporter& reporter,
+            PictureSummary* summary = nullptr);
 
  private:
   platform::JobThread m_drawer;

@@ -31,6 +31,18 @@ struct PlotSettings {
   bool force = false;
 };
 
+// What a picture came to, for the page that shows a run's pictures.
+struct PictureSummary {
+  std::string picture;  // the name it is written under
+  uint64_t lines = 0;   // in the file
+  uint64_t drawn = 0;
+  uint64_t leftOut = 0;
+  uint64_t skipped = 0;
+  // The lines the overview marks as drawn (from 1); 0 and 0: none.
+  uint64_t firstDrawn = 0;
+  uint64_t lastDrawn = 0;
+};
+
 // "NAME.png" (or ".svg") for "NAME.org" (".org" in any case), else the
 // whole name with ".png" added; in the output folder when there is one.
 // Inline: the command names pictures before it loads what draws them.
