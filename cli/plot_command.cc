@@ -11,11 +11,13 @@
 #include "cli/option_parser.h"
 #include "cli/picture_index.h"
 #include "cli/plotter.h"
+#include "batch/batch_error.h"
+#include "batch/report_file.h"
 #include "core/path_parts.h"
 #include "platform/file_system.h"
 #include "platform/interrupt_cleanup.h"
 #include "platform/system_error.h"
-#include "platform/text_file.h"
+#include "platform/leftover_temporaries.h"
 #include "plot/plot_org_file.h"
 
 namespace {
@@ -157,35 +159,36 @@ class IndexedReporter : public IConversionReporter {
 
 // Writes the page as every output is written (temporary, then rename; a
 // link at its name refused unless --force), never over one of the ORG
-// files it shows.
+// files it shows. Its problems go to `frontEnd`, after the pictures'.
 bool WriteIndex(const std::string& pagePath, const std::vector<IndexEntry>& entries, bool force,
-                IConversionReporter& reporter) {
+                CCliFrontEnd& frontEnd) {
   const std::string current = platform::CurrentFolder();
   if (current.empty()) {
-    reporter.ReportProblem(pagePath, "cannot write the page: " + platform::LastErrorText());
+    frontEnd.ReportProblem(pagePath, "cannot write the page: " + platform::LastErrorText());
     return false;
   }
-  platform::FileIdentity input;
   const platform::FileIdentity page = platform::IdentityOfNamedFile(pagePath);
   for (const IndexEntry& entry : entries) {
-    const platform::FileIdentity org = platform::IdentityOfNamedFile(entry.orgPath);
-    if (org.SameAs(page)) input = org;
+    if (platform::IdentityOfNamedFile(entry.orgPath).SameAs(page)) {
+      frontEnd.ReportProblem(pagePath, "cannot write the page: it would be " + entry.orgPath +
+                                           ", one of the ORG files drawn; it was left untouched");
+      return false;
+    }
   }
-  platform::CStdioFile file;
-  const auto links = force ? platform::CStdioFile::Links::kReplace : platform::CStdioFile::Links::kRefuse;
-  const platform::CStdioFile::OpenResult opened = file.Open(pagePath, input, links);
+  CReportFile file;
+  std::string why;
+  const bool opened = file.Open(pagePath, force, why);
   for (const platform::LeftoverTemporary& leftover : file.Leftovers()) {
-    reporter.Warning(leftover.path, platform::LeftoverTemporaryText(leftover));
+    frontEnd.Warning(leftover.path, platform::LeftoverTemporaryText(leftover));
   }
-  if (opened != platform::CStdioFile::OpenResult::kOpened) {
-    reporter.ReportProblem(pagePath, "cannot write the page: " + platform::OpenRefusalText(opened));
+  if (!opened) {
+    frontEnd.ReportProblem(pagePath, "cannot write the page: " + why);
     return false;
   }
   try {
-    file.WriteString(IndexPage(pagePath, current, entries));
-    file.Close();
-  } catch (const platform::CFileException& e) {
-    reporter.ReportProblem(e.Path(), e.Operation() + ": " + e.Reason());
+    file.WriteAndClose(IndexPage(pagePath, current, entries));
+  } catch (const CBatchFileError& e) {
+    frontEnd.Diagnose(std::string(e.what()) + " (the page was not written)");
     return false;
   }
   return true;
@@ -254,8 +257,8 @@ int RunPlotCommand(const std::vector<std::string>& args, ITextOutput& out, IText
       case kLines:
         if (!ParseLines(option.value, settings)) {
           return UsageError(err, "invalid number of lines '" + option.value + "' (N, 1 to " +
-                                     std::to_string(kMaxStripCount) + ", or FROM-TO, from 1, at most " +
-                                     std::to_string(kMaxStripCount) + " lines)");
+                                     std::to_string(kMaxStripCount) + ", or FROM-TO, at most " +
+                                     std::to_string(kMaxStripCount) + " lines from line 1 on)");
         }
         break;
       case kScale:

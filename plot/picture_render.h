@@ -1,26 +1,19 @@
 // Drawing a picture of an ORG file (plot/picture_content.h), laid out as
-// plot/picture_layout.h says: the same drawing gives a PNG or an SVG file.
+// plot/picture_layout.h says, on a canvas (plot/canvas.h): the same drawing
+// gives a PNG file, an SVG file, or pixels for a window.
 #ifndef TESSIVAL_PLOT_PICTURE_RENDER_H_
 #define TESSIVAL_PLOT_PICTURE_RENDER_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "plot/canvas.h"
 #include "plot/picture_content.h"
 #include "plot/plot_settings.h"
 
-// cairo's own names for what a drawing holds.
-typedef struct _cairo cairo_t;
-typedef struct _cairo_surface cairo_surface_t;
-
-// The picture as pixels, 0xRRGGBB each (opaque), row after row.
-struct RasterPicture {
-  int width = 0;
-  int height = 0;
-  std::vector<uint32_t> pixels;
-  uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
-};
+class SvgCanvas;
 
 // What the heading says under the file's name: the lines drawn and left
 // out, then (drawn as a warning) the malformed lines skipped, if any.
@@ -30,12 +23,19 @@ struct HeadingText {
 };
 HeadingText HeadingTextOf(const PictureContent& content);
 
+// The picture on any canvas of its size (kPictureWidth x PictureHeight of
+// its strips), in two steps: the paper, the strips and the scale under them;
+// then the heading.
+void DrawPictureBody(Canvas& canvas, const PictureContent& content);
+void DrawPictureHeading(Canvas& canvas, const PictureContent& content);
+
 // A picture drawn in two steps, so that its strips can be drawn while the
 // lines after them are still being counted: first the strips and the scale
 // under them, then the heading, which tells the counts. Each step may run on
 // another thread than the one before, but not while another thread draws:
-// the texts are laid out by the calling thread's own Pango font map, so the
-// steps of one picture are best run on one thread.
+// the renderers keep fonts for the thread that loaded them (Pango's font
+// map is the calling thread's), so the steps of one picture are best run on
+// one thread.
 class PictureDrawing {
  public:
   PictureDrawing(PictureFormat format, size_t strips);
@@ -46,18 +46,21 @@ class PictureDrawing {
   // Draws `content`'s strips.
   void DrawStrips(const PictureContent& content);
   // Draws the heading of `content` and puts the picture file's bytes into
-  // `bytes`. False, with `failure` saying why, when the drawing library
-  // could not make it (out of memory).
+  // `bytes`. False, with `failure` saying why, when the renderer could not
+  // be loaded or could not make it (out of memory).
   bool Finish(const PictureContent& content, std::string& bytes, std::string& failure);
   // After DrawStrips, for a picture of pixels (kPng): the heading drawn,
   // the pixels.
   RasterPicture Raster(const PictureContent& content);
 
  private:
+  Canvas* Drawn();  // null when no canvas could be made
+
   PictureFormat m_format;
-  cairo_surface_t* m_surface;
-  cairo_t* m_cr;
-  std::string m_svg;  // what the SVG surface has written
+  // The pixels drawn (kPng), or the one that measures the texts (kSvg).
+  std::unique_ptr<PixelCanvas> m_pixels;
+  std::unique_ptr<SvgCanvas> m_svg;
+  std::string m_failure;  // why there is no canvas
 };
 
 // Both steps at once.

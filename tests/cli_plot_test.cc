@@ -202,6 +202,9 @@ TEST(CliPlot, SaysWhatWasNotWritten) {
 }
 
 TEST(CliPlot, RefusesWhatItCannotUse) {
+  auto kBadLines = [](const std::string& value) {
+    return "tessival: plot: invalid number of lines '" + value + "' (N, 1 to 500, or FROM-TO, at most 500 lines from line 1 on)\n";
+  };
   test::TempDir dir;
   test::WriteFile(dir / "a.org", Line(1, "1.000"));
   struct Case {
@@ -209,8 +212,18 @@ TEST(CliPlot, RefusesWhatItCannotUse) {
     std::string err;
   } cases[] = {
       {{"plot"}, "tessival: plot: missing ORG file operand\n"},
-      {{"plot", "--lines=0", "a.org"}, "tessival: plot: invalid number of lines '0' (1 to 500)\n"},
-      {{"plot", "--lines=501", "a.org"}, "tessival: plot: invalid number of lines '501' (1 to 500)\n"},
+      {{"plot", "--lines=0", "a.org"}, kBadLines("0")},
+      {{"plot", "--lines=501", "a.org"}, kBadLines("501")},
+      {{"plot", "--lines=0-3", "a.org"}, kBadLines("0-3")},
+      {{"plot", "--lines=5-4", "a.org"}, kBadLines("5-4")},
+      {{"plot", "--lines=1-501", "a.org"}, kBadLines("1-501")},
+      {{"plot", "--lines=3-", "a.org"}, kBadLines("3-")},
+      {{"plot", "--lines=-3", "a.org"}, kBadLines("-3")},
+      {{"plot", "--lines=1-2-3", "a.org"}, kBadLines("1-2-3")},
+      {{"plot", "--lines=18446744073709551616-18446744073709551617", "a.org"},
+       kBadLines("18446744073709551616-18446744073709551617")},
+      {{"plot", "--scale=log", "a.org"}, "tessival: plot: invalid scale 'log' (strip or common)\n"},
+      {{"plot", "--index=", "a.org"}, "tessival: plot: --index: empty name of the page\n"},
       {{"plot", "--format=gif", "a.org"}, "tessival: plot: invalid picture format 'gif' (png or svg)\n"},
       {{"plot", "--jobs=2", "a.org"}, "tessival: plot: unrecognized option '--jobs=2'\n"},
   };
@@ -223,6 +236,7 @@ TEST(CliPlot, RefusesWhatItCannotUse) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "tessival: nowhere: cannot use as the output folder: No such file or directory\n");
   EXPECT_FALSE(test::FileExists(dir / "a.png"));
+  EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.org"}));
 }
 
 TEST(CliPlot, HelpTellsOfPlotting) {

@@ -276,10 +276,10 @@ TEST(PictureContent, TheFirstLineOfAPulseRecordConversionShowsItsSentenceToken) 
 TEST(PictureRender, DecimatedStripKeepsASingleSampleSpike) {
   const RasterPicture raster = RenderRaster(ContentOf({OrgLine(1, SpikeSamples(10000, 6000))}));
   ASSERT_EQ(raster.width, 1200);
-  // The strip spans rows 74 to 131 and columns 276 to 1123; its waveform
+  // The strip spans rows 140 to 197 and columns 276 to 1123; its waveform
   // keeps 5 pixels free above and below. Sample 6000 falls at x 784, a
   // column of its own: the bars beside it reach up only to its foot.
-  ASSERT_EQ(StripTop(0), 74);
+  ASSERT_EQ(StripTop(0), 140);
   ASSERT_EQ(kTraceLeft, 276);
   ASSERT_EQ(kTraceWidth, 848);
   auto inkIn = [&](int x0, int x1, int y0, int y1) {
@@ -289,11 +289,12 @@ TEST(PictureRender, DecimatedStripKeepsASingleSampleSpike) {
     }
     return count;
   };
-  EXPECT_GT(inkIn(781, 787, 79, 84), 0) << "the spike's top";
-  EXPECT_GT(inkIn(781, 787, 100, 110), 0) << "the spike's flanks";
-  EXPECT_EQ(inkIn(280, 783, 79, 115), 0) << "nothing else is high";
-  EXPECT_EQ(inkIn(785, 1120, 79, 115), 0) << "nothing else is high";
-  EXPECT_GT(inkIn(400, 400, 124, 128), 0) << "the zero line";
+  const int top = StripTop(0);
+  EXPECT_GT(inkIn(781, 787, top + 5, top + 10), 0) << "the spike's top";
+  EXPECT_GT(inkIn(781, 787, top + 26, top + 36), 0) << "the spike's flanks";
+  EXPECT_EQ(inkIn(280, 783, top + 5, top + 41), 0) << "nothing else is high";
+  EXPECT_EQ(inkIn(785, 1120, top + 5, top + 41), 0) << "nothing else is high";
+  EXPECT_GT(inkIn(400, 400, top + 50, top + 54), 0) << "the zero line";
 }
 
 // The waveform's own blue, alone or blended into the paper or the strip;
