@@ -9,7 +9,8 @@
 #          a batch split into tasks), what the install test renders the
 #          manual page and builds the Debian package with, a font with
 #          Chinese characters for the pictures' labels and xmllint, which
-#          reads their SVG back
+#          reads their SVG back, and Chromium, in which the page of a run's
+#          pictures (plot --index) is loaded headless
 #   windows: the Windows build and its tests under Wine: the mingw-w64
 #          cross compiler, GoogleTest's sources, Wine, the locale sources a
 #          Chinese locale is generated from, Xvfb with a Chinese font and
@@ -24,7 +25,8 @@
 #   bench: what the benchmark scripts time and measure with
 DEPS_BUILD=(g++ cmake ninja-build libboost-regex1.81-dev libmspack-dev nlohmann-json3-dev pkg-config
   libcairo2-dev libpango1.0-dev libpng-dev fonts-dejavu-core)
-DEPS_TEST=(libgtest-dev gcab cabextract man-db groff-base dpkg-dev parallel jq fonts-wqy-microhei libxml2-utils)
+DEPS_TEST=(libgtest-dev gcab cabextract man-db groff-base dpkg-dev parallel jq fonts-wqy-microhei libxml2-utils
+  chromium)
 DEPS_WINDOWS=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 googletest wine64 locales
   xvfb xdotool imagemagick fonts-wqy-microhei icoutils zip unzip gcab libgtest-dev cabextract)
 DEPS_FUZZ=(clang libclang-rt-14-dev)
