@@ -4,6 +4,7 @@
 // one) is checked to refuse both, saying why.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 
 #if TESSIVAL_PLOTTING
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -147,6 +149,104 @@ TEST(CliPlot, FilesThatWouldWriteOnePictureAreRefused) {
     EXPECT_EQ(test::ReadFile(dir / "x/a.org"), Line(1, "1.000"));
     EXPECT_EQ(test::ReadFile(dir / "z/z"), Line(4, "4.000"));
   }
+}
+
+// The page of --index links each picture relative to the page's own
+// folder, however the page and the files are named (relative, absolute,
+// with "." and ".."), and tells each file's lines and warnings.
+TEST(CliPlot, IndexPageLinksEachPictureRelativeToItself) {
+  struct Case {
+    std::vector<std::string> args;  // after "plot"; "DIR" is the test's folder
+    std::vector<std::string> links;
+    std::string a;  // a.org as named, whose line 3 is warned of; or none
+  } cases[] = {
+      {{"--index=index.html", "a.org"}, {"a.png"}, "a.org"},
+      {{"--index=site/index.html", "a.org", "x/b.org"}, {"../a.png", "../x/b.png"}, "a.org"},
+      {{"--index=./site/../site/index.html", "./x/../a.org"}, {"../a.png"}, "./x/../a.org"},
+      {{"--index=DIR/site/index.html", "x/b.org"}, {"../x/b.png"}, ""},
+      {{"--index=x/index.html", "DIR/x/b.org", "a.org"}, {"b.png", "../a.png"}, "a.org"},
+      {{"--index=index.html", "-d", "site", "x/b.org"}, {"site/b.png"}, ""},
+  };
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    test::MakeFolder(dir / "site");
+    test::MakeFolder(dir / "x");
+    test::WriteFile(dir / "a.org", Line(1, "1.000*2.000") + Line(2, "3.000") + "bad\r\n");
+    test::WriteFile(dir / "x/b.org", Line(1, "5.000"));
+    std::vector<std::string> args = {"plot"};
+    std::string page;
+    for (std::string arg : c.args) {
+      if (const size_t at = arg.find("DIR"); at != std::string::npos) arg.replace(at, 3, dir.Path());
+      if (arg.rfind("--index=", 0) == 0) page = arg.substr(8);
+      args.push_back(arg);
+    }
+    SCOPED_TRACE(page);
+    const test::CommandResult r = RunTessival(args, dir.Path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    const bool drawsA = !c.a.empty();
+    EXPECT_EQ(r.err, drawsA ? "tessival: " + c.a + ": warning: line 3: 1 field, not 36; skipped\n" : "");
+    const std::string html = test::ReadFile(page[0] == '/' ? page : dir / page);
+    std::vector<std::string> links;
+    for (size_t at = 0; (at = html.find("<img src=\"", at)) != std::string::npos;) {
+      at += 10;
+      links.push_back(html.substr(at, html.find('"', at) - at));
+    }
+    EXPECT_EQ(links, c.links);
+    if (drawsA) {
+      EXPECT_NE(html.find("<p>2 lines drawn (lines 1 to 2) of 3 lines, 0 left out, 1 malformed line skipped</p>"),
+                std::string::npos);
+      EXPECT_NE(html.find("<li>warning: line 3: 1 field, not 36; skipped</li>"), std::string::npos);
+    }
+    EXPECT_EQ(test::ReadFile(dir / "x/b.org"), Line(1, "5.000"));
+  }
+}
+
+// The page is written as every output is: it never replaces one of the
+// ORG files it shows, a link at its name is refused unless --force (then
+// the link itself is replaced), an earlier page is replaced once the new
+// one is complete, and one that cannot be written is told with status 1
+// while the pictures are still written.
+TEST(CliPlot, IndexPageIsWrittenAsEveryOutput) {
+  test::TempDir dir;
+  const std::string org = Line(1, "1.000");
+  test::WriteFile(dir / "a.org", org);
+  test::WriteFile(dir / "elsewhere.html", "not ours");
+  ASSERT_EQ(symlink("elsewhere.html", (dir / "link.html").c_str()), 0);
+  test::WriteFile(dir / "old.html", "an earlier page");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{"--index=a.org", "a.org"}, 1,
+       "tessival: a.org: cannot write the page: it would be a.org, one of the ORG files drawn; it was left untouched\n"},
+      {{"--index=link.html", "a.org"}, 1,
+       "tessival: link.html: cannot write the page: is a symbolic link; it was left untouched (-f replaces the link "
+       "itself, never what it leads to)\n"},
+      {{"--index=missing/index.html", "a.org"}, 1,
+       "tessival: missing/index.html: cannot write the page: No such file or directory\n"},
+      {{"--index=old.html", "a.org"}, 0, ""},
+      {{"--index=link.html", "--force", "a.org"}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"plot"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    unlink((dir / "a.png").c_str());
+    const test::CommandResult r = RunTessival(args, dir.Path());
+    EXPECT_EQ(r.status, c.status) << c.args[0];
+    EXPECT_EQ(r.out, "") << c.args[0];
+    EXPECT_EQ(r.err, c.err) << c.args[0];
+    EXPECT_TRUE(IsPng(dir / "a.png")) << c.args[0];
+    EXPECT_EQ(test::ReadFile(dir / "a.org"), org);
+    EXPECT_EQ(test::ReadFile(dir / "elsewhere.html"), "not ours");
+  }
+  EXPECT_EQ(test::ReadFile(dir / "old.html").substr(0, 15), "<!DOCTYPE html>");
+  struct stat link {};
+  ASSERT_EQ(lstat((dir / "link.html").c_str(), &link), 0);
+  EXPECT_TRUE(S_ISREG(link.st_mode));
+  EXPECT_EQ(test::NamesIn(dir.Path()),
+            (std::vector<std::string>{"a.org", "a.png", "elsewhere.html", "link.html", "old.html"}));
 }
 
 // A file with lines, none of them an ORG line, is no ORG file: no picture,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "platform/read_only_file.h"
 #include "plot/file_lines.h"
 #include "plot/label_text.h"
+#include "plot/line_overview.h"
 #include "plot/org_file_reading.h"
 #include "plot/picture_content.h"
 #include "plot/picture_layout.h"
@@ -365,6 +367,48 @@ TEST(PictureRender, ExtremeValuesStayInsideTheirStrip) {
   }
 }
 
+// Lines 51 to 60 of 100 drawn: the overview marks their span and only
+// theirs. Up, each strip runs from its own least to greatest value, or with
+// --scale=common all share one: the strip of values 0 to 1 under one of 0
+// to 100 then stays at its foot.
+TEST(PictureRender, OverviewMarksTheDrawnLinesAndTheCommonScaleIsShared) {
+  for (const PictureScale scale : {PictureScale::kStrip, PictureScale::kCommon}) {
+    PictureContentReader reader("range.org", 10, kTraceWidth, 51, scale);
+    for (int line = 1; line <= 100; ++line) {
+      const std::string text = OrgLine(line, line % 2 == 1 ? "0.000*1.000*0.000" : "0.000*100.000*0.000");
+      reader.AddLine(text.data(), text.size() - 2);
+    }
+    reader.Overview({});
+    const PictureContent& content = reader.Content();
+    ASSERT_EQ(content.strips.size(), 10u);
+    const RasterPicture raster = RenderRaster(content);
+    ASSERT_EQ(raster.height, PictureHeight(10));
+    // The span's colour, at the overview's top row, clear of its values.
+    auto spanAt = [&](int line) {
+      const int x = kTraceLeft + (line - 1) * kTraceWidth / 100 + 4;
+      return raster.At(x, kOverviewTop + 2) == 0xFFD98A;
+    };
+    EXPECT_FALSE(spanAt(10));
+    EXPECT_FALSE(spanAt(49));
+    EXPECT_TRUE(spanAt(52));
+    EXPECT_TRUE(spanAt(59));
+    EXPECT_FALSE(spanAt(62));
+    EXPECT_FALSE(spanAt(95));
+    // Strip 0 is line 51, of values 0 to 1: its blue in the upper half of
+    // its strip only on its own scale.
+    int upperBlue = 0;
+    for (int y = StripTop(0) + kTracePadding; y < StripTop(0) + kStripHeight / 2; ++y) {
+      for (int x = kTraceLeft; x < kTraceLeft + kTraceWidth; ++x) upperBlue += IsTraceBlue(raster.At(x, y)) ? 1 : 0;
+    }
+    if (scale == PictureScale::kStrip) {
+      EXPECT_GT(upperBlue, 0);
+    } else {
+      EXPECT_EQ(upperBlue, 0);
+    }
+  }
+}
+
+
 // A label's direction stays its own: an override or embedding a field opens
 // (U+202E once turned the rest of its row around), or its right-to-left
 // letters, reach no text past it, and every label starts at its place's
@@ -563,6 +607,186 @@ TEST(PlotOrgFile, NumbersMalformedLinesAcrossCheckedRanges) {
   EXPECT_EQ(reader.Content().leftOut, 119994u);
   EXPECT_EQ(reader.Content().skipped, 5u);
   EXPECT_EQ(quiet.warnings, reporter.warnings);
+}
+
+// The overview takes every line once, in file order, however the file is
+// cut into ranges for the threads: one line's spike, far past the drawn
+// ones, shows in its own column and nowhere else; a range of lines in the
+// middle is drawn with its line numbers, the lines around it left out.
+TEST(PlotOrgFile, OverviewHoldsEveryLineAcrossCheckedRanges) {
+  test::TempDir dir;
+  constexpr size_t kLines = 120000;
+  constexpr size_t kSpike = 100000;
+  const std::string good = OrgLine(7, SpikeSamples(20, 3));  // 0 to 100
+  std::string org;
+  for (size_t line = 1; line <= kLines; ++line) {
+    org += line == kSpike ? OrgLine(7, "-5.000*1000.000") : line == 3 ? "bad\r\n" : good;
+  }
+  ASSERT_GT(org.size(), 20u << 20);
+  const std::string path = dir / "big.org";
+  test::WriteFile(path, org);
+  struct Case {
+    uint64_t firstLine;
+    size_t limit;
+    std::vector<uint64_t> drawn;  // the strips' line numbers
+    uint64_t leftOut;
+    uint64_t spanFirst, spanLast;
+  } cases[] = {
+      {0, 4, {1, 2, 4, 5}, kLines - 5, 1, 5},
+      {2, 3, {2, 4}, kLines - 3, 2, 4},
+      {60000, 3, {60000, 60001, 60002}, kLines - 4, 60000, 60002},
+      {kLines - 1, 500, {kLines - 1, kLines}, kLines - 3, kLines - 1, kLines},
+  };
+  for (const Case& c : cases) {
+    platform::ReadOnlyFile file;
+    ASSERT_TRUE(file.Open(path, platform::Sharing::kShared));
+    PictureContentReader reader("big.org", c.limit, kTraceWidth, c.firstLine);
+    RecordingReporter reporter;
+    ASSERT_TRUE(ReadOrgFile(file, path, reader, reporter, [] {}));
+    const PictureContent& content = reader.Content();
+    std::vector<uint64_t> drawn;
+    for (const PictureStrip& strip : content.strips) drawn.push_back(strip.lineNumber);
+    EXPECT_EQ(drawn, c.drawn) << c.firstLine;
+    EXPECT_EQ(content.leftOut, c.leftOut) << c.firstLine;
+    EXPECT_EQ(content.skipped, 1u) << c.firstLine;
+    uint64_t first = 0;
+    uint64_t last = 0;
+    ASSERT_TRUE(DrawnLineSpan(content, first, last));
+    EXPECT_EQ(first, c.spanFirst);
+    EXPECT_EQ(last, c.spanLast);
+
+    const OverviewTrace& overview = content.overview;
+    EXPECT_EQ(overview.lines, kLines);
+    ASSERT_EQ(overview.lo.size(), kTraceWidth);
+    EXPECT_EQ(overview.min, -5);
+    EXPECT_EQ(overview.max, 1000);
+    const size_t spikeColumn = (kSpike - 1) * kTraceWidth / kLines;
+    for (size_t column = 0; column < kTraceWidth; ++column) {
+      const bool spike = column == spikeColumn;
+      ASSERT_EQ(overview.hi[column], spike ? 1000 : 100) << column;
+      ASSERT_EQ(overview.lo[column], spike ? -5 : 0) << column;
+    }
+  }
+}
+
+// A range past the file's last line draws nothing, says so, and still
+// shows the whole file.
+TEST(PlotOrgFile, RangePastTheEndIsToldAndDrawsNothing) {
+  test::TempDir dir;
+  test::WriteFile(dir / "a.org", OrgLine(1, "1.000*2.000") + OrgLine(2, "3.000"));
+  RecordingReporter reporter;
+  PlotSettings settings;
+  settings.firstLine = 10;
+  settings.stripLimit = 5;
+  PictureSummary summary;
+  OrgPlotter plotter;
+  ASSERT_TRUE(plotter.Plot(dir / "a.org", settings, reporter, &summary));
+  EXPECT_EQ(reporter.warnings,
+            (std::vector<std::string>{dir / "a.org" + ": lines 10 to 14 are past the end of the file (2 lines); none is drawn"}));
+  EXPECT_EQ(summary.picture, dir / "a.png");
+  EXPECT_EQ(summary.lines, 2u);
+  EXPECT_EQ(summary.drawn, 0u);
+  EXPECT_EQ(summary.leftOut, 2u);
+  EXPECT_EQ(summary.firstDrawn, 0u);
+  EXPECT_EQ(summary.lastDrawn, 0u);
+
+  PictureContentReader reader("a.org", 5, kTraceWidth, 10);
+  reader.AddLine(OrgLine(1, "1.000").data(), OrgLine(1, "1.000").size() - 2);
+  reader.Overview({});
+  EXPECT_EQ(HeadingTextOf(reader.Content()).counts,
+            "0 lines drawn of lines 10 to 14 (--lines=10-14), past the end of the file's 1 line, 1 more left out");
+}
+
+// The overview's buckets, merged as a range grows, give the columns that
+// every line taken one by one would: whatever the line count, the bucket
+// capacity and where the ranges are cut.
+TEST(LineOverview, BucketsGiveTheColumnsOfEveryLine) {
+  struct Case {
+    uint64_t lines;
+    size_t buckets;
+    size_t columns;
+    std::vector<uint64_t> cuts;  // where each range after the first starts
+  } cases[] = {
+      {1, 2, 10, {}},          {7, 2, 10, {}},         {7, 4, 3, {3}},       {1000, 8, 17, {}},
+      {1000, 8, 17, {1, 500}}, {1000, 3, 100, {999}},  {5000, 64, 848, {2500, 2501}},
+  };
+  for (const Case& c : cases) {
+    // Line i's values: i % 97 and i % 89 - 50; every 11th line has none.
+    auto extentOf = [](uint64_t i) {
+      if (i % 11 == 0) return SampleExtent{};
+      return SampleExtent{2, std::min<double>(i % 97, i % 89 - 50.0), std::max<double>(i % 97, i % 89 - 50.0)};
+    };
+    std::vector<LineExtents> parts;
+    std::vector<uint64_t> starts = {0};
+    starts.insert(starts.end(), c.cuts.begin(), c.cuts.end());
+    for (size_t p = 0; p < starts.size(); ++p) {
+      parts.emplace_back(c.buckets);
+      const uint64_t end = p + 1 < starts.size() ? starts[p + 1] : c.lines;
+      for (uint64_t i = starts[p]; i < end; ++i) parts.back().Add(extentOf(i));
+    }
+    std::vector<const LineExtents*> pointers;
+    for (const LineExtents& part : parts) pointers.push_back(&part);
+    const OverviewTrace trace = OverviewOf(pointers, c.columns);
+    ASSERT_EQ(trace.lines, c.lines);
+    const size_t used = std::min<uint64_t>(c.lines, c.columns);
+    ASSERT_EQ(trace.lo.size(), used);
+    // Each column holds at least its own lines' extent.
+    for (uint64_t i = 0; i < c.lines; ++i) {
+      const SampleExtent e = extentOf(i);
+      if (e.count == 0) continue;
+      const size_t column = static_cast<size_t>(i * used / c.lines);
+      ASSERT_LE(trace.lo[column], e.min) << c.lines << " line " << i;
+      ASSERT_GE(trace.hi[column], e.max) << c.lines << " line " << i;
+    }
+    bool merged = false;
+    for (const LineExtents& part : parts) merged = merged || part.LinesPerBucket() > 1;
+    if (!merged) {
+      // A bucket a line: exactly each column's lines.
+      for (size_t column = 0; column < used; ++column) {
+        double lo = std::numeric_limits<double>::infinity();
+        double hi = -lo;
+        for (uint64_t i = 0; i < c.lines; ++i) {
+          if (i * used / c.lines != column || extentOf(i).count == 0) continue;
+          lo = std::min(lo, extentOf(i).min);
+          hi = std::max(hi, extentOf(i).max);
+        }
+        EXPECT_EQ(trace.lo[column], lo) << c.lines << " column " << column;
+        EXPECT_EQ(trace.hi[column], hi) << c.lines << " column " << column;
+      }
+    }
+    EXPECT_EQ(trace.anyValue, c.lines > 1);
+    for (const LineExtents& part : parts) EXPECT_LE(part.Buckets().size(), c.buckets + c.buckets % 2);
+  }
+}
+
+// A list's extent, read without handing out each value, is what the
+// reader that hands them out gives: the same numbers, the same faults.
+TEST(SampleTrace, ExtentAgreesWithTheReader) {
+  const std::vector<std::string> lists = {
+      "",          "5",           "-0.5*2*+3",   "1e3*-1e-3*7",  "0.1*0.2*0.3", "123456789012345678*1",
+      "1234567890123456789*1",    ".5*-.25",     "1*",           "*1",          "1**2",
+      "1e400",     "1*abc",       "1*2.3.4",     "-",            "+.",          "3*-7.125*1e-400",
+  };
+  for (const std::string& list : lists) {
+    SampleExtent extent;
+    size_t badIndex = 99;
+    SampleFault fault = SampleFault::kNotANumber;
+    const bool ok = ExtentOfSampleTexts(list, extent, badIndex, fault);
+    SampleListReader reader(list);
+    std::vector<double> values(64);
+    const size_t got = reader.Next(values.data(), values.size());
+    values.resize(got);
+    ASSERT_EQ(ok, !reader.Failed()) << list;
+    if (!ok) {
+      EXPECT_EQ(badIndex, reader.BadIndex()) << list;
+      EXPECT_EQ(fault, reader.Fault()) << list;
+      continue;
+    }
+    EXPECT_EQ(extent.count, values.size()) << list;
+    if (values.empty()) continue;
+    EXPECT_EQ(extent.min, *std::min_element(values.begin(), values.end())) << list;
+    EXPECT_EQ(extent.max, *std::max_element(values.begin(), values.end())) << list;
+  }
 }
 
 TEST(PlotOrgFile, NamesTheFirstMalformedLinesAndCountsTheRest) {
