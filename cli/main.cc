@@ -97,7 +97,7 @@ constexpr const char kHelpStatus[] =
 
 enum OptionId {
   kOutputDir, kForce, kFilesFrom, kNull, kReport, kQuiet, kVerbose, kJobs, kNameEncoding, kHelpOption, kVersionOption,
-  kPlot
+  kPlot, kPair
 };
 
 const std::vector<OptionDef> kOptions = {
@@ -105,6 +105,7 @@ const std::vector<OptionDef> kOptions = {
     {kNull, "null", '0', false},           {kReport, "report", 0, true},      {kQuiet, "quiet", 'q', false},
     {kVerbose, "verbose", 'v', false},     {kJobs, "jobs", 'j', true},        {kHelpOption, "help", 'h', false},
     {kNameEncoding, "name-encoding", 0, true}, {kVersionOption, "version", 0, false}, {kPlot, "plot", 0, false},
+    {kPair, "pair", 0, false},
 };
 
 // Where the help's text on each input kind begins: after "  FILE.pl1" and
@@ -167,6 +168,7 @@ int main(int argc, char** argv) {
     return RunPlotCommand(arguments, s_stdout, s_stderr);
   }
   bool plotAfter = false;
+  bool pairPictures = false;
   const ParsedArguments parsed = ParseArguments(arguments, kOptions);
   ConversionOptions options;
   CliSettings settings;
@@ -218,6 +220,10 @@ int main(int argc, char** argv) {
         if (!PlottingAvailable()) return UsageError(std::string("--plot: ") + kPlottingLeftOut);
         plotAfter = true;
         break;
+      case kPair:
+        if (!PlottingAvailable()) return UsageError(std::string("--pair: ") + kPlottingLeftOut);
+        pairPictures = true;
+        break;
       case kHelpOption:
         s_stdout.Write(HelpText());
         return kExitAllConverted;
@@ -246,6 +252,7 @@ int main(int argc, char** argv) {
       return CannotStart(ListName(list) + ": cannot read the list of files: " + kOutOfMemory);
     }
   }
+  if (pairPictures && !plotAfter) return UsageError("--pair: only with --plot (or '" TESSIVAL_COMMAND " plot --pair')");
   if (outputDir && !SetOutputFolder(options, *outputDir, why)) return CannotStart(why);
 
   // Before anything is written, and before the drawing module or the batch
@@ -271,7 +278,7 @@ int main(int argc, char** argv) {
     if (IsOrgFileName(*reportPath)) {
       return CannotStart(*reportPath + ": cannot use as the report: it is an ORG file's name");
     }
-    const std::string meets = WhyNotTheReport(*reportPath, lists, paths, options, plotAfter);
+    const std::string meets = WhyNotTheReport(*reportPath, lists, paths, options, plotAfter, pairPictures);
     if (!meets.empty()) return CannotStart(*reportPath + ": cannot use as the report: " + meets);
     // No file a cabinet holds may land there meanwhile.
     options.reservedNames.push_back(*reportPath);
@@ -290,7 +297,7 @@ int main(int argc, char** argv) {
   settings.rowsToTerminal = platform::IsTerminal(platform::StandardStream::kOutput);
   settings.printRows = !reportToStdout;
   CCliFrontEnd frontEnd(s_stdout, s_stderr, settings, reportPath ? &report : nullptr);
-  if (plotter) frontEnd.SetConvertedHook(MakePlotHook(plotter, options.force, frontEnd));
+  if (plotter) frontEnd.SetConvertedHook(MakePlotHook(plotter, options.force, pairPictures, frontEnd));
   // Memory that runs out before the first entry starts (the names sorted,
   // the report's list, the batch's lanes) stops the command as a list that
   // cannot be read does; once the batch runs, the driver ends it as at a

@@ -175,7 +175,8 @@ std::string IndexPage(const std::string& pagePath, const std::string& currentFol
                       const std::vector<IndexEntry>& entries) {
   std::string html = kPageHead;
   for (const IndexEntry& entry : entries) {
-    html += "<section>\n<h2>" + ShownName(entry.orgPath) + "</h2>\n";
+    html += "<section>\n<h2>" + ShownName(entry.orgPath) +
+            (entry.partnerPath.empty() ? "" : " with " + ShownName(entry.partnerPath)) + "</h2>\n";
     if (entry.written) html += "<p>" + HtmlEscaped(LinesText(entry.summary)) + "</p>\n";
     if (!entry.warnings.empty() || !entry.problems.empty()) {
       html += "<ul>\n";

@@ -12,7 +12,8 @@
 #include "plot/plot_settings.h"
 
 struct IndexEntry {
-  std::string orgPath;  // as named
+  std::string orgPath;      // as named
+  std::string partnerPath;  // --pair: NAME_L.org, drawn with orgPath; or empty
   bool written = false;
   PictureSummary summary;  // when written
   // As stderr tells them, without "tessival: PATH: ".

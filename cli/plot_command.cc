@@ -48,6 +48,9 @@ constexpr const char kPlotHelp[] =
     "                        out and its warnings\n"
     "      --lines=N         draw at most N lines (1 to 500; default 32), or with\n"
     "                        N as FROM-TO, lines FROM to TO (from 1; at most 500)\n"
+    "      --pair            draw NAME_H.org with NAME_L.org into NAME.png, line by\n"
+    "                        line in two colours (a file without its partner is\n"
+    "                        drawn alone, with a warning)\n"
     "      --scale=SCALE     strip (the default): each strip from its own least to\n"
     "                        its greatest value; common: one scale for all strips\n"
     "  -q, --quiet           print no warnings; only errors\n"
@@ -58,11 +61,12 @@ constexpr const char kPlotHelp[] =
     "  1  some picture was not (the reason is on stderr)\n"
     "  2  usage error\n";
 
-enum OptionId { kOutputDir, kForce, kFormat, kIndex, kLines, kScale, kQuiet, kHelpOption };
+enum OptionId { kOutputDir, kForce, kFormat, kIndex, kLines, kPair, kScale, kQuiet, kHelpOption };
 
 const std::vector<OptionDef> kOptions = {
     {kOutputDir, "output-dir", 'd', true}, {kForce, "force", 'f', false}, {kFormat, "format", 0, true},
-    {kIndex, "index", 0, true},            {kLines, "lines", 0, true},    {kScale, "scale", 0, true},
+    {kIndex, "index", 0, true},            {kLines, "lines", 0, true},    {kPair, "pair", 0, false},
+    {kScale, "scale", 0, true},
     {kQuiet, "quiet", 'q', false},         {kHelpOption, "help", 'h', false},
 };
 
@@ -71,19 +75,57 @@ int UsageError(ITextOutput& err, const std::string& message) {
   return kExitUsage;
 }
 
-// Why each ORG file named in `orgPaths` is not drawn, or "": two that would
+// One picture to draw: of an ORG file, or with --pair of NAME_H.org
+// with NAME_L.org.
+struct PlotJob {
+  std::string org;
+  std::string partner;  // empty: drawn alone
+  std::string alone;    // why a channel's file is drawn alone, a warning; or empty
+};
+
+// The pictures of `orgPaths`, in order: with `pair`, NAME_H.org and
+// NAME_L.org become one, whichever of them is named (the other taken from
+// beside it when it is not named too); a channel's file without its partner
+// is drawn alone, with a warning. Files of other names are drawn alone.
+std::vector<PlotJob> PlotJobsOf(const std::vector<std::string>& orgPaths, bool pair) {
+  std::vector<PlotJob> jobs;
+  std::vector<bool> taken(orgPaths.size(), false);
+  for (size_t i = 0; i < orgPaths.size(); ++i) {
+    if (taken[i]) continue;
+    const std::string& path = orgPaths[i];
+    const std::string partner = pair ? PartnerNameOf(path) : std::string();
+    if (partner.empty()) {
+      jobs.push_back({path, {}, {}});
+      continue;
+    }
+    const auto named = std::find(orgPaths.begin() + static_cast<ptrdiff_t>(i) + 1, orgPaths.end(), partner);
+    if (named != orgPaths.end()) {
+      taken[static_cast<size_t>(named - orgPaths.begin())] = true;
+    } else if (!platform::PathExists(partner)) {
+      jobs.push_back({path, {}, "drawn alone: no " + std::string(LeafOf(partner)) + " beside it to pair it with"});
+      continue;
+    }
+    const bool high = EndsWithChannel(std::string_view(path).substr(0, path.size() - kOrgExtension.size()), 'H');
+    jobs.push_back(high ? PlotJob{path, partner, {}} : PlotJob{partner, path, {}});
+  }
+  return jobs;
+}
+
+// Why each picture of `jobs` is not drawn, or "": two that would
 // write one picture (x/a.org and y/a.org into one folder; z and z.org) are
 // both refused, as conversions that would write one ORG file are, rather
 // than the second silently replacing the first's picture.
-std::vector<std::string> MeetingPictures(const std::vector<std::string>& orgPaths, const PlotSettings& settings) {
+std::vector<std::string> MeetingPictures(const std::vector<PlotJob>& jobs, const PlotSettings& settings) {
   std::map<platform::NameKey, std::vector<size_t>> writers;
   platform::NameKeys keys;
   std::vector<std::string> pictures;
-  for (size_t i = 0; i < orgPaths.size(); ++i) {
-    pictures.push_back(PictureNameFor(orgPaths[i], settings));
+  std::vector<std::string> orgPaths;
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    pictures.push_back(PictureNameFor(jobs[i].org, settings, !jobs[i].partner.empty()));
+    orgPaths.push_back(jobs[i].partner.empty() ? jobs[i].org : jobs[i].org + " with " + jobs[i].partner);
     writers[keys.Of(pictures.back())].push_back(i);
   }
-  std::vector<std::string> refusals(orgPaths.size());
+  std::vector<std::string> refusals(jobs.size());
   for (const auto& [key, those] : writers) {
     if (those.size() < 2) continue;
     for (size_t i : those) {
@@ -198,10 +240,18 @@ bool WriteIndex(const std::string& pagePath, const std::vector<IndexEntry>& entr
 
 bool PlottingAvailable() { return true; }
 
-std::string PlotPictureNameFor(const std::string& orgPath) { return PictureNameFor(orgPath, PlotSettings{}); }
+std::string PlotPictureNameFor(const std::string& orgPath, bool pair) {
+  const std::string partner = pair ? PartnerNameOf(orgPath) : std::string();
+  if (partner.empty()) return PictureNameFor(orgPath, PlotSettings{});
+  // Either channel's file names the pair's picture, NAME.png.
+  const bool high = EndsWithChannel(std::string_view(orgPath).substr(0, orgPath.size() - kOrgExtension.size()), 'H');
+  return PictureNameFor(high ? orgPath : partner, PlotSettings{}, true);
+}
 
 const char* PlotOptionHelp() {
-  return "      --plot            after each file is converted, draw a picture of each\n"
+  return "      --pair            with --plot: draw a DBT file's NAME_H.org and NAME_L.org\n"
+         "                        together, into NAME.png\n"
+         "      --plot            after each file is converted, draw a picture of each\n"
          "                        ORG file beside it (NAME.png; see '" TESSIVAL_COMMAND " plot --help')\n";
 }
 
@@ -212,13 +262,14 @@ std::shared_ptr<CPlotter> PreparePlotting(std::string& problem) {
   return nullptr;
 }
 
-PlotHook MakePlotHook(std::shared_ptr<CPlotter> plotter, bool force, IConversionReporter& reporter) {
+PlotHook MakePlotHook(std::shared_ptr<CPlotter> plotter, bool force, bool pair, IConversionReporter& reporter) {
   PlotSettings settings;
   settings.force = force;
-  return [plotter, settings, &reporter](const std::vector<std::string>& orgPaths) {
+  return [plotter, settings, pair, &reporter](const std::vector<std::string>& orgPaths) {
     bool all = true;
-    for (const std::string& path : orgPaths) {
-      if (!plotter->Plot(path, settings, reporter)) all = false;
+    for (const PlotJob& job : PlotJobsOf(orgPaths, pair)) {
+      if (!job.alone.empty()) reporter.Warning(job.org, job.alone);
+      if (!plotter->Plot(job.org, settings, reporter, nullptr, job.partner)) all = false;
     }
     return all;
   };
@@ -229,6 +280,7 @@ int RunPlotCommand(const std::vector<std::string>& args, ITextOutput& out, IText
   PlotSettings settings;
   CliSettings cli;
   bool outputDirGiven = false;
+  bool pair = false;
   std::string indexPath;
   for (const ParsedOption& option : parsed.options) {
     switch (option.id) {
@@ -270,6 +322,9 @@ int RunPlotCommand(const std::vector<std::string>& args, ITextOutput& out, IText
           return UsageError(err, "invalid scale '" + option.value + "' (strip or common)");
         }
         break;
+      case kPair:
+        pair = true;
+        break;
       case kQuiet:
         cli.quiet = true;
         break;
@@ -297,18 +352,22 @@ int RunPlotCommand(const std::vector<std::string>& args, ITextOutput& out, IText
     return kExitUsage;
   }
   CCliFrontEnd frontEnd(out, err, cli);
-  const std::vector<std::string> refusals = MeetingPictures(parsed.operands, settings);
-  std::vector<IndexEntry> entries(parsed.operands.size());
+  const std::vector<PlotJob> jobs = PlotJobsOf(parsed.operands, pair);
+  const std::vector<std::string> refusals = MeetingPictures(jobs, settings);
+  std::vector<IndexEntry> entries(jobs.size());
   bool all = true;
-  for (size_t i = 0; i < parsed.operands.size(); ++i) {
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    const PlotJob& job = jobs[i];
     IndexEntry& entry = entries[i];
-    entry.orgPath = parsed.operands[i];
+    entry.orgPath = job.org;
+    entry.partnerPath = job.partner;
     IndexedReporter reporter(frontEnd, entry);
+    if (!job.alone.empty()) reporter.Warning(job.org, job.alone);
     if (!refusals[i].empty()) {
-      reporter.ReportProblem(parsed.operands[i], refusals[i]);
+      reporter.ReportProblem(job.org, refusals[i]);
       all = false;
     } else {
-      entry.written = plotter.Plot(parsed.operands[i], settings, reporter, &entry.summary);
+      entry.written = plotter.Plot(job.org, settings, reporter, &entry.summary, job.partner);
       if (!entry.written) all = false;
     }
   }

@@ -26,7 +26,7 @@ class CPlotter {
 
   // As OrgPlotter::Plot; only once Ready.
   bool Plot(const std::string& orgPath, const PlotSettings& settings, IConversionReporter& reporter,
-            PictureSummary* summary = nullptr);
+            PictureSummary* summary = nullptr, const std::string& partnerPath = {});
 
  private:
   struct State;

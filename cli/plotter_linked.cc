@@ -14,6 +14,6 @@ bool CPlotter::Ready() { return true; }
 const std::string& CPlotter::Problem() const { return m_state->problem; }
 
 bool CPlotter::Plot(const std::string& orgPath, const PlotSettings& settings, IConversionReporter& reporter,
-                    PictureSummary* summary) {
-  return m_state->plotter.Plot(orgPath, settings, reporter, summary);
+                    PictureSummary* summary, const std::string& partnerPath) {
+  return m_state->plotter.Plot(orgPath, settings, reporter, summary, partnerPath);
 }

@@ -5,6 +5,7 @@
 #ifndef TESSIVAL_PLOT_PICTURE_CONTENT_H_
 #define TESSIVAL_PLOT_PICTURE_CONTENT_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -41,7 +42,18 @@ struct PictureContent {
   // Every line of the file, once all are read (PictureContentReader::
   // Overview).
   OverviewTrace overview;
+  // With --pair, the L file's content (NAME_L.org, this being NAME_H.org):
+  // its lines drawn with these, line by line, in a colour of their own.
+  // Not owned; null when drawn alone.
+  const PictureContent* partner = nullptr;
 };
+
+// The strips a picture of `content` has: one a line, of the pair's longer
+// file when it has a partner.
+inline size_t StripCount(const PictureContent& content) {
+  return content.partner == nullptr ? content.strips.size()
+                                    : std::max(content.strips.size(), content.partner->strips.size());
+}
 
 // The range of lines `content` asked for, FROM and TO (from 1), when it
 // asked for one.
@@ -92,6 +104,9 @@ class PictureContentReader {
   // The lines taken here and then those of `later` (each range checked
   // elsewhere, in file order) make the overview.
   void Overview(const std::vector<const LineExtents*>& later);
+
+  // Drawn with the L file of the pair (before the strips are drawn).
+  void Pair(const PictureContent* partner) { m_content.partner = partner; }
 
   const PictureContent& Content() const { return m_content; }
   uint64_t LinesTaken() const { return m_linesTaken; }

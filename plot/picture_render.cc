@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <new>
 
 #include "plot/svg_canvas.h"
@@ -20,6 +21,11 @@ constexpr uint32_t kRangeLine = 0xD5DCE6;
 // range lines, so that a place can be followed from strip to strip.
 constexpr uint32_t kGridLine = 0xE3E8EE;
 constexpr uint32_t kTraceLine = 0x1F4E9C;
+// A pair's L file, under the H file's blue: an orange that stays apart
+// from it for the colour-blind too.
+constexpr uint32_t kPartnerLine = 0xE07B00;
+// The legend's swatches.
+constexpr int kSwatchSize = 9;
 // The overview's lines, and behind them the span of the drawn ones.
 constexpr uint32_t kOverviewLine = 0x3C4A5C;
 constexpr uint32_t kDrawnSpan = 0xFFD98A;
@@ -75,7 +81,9 @@ class Text {
   }
 
   // The width `text` takes, drawn in `size`.
-  int Measure(const std::string& text, double size) { return m_canvas.MeasureText(text, TextStyle{size}).width; }
+  int Measure(const std::string& text, double size, bool bold = false) {
+    return m_canvas.MeasureText(text, TextStyle{size, bold, false}).width;
+  }
 
  private:
   Canvas& m_canvas;
@@ -105,8 +113,39 @@ double LineX(double n, uint64_t lines) {
 // The whole file, one column per pixel (or per line, when fewer), each a
 // bar from its lines' least to their greatest value, over the span of the
 // lines drawn below. Drawn once every line is read, with the heading.
+// One file's overview bars, its `lines` spread over `allLines` across (a
+// pair's shorter file ends short).
+void DrawOverviewBars(Canvas& canvas, const OverviewTrace& overview, uint64_t allLines, uint32_t color,
+                      const std::function<double(double)>& yOf) {
+  const size_t columns = overview.lo.size();
+  if (columns == 0) return;
+  const double width = static_cast<double>(kTraceWidth) * static_cast<double>(overview.lines) / static_cast<double>(allLines);
+  const double columnWidth = width / static_cast<double>(columns);
+  const double barWidth = std::max(columnWidth, kBarMinWidth);
+  std::vector<CanvasRect> bars;
+  bars.reserve(columns);
+  for (size_t c = 0; c < columns; ++c) {
+    if (overview.lo[c] > overview.hi[c]) continue;  // no value in these lines
+    const double barTop = yOf(overview.hi[c]) - kBarMinWidth / 2;
+    const double height = yOf(overview.lo[c]) - yOf(overview.hi[c]) + kBarMinWidth;
+    bars.push_back({kTraceLeft + static_cast<double>(c) * columnWidth, barTop, barWidth, height});
+  }
+  canvas.FillRectangles(bars.data(), bars.size(), color);
+}
+
 void DrawOverview(Canvas& canvas, Text& text, const PictureContent& content) {
-  const OverviewTrace& overview = content.overview;
+  // A pair's two files share the overview: as many lines across as the
+  // longer has, one scale up.
+  OverviewTrace overview = content.overview;
+  const OverviewTrace* partner = content.partner != nullptr ? &content.partner->overview : nullptr;
+  if (partner != nullptr) {
+    overview.lines = std::max(overview.lines, partner->lines);
+    if (partner->anyValue) {
+      overview.min = overview.anyValue ? std::min(overview.min, partner->min) : partner->min;
+      overview.max = overview.anyValue ? std::max(overview.max, partner->max) : partner->max;
+      overview.anyValue = true;
+    }
+  }
   const int top = kOverviewTop;
   const int y = top + kLabelTopPadding;
   text.Draw("Whole file", kMargin, y, kTextSize, kInk, true, kLabelWidth);
@@ -160,23 +199,36 @@ void DrawOverview(Canvas& canvas, Text& text, const PictureContent& content) {
   } else {
     text.DrawCentred(ValueText(overview.min), kValueLeft, middle, kTickTextSize, kQuietInk, kValueWidth);
   }
-  const size_t columns = overview.lo.size();
-  const double columnWidth = static_cast<double>(kTraceWidth) / static_cast<double>(columns);
-  const double barWidth = std::max(columnWidth, kBarMinWidth);
-  std::vector<CanvasRect> bars;
-  bars.reserve(columns);
-  for (size_t c = 0; c < columns; ++c) {
-    if (overview.lo[c] > overview.hi[c]) continue;  // no value in these lines
-    const double barTop = yOf(overview.hi[c]) - kBarMinWidth / 2;
-    const double height = yOf(overview.lo[c]) - yOf(overview.hi[c]) + kBarMinWidth;
-    bars.push_back({kTraceLeft + static_cast<double>(c) * columnWidth, barTop, barWidth, height});
+  if (partner != nullptr) DrawOverviewBars(canvas, *partner, overview.lines, kPartnerLine, yOf);
+  DrawOverviewBars(canvas, content.overview, overview.lines, kOverviewLine, yOf);
+}
+
+// A pair's legend, at the right of the title: each file's name in its
+// colour, after a swatch of it.
+void DrawLegend(Canvas& canvas, Text& text, const PictureContent& content) {
+  const std::string entries[] = {content.title, content.partner->title};
+  const uint32_t colors[] = {kTraceLine, kPartnerLine};
+  constexpr int kEntryGap = 18;
+  constexpr int kMaxEntryWidth = 300;
+  int widths[2];
+  for (int i = 0; i < 2; ++i) widths[i] = std::min(text.Measure(entries[i], kTextSize + 1, true), kMaxEntryWidth);
+  int x = kPictureWidth - kMargin - (kSwatchSize + 6) * 2 - widths[0] - widths[1] - kEntryGap;
+  const int y = kMargin + 3;
+  for (int i = 0; i < 2; ++i) {
+    const CanvasRect swatch{static_cast<double>(x), y + 2.0, kSwatchSize, kSwatchSize};
+    canvas.FillRectangles(&swatch, 1, colors[i]);
+    x += kSwatchSize + 6;
+    text.Draw(entries[i], x, y, kTextSize + 1, colors[i], true, kMaxEntryWidth);
+    x += widths[i] + kEntryGap;
   }
-  canvas.FillRectangles(bars.data(), bars.size(), kOverviewLine);
 }
 
 void DrawHeading(Canvas& canvas, Text& text, const PictureContent& content) {
   // Drawn last, over the paper the strips were drawn on.
-  text.Draw(content.title, kMargin, kMargin, kTitleSize, kInk, true, kPictureWidth - 2 * kMargin);
+  const bool paired = content.partner != nullptr;
+  text.Draw(paired ? content.title + " with " + content.partner->title : content.title, kMargin, kMargin, kTitleSize,
+            kInk, true, (paired ? kPictureWidth / 2 : kPictureWidth) - 2 * kMargin);
+  if (paired) DrawLegend(canvas, text, content);
   const HeadingText heading = HeadingTextOf(content);
   const int y = kMargin + kHeadingHeight / 2;
   const int w = text.Draw(heading.counts, kMargin, y, kTextSize + 1, kQuietInk);
@@ -189,6 +241,7 @@ void DrawHeading(Canvas& canvas, Text& text, const PictureContent& content) {
 size_t LongestTrace(const PictureContent& content) {
   size_t longest = 0;
   for (const PictureStrip& strip : content.strips) longest = std::max(longest, strip.trace.sampleCount);
+  if (content.partner != nullptr) longest = std::max(longest, LongestTrace(*content.partner));
   return longest;
 }
 
@@ -245,38 +298,102 @@ struct ValueScale {
   double max = 0;
 };
 
+// A strip's samples, when it has any to draw.
+bool HasSamples(const PictureStrip* strip) {
+  return strip != nullptr && !strip->holdsSentenceToken && strip->trace.sampleCount > 0;
+}
+
+// Widens `scale` (`any`: whether it holds anything yet) to `strip`'s values.
+void Widen(ValueScale& scale, bool& any, const PictureStrip* strip) {
+  if (!HasSamples(strip)) return;
+  scale.min = any ? std::min(scale.min, strip->trace.min) : strip->trace.min;
+  scale.max = any ? std::max(scale.max, strip->trace.max) : strip->trace.max;
+  any = true;
+}
+
+// Strip `i` of a picture's file and of its partner, if they have one.
+const PictureStrip* StripOf(const PictureContent& content, size_t i) {
+  return i < content.strips.size() ? &content.strips[i] : nullptr;
+}
+const PictureStrip* PartnerStripOf(const PictureContent& content, size_t i) {
+  return content.partner != nullptr ? StripOf(*content.partner, i) : nullptr;
+}
+
 // The one scale of every strip's values (--scale=common), else none.
 bool CommonScale(const PictureContent& content, ValueScale& scale) {
   if (content.scale != PictureScale::kCommon) return false;
   bool any = false;
-  for (const PictureStrip& strip : content.strips) {
-    if (strip.holdsSentenceToken || strip.trace.sampleCount == 0) continue;
-    scale.min = any ? std::min(scale.min, strip.trace.min) : strip.trace.min;
-    scale.max = any ? std::max(scale.max, strip.trace.max) : strip.trace.max;
-    any = true;
+  for (size_t i = 0; i < StripCount(content); ++i) {
+    Widen(scale, any, StripOf(content, i));
+    Widen(scale, any, PartnerStripOf(content, i));
   }
   return any;
 }
 
-void DrawTrace(Canvas& canvas, Text& text, const PictureStrip& strip, int top, size_t longest,
-               const ValueScale* common) {
-  const SampleTrace& trace = strip.trace;
-  const ValueScale scale = common != nullptr ? *common : ValueScale{trace.min, trace.max};
+// One trace, on its strip's scale, in `color`.
+void DrawTraceShape(Canvas& canvas, const SampleTrace& trace, size_t longest, uint32_t color,
+                    const std::function<double(double)>& yOf) {
+  const size_t columns = trace.lo.size();
+  const double width = static_cast<double>(kTraceWidth) * static_cast<double>(trace.sampleCount) / static_cast<double>(longest);
+  if (columns == 1) {
+    const double x = std::max(SampleMiddleX(0, longest), kTraceLeft + kSingleSampleRadius + 1);
+    canvas.FillCircle({x, yOf(trace.lo[0])}, kSingleSampleRadius, color);
+    return;
+  }
+  const double columnWidth = width / static_cast<double>(columns);
+  if (trace.sampleCount <= columns) {
+    // A sample a column: the line through them, each in the middle of its
+    // span (a bar, below, spans those of its samples).
+    std::vector<CanvasPoint> points(columns);
+    for (size_t c = 0; c < columns; ++c) points[c] = {SampleMiddleX(static_cast<double>(c), longest), yOf(trace.lo[c])};
+    canvas.Polyline(points.data(), points.size(), kTraceLineWidth, color);
+    return;
+  }
+  // More samples than columns: each column a bar from its least to its
+  // greatest sample, reaching to where the column before it ends, so the
+  // trace has no gaps (and a single sample's spike is a bar of its own).
+  const double barWidth = std::max(columnWidth, kBarMinWidth);
+  std::vector<CanvasRect> bars(columns);
+  for (size_t c = 0; c < columns; ++c) {
+    double lo = trace.lo[c];
+    double hi = trace.hi[c];
+    if (c > 0) {
+      hi = std::max(hi, trace.lo[c - 1]);
+      lo = std::min(lo, trace.hi[c - 1]);
+    }
+    const double barTop = yOf(hi) - kBarMinWidth / 2;
+    const double height = yOf(lo) - yOf(hi) + kBarMinWidth;
+    bars[c] = {kTraceLeft + static_cast<double>(c) * columnWidth, barTop, barWidth, height};
+  }
+  canvas.FillRectangles(bars.data(), bars.size(), color);
+}
+
+// The traces of a strip: its own (`strip`, may be null when only the
+// partner has this line) and, under it, its partner's line, both on one
+// scale so that they compare.
+void DrawTraces(Canvas& canvas, Text& text, const PictureStrip* strip, const PictureStrip* partner, int top,
+                size_t longest, const ValueScale* common) {
   const double bottom = top + kStripHeight - kTracePadding;
   const double high = top + kTracePadding;
   const double middle = top + kStripHeight / 2;
-  if (strip.holdsSentenceToken) {
+  const PictureStrip* shown = strip != nullptr ? strip : partner;
+  if (shown->holdsSentenceToken) {
     // What it is, rather than a sample it is not.
     const int w = text.Draw("sentence token in place of samples: ", kTraceLeft + 8, middle - 8, kTextSize,
                             kQuietInk, false, 0, true);
-    text.Draw(strip.sentenceToken.empty() ? "(empty)" : strip.sentenceToken, kTraceLeft + 8 + w, middle - 8,
+    text.Draw(shown->sentenceToken.empty() ? "(empty)" : shown->sentenceToken, kTraceLeft + 8 + w, middle - 8,
               kTextSize, kInk, true, kTraceWidth - 16 - w);
     return;
   }
-  if (trace.sampleCount == 0) {
+  ValueScale scale;
+  bool any = false;
+  Widen(scale, any, strip);
+  Widen(scale, any, partner);
+  if (!any) {
     text.Draw("no samples", kTraceLeft + 8, middle - 8, kTextSize, kQuietInk, false, 0, true);
     return;
   }
+  if (common != nullptr) scale = *common;
   const bool flat = scale.max <= scale.min;
   // A flat trace runs through the middle of a pixel row, sharp.
   auto yOf = [&](double v) {
@@ -296,70 +413,53 @@ void DrawTrace(Canvas& canvas, Text& text, const PictureStrip& strip, int top, s
   } else {
     text.DrawCentred(ValueText(scale.min), kValueLeft, middle + 0.5, kTickTextSize, kQuietInk, kValueWidth);
   }
-  const size_t columns = trace.lo.size();
-  const double width = static_cast<double>(kTraceWidth) * static_cast<double>(trace.sampleCount) / static_cast<double>(longest);
-  if (columns == 1) {
-    const double x = std::max(SampleMiddleX(0, longest), kTraceLeft + kSingleSampleRadius + 1);
-    canvas.FillCircle({x, yOf(trace.lo[0])}, kSingleSampleRadius, kTraceLine);
-    return;
-  }
-  const double columnWidth = width / static_cast<double>(columns);
-  if (trace.sampleCount <= columns) {
-    // A sample a column: the line through them, each in the middle of its
-    // span (a bar, below, spans those of its samples).
-    std::vector<CanvasPoint> points(columns);
-    for (size_t c = 0; c < columns; ++c) points[c] = {SampleMiddleX(static_cast<double>(c), longest), yOf(trace.lo[c])};
-    canvas.Polyline(points.data(), points.size(), kTraceLineWidth, kTraceLine);
-    return;
-  }
-  // More samples than columns: each column a bar from its least to its
-  // greatest sample, reaching to where the column before it ends, so the
-  // trace has no gaps (and a single sample's spike is a bar of its own).
-  const double barWidth = std::max(columnWidth, kBarMinWidth);
-  std::vector<CanvasRect> bars(columns);
-  for (size_t c = 0; c < columns; ++c) {
-    double lo = trace.lo[c];
-    double hi = trace.hi[c];
-    if (c > 0) {
-      hi = std::max(hi, trace.lo[c - 1]);
-      lo = std::min(lo, trace.hi[c - 1]);
-    }
-    const double barTop = yOf(hi) - kBarMinWidth / 2;
-    const double height = yOf(lo) - yOf(hi) + kBarMinWidth;
-    bars[c] = {kTraceLeft + static_cast<double>(c) * columnWidth, barTop, barWidth, height};
-  }
-  canvas.FillRectangles(bars.data(), bars.size(), kTraceLine);
+  if (HasSamples(partner)) DrawTraceShape(canvas, partner->trace, longest, kPartnerLine, yOf);
+  if (HasSamples(strip)) DrawTraceShape(canvas, strip->trace, longest, kTraceLine, yOf);
 }
 
-void DrawStrip(Canvas& canvas, Text& text, const PictureStrip& strip, int top, size_t longest,
-               const ValueScale* common) {
+// "20 samples", "20 samples, flat".
+std::string SampleCountText(const PictureStrip& strip) {
+  if (strip.holdsSentenceToken) return "no samples: a sentence token";
+  const SampleTrace& trace = strip.trace;
+  if (trace.sampleCount == 0) return {};
+  std::string count = CountText(trace.sampleCount, "sample", "samples");
+  if (trace.sampleCount > 1 && trace.min == trace.max) count += ", flat";
+  return count;
+}
+
+void DrawStrip(Canvas& canvas, Text& text, const PictureStrip* strip, const PictureStrip* partner, int top,
+               size_t longest, const ValueScale* common) {
   const int labelWidth = kLabelWidth;
   int x = kMargin;
   int y = top + kLabelTopPadding;
-  const int w = text.Draw(strip.recordNumber, x, y, kTextSize, kInk, true, labelWidth / 3);
-  text.Draw(strip.dateTime, x + w + 8, y, kTextSize, kInk, false, labelWidth - w - 8);
-  text.Draw(strip.fields, x, y + kLabelRowHeight, kTextSize, kInk, false, labelWidth);
-  // The values themselves stand beside the strip's edges.
-  const SampleTrace& trace = strip.trace;
-  std::string count;
-  if (strip.holdsSentenceToken) {
-    count = "no samples: a sentence token";
-  } else if (trace.sampleCount > 0) {
-    count = CountText(trace.sampleCount, "sample", "samples");
-    if (trace.sampleCount > 1 && trace.min == trace.max) count += ", flat";
+  // The labels of the line drawn, or of its partner's where it has none.
+  const PictureStrip& labelled = strip != nullptr ? *strip : *partner;
+  const int w = text.Draw(labelled.recordNumber, x, y, kTextSize, kInk, true, labelWidth / 3);
+  text.Draw(labelled.dateTime, x + w + 8, y, kTextSize, kInk, false, labelWidth - w - 8);
+  text.Draw(labelled.fields, x, y + kLabelRowHeight, kTextSize, kInk, false, labelWidth);
+  // The values themselves stand beside the strip's edges; of a pair, each
+  // file's count in its colour.
+  if (partner == nullptr || strip == nullptr) {
+    text.Draw(SampleCountText(labelled), x, y + 2 * kLabelRowHeight, kTextSize,
+              strip == nullptr ? kPartnerLine : kQuietInk, false, labelWidth);
+  } else {
+    const std::string own = SampleCountText(*strip);
+    const int ownWidth = own.empty() ? 0 : text.Draw(own, x, y + 2 * kLabelRowHeight, kTextSize, kTraceLine, false,
+                                                     labelWidth / 2 - 4);
+    text.Draw(SampleCountText(*partner), x + (ownWidth > 0 ? ownWidth + 8 : 0), y + 2 * kLabelRowHeight, kTextSize,
+              kPartnerLine, false, labelWidth / 2 - 4);
   }
-  text.Draw(count, x, y + 2 * kLabelRowHeight, kTextSize, kQuietInk, false, labelWidth);
 
   const CanvasRect background{kTraceLeft, static_cast<double>(top), kTraceWidth, kStripHeight};
   canvas.FillRectangles(&background, 1, kStripBackground);
-  if (trace.sampleCount > 0) DrawGrid(canvas, top, longest);
-  DrawTrace(canvas, text, strip, top, longest, common);
+  if (HasSamples(strip) || HasSamples(partner)) DrawGrid(canvas, top, longest);
+  DrawTraces(canvas, text, strip, partner, top, longest, common);
 }
 
 // Under the strips: the sample numbers, on the scale all strips share, and
 // how to read a strip upwards.
 void DrawFooter(Canvas& canvas, Text& text, const PictureContent& content, size_t longest) {
-  const int y = StripTop(content.strips.size()) - kStripGap + 1;
+  const int y = StripTop(StripCount(content)) - kStripGap + 1;
   for (const uint64_t n : TickedSamples(longest)) {
     const double x = TickX(n, longest);
     Line(canvas, x, y, x, y + kTickLength, kQuietInk);
@@ -381,7 +481,9 @@ void DrawFooter(Canvas& canvas, Text& text, const PictureContent& content, size_
 
 }  // namespace
 
-HeadingText HeadingTextOf(const PictureContent& content) {
+namespace {
+
+HeadingText HeadingTextOfOne(const PictureContent& content) {
   HeadingText heading;
   heading.counts = CountText(content.strips.size(), "line drawn", "lines drawn");
   if (content.firstLine != 0) {
@@ -402,14 +504,27 @@ HeadingText HeadingTextOf(const PictureContent& content) {
   return heading;
 }
 
+}  // namespace
+
+HeadingText HeadingTextOf(const PictureContent& content) {
+  HeadingText heading = HeadingTextOfOne(content);
+  if (content.partner == nullptr) return heading;
+  // A pair: each file's counts, and the malformed lines of both.
+  const HeadingText partner = HeadingTextOfOne(*content.partner);
+  heading.counts = "H: " + heading.counts + "; L: " + partner.counts;
+  const uint64_t skipped = content.skipped + content.partner->skipped;
+  heading.skipped = skipped == 0 ? "" : "; " + CountText(skipped, "malformed line", "malformed lines") + " skipped";
+  return heading;
+}
+
 void DrawPictureBody(Canvas& canvas, const PictureContent& content) {
   canvas.Clear(kPaper);
   Text text(canvas);
   const size_t longest = LongestTrace(content);
   ValueScale common;
   const ValueScale* scale = CommonScale(content, common) ? &common : nullptr;
-  for (size_t i = 0; i < content.strips.size(); ++i) {
-    DrawStrip(canvas, text, content.strips[i], StripTop(i), longest, scale);
+  for (size_t i = 0; i < StripCount(content); ++i) {
+    DrawStrip(canvas, text, StripOf(content, i), PartnerStripOf(content, i), StripTop(i), longest, scale);
   }
   if (longest > 0) DrawFooter(canvas, text, content, longest);
 }
@@ -461,13 +576,13 @@ RasterPicture PictureDrawing::Raster(const PictureContent& content) {
 }
 
 bool RenderPicture(const PictureContent& content, PictureFormat format, std::string& bytes, std::string& failure) {
-  PictureDrawing drawing(format, content.strips.size());
+  PictureDrawing drawing(format, StripCount(content));
   drawing.DrawStrips(content);
   return drawing.Finish(content, bytes, failure);
 }
 
 RasterPicture RenderRaster(const PictureContent& content) {
-  PictureDrawing drawing(PictureFormat::kPng, content.strips.size());
+  PictureDrawing drawing(PictureFormat::kPng, StripCount(content));
   drawing.DrawStrips(content);
   return drawing.Raster(content);
 }

@@ -1,6 +1,8 @@
 #include "plot/plot_org_file.h"
 
+#include <functional>
 #include <memory>
+#include <utility>
 #include <new>
 
 #include "core/entry_text.h"
@@ -43,21 +45,52 @@ bool PlotOrgFile(const std::string& orgPath, const PlotSettings& settings, IConv
   return plotter.Plot(orgPath, settings, reporter);
 }
 
+namespace {
+
+// Lines there, and none of them an ORG line: not an ORG file (a pulse
+// record file named by mistake, say), which a picture of nothing would pass
+// for drawn. An ORG file of no line (a conversion can write one) still gets
+// its picture. Told to `reporter` when it is not.
+bool IsOrgFile(const PictureContent& content, const std::string& path, IConversionReporter& reporter) {
+  if (!content.strips.empty() || content.leftOut > 0 || content.skipped == 0) return true;
+  reporter.ReportProblem(path, "no picture: not an ORG file (none of its " + std::to_string(content.skipped) +
+                                   " lines is an ORG line)");
+  return false;
+}
+
+void WarnOfARangePastTheEnd(const PictureContent& content, const std::string& path, IConversionReporter& reporter) {
+  if (content.firstLine <= content.overview.lines) return;
+  reporter.Warning(path, "lines " + std::to_string(content.firstLine) + " to " + std::to_string(LastLineAsked(content)) +
+                             " are past the end of the file (" + std::to_string(content.overview.lines) +
+                             " lines); none is drawn");
+}
+
+}  // namespace
+
 bool OrgPlotter::Plot(const std::string& orgPath, const PlotSettings& settings, IConversionReporter& reporter,
-                      PictureSummary* summary) {
+                      PictureSummary* summary, const std::string& partnerPath) {
+  const bool paired = !partnerPath.empty();
+  const std::string picturePath = PictureNameFor(orgPath, settings, paired);
   platform::ReadOnlyFile file;
+  platform::ReadOnlyFile partnerFile;
   PictureContentReader reader(std::string(LeafOf(orgPath)), settings.stripLimit, kTraceWidth, settings.firstLine,
                               settings.scale);
+  PictureContentReader partnerReader(std::string(LeafOf(partnerPath)), settings.stripLimit, kTraceWidth,
+                                     settings.firstLine, settings.scale);
   std::string bytes;
   std::string failure;
   try {
-    if (!file.Open(orgPath, platform::Sharing::kShared)) {
-      reporter.ReportProblem(orgPath, "cannot read: " + platform::LastErrorText());
-      return false;
+    for (const auto& [opened, path] : {std::pair{&file, &orgPath}, std::pair{&partnerFile, &partnerPath}}) {
+      if (path->empty()) continue;
+      if (!opened->Open(*path, platform::Sharing::kShared)) {
+        reporter.ReportProblem(*path, "cannot read: " + platform::LastErrorText());
+        return false;
+      }
     }
     // The strips are drawn on a thread of their own while the lines after
-    // them are checked, and the heading there too once they are counted
-    // (the texts of one picture are laid out on one thread).
+    // them are checked (of a pair, the second file's), and the heading
+    // there too once they are counted (the texts of one picture are laid
+    // out on one thread).
     std::unique_ptr<PictureDrawing> drawing;
     platform::JobThread& drawer = m_drawer;
     // A picture being given up is waited for before it goes, whatever
@@ -69,48 +102,53 @@ bool OrgPlotter::Plot(const std::string& orgPath, const PlotSettings& settings, 
     auto onDrawer = [&drawer](const platform::JobThread::Job& job) {
       if (!drawer.Post(job)) job();
     };
-    const bool read = ReadOrgFile(file, orgPath, reader, reporter, [&] {
-      drawing = std::make_unique<PictureDrawing>(settings.format, reader.Content().strips.size());
+    auto startDrawing = [&] {
+      drawing = std::make_unique<PictureDrawing>(settings.format, StripCount(reader.Content()));
       onDrawer([&] { drawing->DrawStrips(reader.Content()); });
-    });
-    if (!read) {
-      // The reason first: waiting for the drawing may set the last error.
-      const std::string reason = platform::LastErrorText();
-      drawer.Drop();
-      reporter.ReportProblem(orgPath, "cannot read: " + reason);
+    };
+    auto read = [&](const platform::ReadOnlyFile& one, const std::string& path, PictureContentReader& into,
+                    const std::function<void()>& drawnLinesRead) {
+      if (!ReadOrgFile(one, path, into, reporter, drawnLinesRead)) {
+        // The reason first: waiting for the drawing may set the last error.
+        const std::string reason = platform::LastErrorText();
+        drawer.Drop();
+        reporter.ReportProblem(path, "cannot read: " + reason);
+        return false;
+      }
+      if (!IsOrgFile(into.Content(), path, reporter)) {
+        drawer.Drop();
+        return false;
+      }
+      WarnOfARangePastTheEnd(into.Content(), path, reporter);
+      return true;
+    };
+    if (paired) {
+      // The second file's strips are all read before the drawing starts.
+      if (!read(file, orgPath, reader, [] {})) return false;
+      if (!read(partnerFile, partnerPath, partnerReader, [&] {
+            reader.Pair(&partnerReader.Content());
+            startDrawing();
+          })) {
+        return false;
+      }
+    } else if (!read(file, orgPath, reader, startDrawing)) {
       return false;
-    }
-    // Lines there, and none of them an ORG line: not an ORG file (a pulse
-    // record file named by mistake, say), which a picture of nothing would
-    // pass for drawn. An ORG file of no line (a conversion can write one)
-    // still gets its picture.
-    const PictureContent& content = reader.Content();
-    if (content.strips.empty() && content.leftOut == 0 && content.skipped > 0) {
-      drawer.Drop();
-      reporter.ReportProblem(orgPath, "no picture: not an ORG file (none of its " + std::to_string(content.skipped) +
-                                          " lines is an ORG line)");
-      return false;
-    }
-    if (content.firstLine > content.overview.lines) {
-      reporter.Warning(orgPath, "lines " + std::to_string(content.firstLine) + " to " +
-                                    std::to_string(LastLineAsked(content)) + " are past the end of the file (" +
-                                    std::to_string(content.overview.lines) + " lines); none is drawn");
     }
     bool drawn = false;
     onDrawer([&] { drawn = drawing->Finish(reader.Content(), bytes, failure); });
     drawer.Wait();
     if (!drawn) {
-      reporter.ReportProblem(PictureNameFor(orgPath, settings), "cannot draw the picture: " + failure);
+      reporter.ReportProblem(picturePath, "cannot draw the picture: " + failure);
       return false;
     }
   } catch (const std::bad_alloc&) {
     reporter.ReportProblem(orgPath, "cannot draw the picture: out of memory");
     return false;
   }
-  if (!WritePicture(PictureNameFor(orgPath, settings), bytes, file.Identity(), settings, reporter)) return false;
+  if (!WritePicture(picturePath, bytes, file.Identity(), settings, reporter)) return false;
   if (summary != nullptr) {
     const PictureContent& content = reader.Content();
-    summary->picture = PictureNameFor(orgPath, settings);
+    summary->picture = picturePath;
     summary->lines = content.overview.lines;
     summary->drawn = content.strips.size();
     summary->leftOut = content.leftOut;

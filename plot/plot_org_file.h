@@ -25,9 +25,11 @@ class OrgPlotter {
   // skipped"); a file that cannot be read or a picture that cannot be made
   // or written is a problem ("PATH: cannot read: REASON"), and the result
   // is then false. `summary`, when given, is filled in once the picture
-  // is written.
+  // is written (of the first file, for a pair). With `partnerPath` (--pair:
+  // `orgPath` is NAME_H.org, `partnerPath` NAME_L.org), the two are drawn
+  // together into PictureNameFor(orgPath, settings, true), NAME.png.
   bool Plot(const std::string& orgPath, const PlotSettings& settings, IConversionReporter& reporter,
-            PictureSummary* summary = nullptr);
+            PictureSummary* summary = nullptr, const std::string& partnerPath = {});
 
  private:
   platform::JobThread m_drawer;
