@@ -249,6 +249,67 @@ TEST(CliPlot, IndexPageIsWrittenAsEveryOutput) {
             (std::vector<std::string>{"a.org", "a.png", "elsewhere.html", "link.html", "old.html"}));
 }
 
+// --pair draws a DBT file's two ORG files into one picture, whichever of
+// them is named, once when both are; a channel's file without its partner
+// is drawn alone with a warning, and any other file alone without one.
+TEST(CliPlot, PairDrawsBothChannelsIntoOnePicture) {
+  struct Case {
+    std::vector<std::string> args;  // after "plot --pair"
+    std::vector<std::string> pictures;
+    std::string err;
+  } cases[] = {
+      {{"a_H.org"}, {"a.png"}, ""},
+      {{"a_L.org"}, {"a.png"}, ""},
+      {{"a_H.org", "a_L.org"}, {"a.png"}, ""},
+      {{"a_L.org", "a_H.org", "c.org"}, {"a.png", "c.png"}, ""},
+      {{"B_h.ORG"}, {"B.png"}, ""},
+      {{"lone_H.org"}, {"lone_H.png"}, "tessival: lone_H.org: warning: drawn alone: no lone_L.org beside it to pair it with\n"},
+      {{"-d", "out", "a_H.org", "x/a_H.org"}, {},
+       "tessival: a_H.org: not drawn: x/a_H.org with x/a_L.org would write the same picture out/a.png; neither is "
+       "drawn\n"
+       "tessival: x/a_H.org: not drawn: a_H.org with a_L.org would write the same picture out/a.png; neither is "
+       "drawn\n"},
+  };
+  const std::string high = Line(1, "1.000*2.000") + Line(2, "3.000");
+  const std::string low = high + Line(3, "4.000");
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    for (const char* folder : {"out", "x"}) test::MakeFolder(dir / folder);
+    for (const char* name : {"a_H.org", "x/a_H.org", "B_h.ORG", "lone_H.org", "c.org"}) test::WriteFile(dir / name, high);
+    for (const char* name : {"a_L.org", "x/a_L.org", "B_l.ORG"}) test::WriteFile(dir / name, low);
+    std::vector<std::string> args = {"plot", "--pair"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const test::CommandResult r = RunTessival(args, dir.Path());
+    SCOPED_TRACE(c.args.back());
+    EXPECT_EQ(r.status, c.pictures.empty() ? 1 : 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+    std::vector<std::string> pictures;
+    for (const std::string& name : test::NamesIn(dir.Path())) {
+      if (name.size() > 4 && name.substr(name.size() - 4) == ".png") pictures.push_back(name);
+    }
+    EXPECT_EQ(pictures, c.pictures);
+    EXPECT_EQ(test::NamesIn(dir / "out"), std::vector<std::string>{});
+    for (const char* name : {"a_H.org", "lone_H.org", "c.org"}) EXPECT_EQ(test::ReadFile(dir / name), high);
+    EXPECT_EQ(test::ReadFile(dir / "a_L.org"), low);
+  }
+  // A pair's picture has a strip for each line of the longer file.
+  test::TempDir dir;
+  test::WriteFile(dir / "a_H.org", high);
+  test::WriteFile(dir / "a_L.org", low);
+  test::WriteFile(dir / "c.org", high);
+  ASSERT_EQ(RunTessival({"plot", "--pair", "a_H.org", "c.org"}, dir.Path()).status, 0);
+  const std::string pair = test::ReadFile(dir / "a.png");
+  const std::string alone = test::ReadFile(dir / "c.png");
+  auto heightOf = [](const std::string& png) {
+    return (uint32_t{uint8_t(png[20])} << 24) | (uint32_t{uint8_t(png[21])} << 16) | (uint32_t{uint8_t(png[22])} << 8) |
+           uint8_t(png[23]);
+  };
+  ASSERT_GT(pair.size(), 24u);
+  ASSERT_GT(alone.size(), 24u);
+  EXPECT_EQ(heightOf(pair) - heightOf(alone), 58u + 6u);  // one strip and its gap more
+}
+
 // A file with lines, none of them an ORG line, is no ORG file: no picture,
 // status 1. An ORG file of no line, which a conversion may write, is drawn.
 TEST(CliPlot, FileWithNoOrgLineGetsNoPicture) {
@@ -365,6 +426,19 @@ TEST(CliPlot, PicturesAfterConversion) {
     EXPECT_TRUE(IsPng(dir / "a.png"));
     EXPECT_TRUE(IsPng(dir / "line_H.png"));
     EXPECT_TRUE(IsPng(dir / "line_L.png"));
+  }
+  // With --pair, a DBT file's two ORG files make one picture; a pulse record
+  // file's one is drawn as before.
+  {
+    test::TempDir dir;
+    test::WriteFile(dir / "line.dbt", Example("survey_line.dbt"));
+    test::WriteFile(dir / "a.pl1", Example("survey_a.pl1"));
+    const test::CommandResult r = RunTessival({"--plot", "--pair", "line.dbt", "a.pl1"}, dir.Path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, kMark + "a.pl1\n" + kMark + "line.dbt\n");
+    EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.org", "a.pl1", "a.png", "line.dbt", "line.png",
+                                                                    "line_H.org", "line_L.org"}));
   }
   // Without --plot, no pictures; a file not converted gets none.
   test::TempDir dir;

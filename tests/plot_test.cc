@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -833,6 +834,67 @@ TEST(PictureNameFor, ReplacesTheOrgExtension) {
   EXPECT_EQ(PictureNameFor("d/a.org", svg), "d/a.svg");
   EXPECT_EQ(PictureNameFor("d/notes.txt", png), "d/notes.txt.png");
   EXPECT_EQ(PictureNameFor("d/a.org", intoFolder), "out/a.png");
+}
+
+// A pair's partner keeps the letter's case and the extension; only a
+// channel's file has one, and the pair's picture drops the channel.
+TEST(PictureNameFor, PairsTheTwoChannelsOfAFile) {
+  struct Case {
+    const char* org;
+    const char* partner;
+    const char* pairPicture;
+  } cases[] = {
+      {"d/a_H.org", "d/a_L.org", "d/a.png"},  {"d/a_L.org", "d/a_H.org", "d/a_L.png"},
+      {"d/A_h.ORG", "d/A_l.ORG", "d/A.png"},  {"a_l.Org", "a_h.Org", "a_l.png"},
+      {"d/a.org", "", "d/a.png"},             {"d/a_X.org", "", "d/a_X.png"},
+      {"d/aH.org", "", "d/aH.png"},           {"d/a_H.txt", "", "d/a_H.txt.png"},
+      {"d/_H.org", "d/_L.org", "d/_H.png"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PartnerNameOf(c.org), c.partner) << c.org;
+    EXPECT_EQ(PictureNameFor(c.org, PlotSettings{}, true), c.pairPicture) << c.org;
+  }
+}
+
+// A pair's strip holds both files' lines, the L file's in its own colour;
+// a line only the longer file has is drawn alone in its file's colour, and
+// the legend names both files in their colours.
+TEST(PictureRender, PairDrawsBothFilesStripByStrip) {
+  auto contentOf = [](const char* title, const std::vector<std::string>& samples) {
+    PictureContentReader reader(title, 32);
+    int record = 0;
+    for (const std::string& list : samples) {
+      const std::string line = OrgLine(++record, list);
+      reader.AddLine(line.data(), line.size() - 2);
+    }
+    reader.Overview({});
+    return reader.Content();
+  };
+  const PictureContent low = contentOf("a_L.org", {"0.000*10.000*0.000", "5.000*0.000*5.000", "1.000*2.000"});
+  PictureContent high = contentOf("a_H.org", {"10.000*0.000*10.000", "0.000*10.000*0.000"});
+  high.partner = &low;
+  ASSERT_EQ(StripCount(high), 3u);
+  const RasterPicture raster = RenderRaster(high);
+  ASSERT_EQ(raster.height, PictureHeight(3));
+  auto isOrange = [](uint32_t rgb) { return (rgb >> 16) > 0xC0 && (rgb & 0xFF) < 0x60 && ((rgb >> 8) & 0xFF) > 0x50; };
+  auto count = [&](int x0, int x1, int y0, int y1, const std::function<bool(uint32_t)>& is) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) n += is(raster.At(x, y)) ? 1 : 0;
+    }
+    return n;
+  };
+  for (size_t i = 0; i < 3; ++i) {
+    const int top = StripTop(i);
+    const int blue = count(kTraceLeft, kTraceLeft + kTraceWidth, top, top + kStripHeight, IsTraceBlue);
+    const int orange = count(kTraceLeft, kTraceLeft + kTraceWidth, top, top + kStripHeight, isOrange);
+    EXPECT_EQ(blue > 0, i < 2) << "strip " << i;
+    EXPECT_GT(orange, 0) << "strip " << i;
+  }
+  // The legend, right of the title.
+  EXPECT_GT(count(kPictureWidth / 2, kPictureWidth, kMargin, kMargin + 20, isOrange), 0);
+  EXPECT_GT(count(kPictureWidth / 2, kPictureWidth, kMargin, kMargin + 20, IsTraceBlue), 0);
+  EXPECT_EQ(HeadingTextOf(high).counts, "H: 2 lines drawn; L: 3 lines drawn");
 }
 
 // The SVG drawing is a well-formed XML document (xmllint reads it).
