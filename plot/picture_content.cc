@@ -46,10 +46,14 @@ PictureContentReader::PictureContentReader(std::string title, size_t stripLimit,
   m_content.scale = scale;
 }
 
-std::string MalformedReason(const char* bytes, size_t length, SampleExtent* extent) {
+std::string MalformedReason(const char* bytes, size_t length, SampleExtent* extent, bool firstOfFile) {
   OrgLineText fields;
   const size_t count = ReadOrgRecordLine(bytes, length, fields);
   if (count != kOrgFieldCount) return FieldCountReason(count);
+  if (firstOfFile && HoldsSentenceToken(fields)) {
+    if (extent != nullptr) *extent = {};
+    return {};
+  }
   size_t badIndex = 0;
   SampleFault fault = SampleFault::kNotANumber;
   const bool samples = extent != nullptr ? ExtentOfSampleTexts(fields.samples, *extent, badIndex, fault)
@@ -70,9 +74,11 @@ bool DrawnLineSpan(const PictureContent& content, uint64_t& first, uint64_t& las
   return first <= last;
 }
 
-void PictureContentReader::Overview(const std::vector<const LineExtents*>& later) {
-  std::vector<const LineExtents*> parts = {&m_extents};
-  parts.insert(parts.end(), later.begin(), later.end());
+void PictureContentReader::Overview(const std::vector<const LineExtents*>& before,
+                                    const std::vector<const LineExtents*>& after) {
+  std::vector<const LineExtents*> parts = before;
+  parts.push_back(&m_extents);
+  parts.insert(parts.end(), after.begin(), after.end());
   m_content.overview = OverviewOf(parts, m_columns);
 }
 

@@ -65,7 +65,10 @@ inline uint64_t LastLineAsked(const PictureContent& content) {
 // malformed ("35 fields, not 36", "sample 2 is not a number", "sample 3 is
 // out of range"), or an empty text when it is well formed, `extent` (when
 // given) then the extent of its samples.
-std::string MalformedReason(const char* bytes, size_t length, SampleExtent* extent = nullptr);
+// The first line of a file (`firstOfFile`) may hold a sentence token in
+// place of samples: well formed, without values.
+std::string MalformedReason(const char* bytes, size_t length, SampleExtent* extent = nullptr,
+                            bool firstOfFile = false);
 
 // The lines the overview marks as drawn, `first` to `last` (from 1): the
 // range asked for, as far as the file reaches, or the lines up to the last
@@ -101,9 +104,16 @@ class PictureContentReader {
     m_content.skipped += malformed;
   }
 
-  // The lines taken here and then those of `later` (each range checked
-  // elsewhere, in file order) make the overview.
-  void Overview(const std::vector<const LineExtents*>& later);
+  // The lines before a range asked for, checked elsewhere: `lines` of
+  // them, `wellFormed` and `malformed`. Before the first AddLine.
+  void SkipLines(uint64_t lines, uint64_t wellFormed, uint64_t malformed) {
+    m_linesTaken = lines;
+    CountLinesNotDrawn(wellFormed, malformed);
+  }
+
+  // The lines of `before` (each range checked elsewhere, in file order),
+  // those taken here and those of `after` make the overview.
+  void Overview(const std::vector<const LineExtents*>& before, const std::vector<const LineExtents*>& after = {});
 
   // Drawn with the L file of the pair (before the strips are drawn).
   void Pair(const PictureContent* partner) { m_content.partner = partner; }

@@ -32,6 +32,7 @@ constexpr uint32_t kDrawnSpan = 0xFFD98A;
 constexpr uint32_t kDrawnSpanEdge = 0xC98A00;
 // The drawn span stays this wide, to be seen, however few lines it holds.
 constexpr double kDrawnSpanMinWidth = 3;
+constexpr int kDrawnBandHeight = 3;
 // A trace of one point per sample is stroked this wide to be seen at a
 // glance; a decimated one's bars are at least one pixel wide.
 constexpr double kTraceLineWidth = 1.5;
@@ -163,30 +164,41 @@ void DrawOverview(Canvas& canvas, Text& text, const PictureContent& content) {
   const CanvasRect background{kTraceLeft, static_cast<double>(top), kTraceWidth, kOverviewHeight};
   canvas.FillRectangles(&background, 1, kStripBackground);
   if (overview.lines == 0) return;
+  double left = 0;
+  double right = 0;
   if (drawn) {
-    double left = LineX(static_cast<double>(first), overview.lines);
-    double right = LineX(static_cast<double>(last) + 1, overview.lines);
+    left = LineX(static_cast<double>(first), overview.lines);
+    right = LineX(static_cast<double>(last) + 1, overview.lines);
     if (right - left < kDrawnSpanMinWidth) {
       left = std::max<double>(kTraceLeft, std::min(left, kTraceLeft + kTraceWidth - kDrawnSpanMinWidth));
       right = left + kDrawnSpanMinWidth;
     }
     const CanvasRect span{left, static_cast<double>(top), right - left, kOverviewHeight};
     canvas.FillRectangles(&span, 1, kDrawnSpan);
-    // Its edges, on whole pixels.
+  }
+  // The span's edges and a band under it, drawn over the bars: a file of
+  // many lines fills the overview with them.
+  const auto drawSpanEdges = [&] {
+    if (!drawn) return;
     const double l = std::round(left) + 0.5;
     const double r = std::max(l + 1, std::round(right) - 0.5);
     const double t = top + 0.5;
     const double b = top + kOverviewHeight - 0.5;
     const CanvasPoint edges[] = {{l, t}, {r, t}, {r, t}, {r, b}, {r, b}, {l, b}, {l, b}, {l, t}};
     canvas.Lines(edges, 4, 1, kDrawnSpanEdge);
-  }
-  // The first and the last line's numbers under it.
-  const int numbersY = top + kOverviewHeight + 1;
+    const CanvasRect band{left, static_cast<double>(top + kOverviewHeight), right - left, kDrawnBandHeight};
+    canvas.FillRectangles(&band, 1, kDrawnSpanEdge);
+  };
+  // The first and the last line's numbers under it, below the band.
+  const int numbersY = top + kOverviewHeight + kDrawnBandHeight + 1;
   text.Draw("1", kTraceLeft, numbersY, kTickTextSize, kQuietInk);
   const std::string lastNumber = std::to_string(overview.lines);
   text.Draw(lastNumber, kTraceLeft + kTraceWidth - text.Measure(lastNumber, kTickTextSize), numbersY, kTickTextSize,
             kQuietInk);
-  if (!overview.anyValue) return;
+  if (!overview.anyValue) {
+    drawSpanEdges();
+    return;
+  }
   const double bottom = top + kOverviewHeight - kTracePadding;
   const double high = top + kTracePadding;
   const double middle = top + kOverviewHeight / 2;
@@ -201,6 +213,7 @@ void DrawOverview(Canvas& canvas, Text& text, const PictureContent& content) {
   }
   if (partner != nullptr) DrawOverviewBars(canvas, *partner, overview.lines, kPartnerLine, yOf);
   DrawOverviewBars(canvas, content.overview, overview.lines, kOverviewLine, yOf);
+  drawSpanEdges();
 }
 
 // A pair's legend, at the right of the title: each file's name in its

@@ -650,6 +650,7 @@ TEST(PlotOrgFile, OverviewHoldsEveryLineAcrossCheckedRanges) {
     EXPECT_EQ(drawn, c.drawn) << c.firstLine;
     EXPECT_EQ(content.leftOut, c.leftOut) << c.firstLine;
     EXPECT_EQ(content.skipped, 1u) << c.firstLine;
+    EXPECT_EQ(reporter.warnings, std::vector<std::string>{path + ": line 3: 1 field, not 36; skipped"}) << c.firstLine;
     uint64_t first = 0;
     uint64_t last = 0;
     ASSERT_TRUE(DrawnLineSpan(content, first, last));
@@ -668,6 +669,31 @@ TEST(PlotOrgFile, OverviewHoldsEveryLineAcrossCheckedRanges) {
       ASSERT_EQ(overview.lo[column], spike ? -5 : 0) << column;
     }
   }
+}
+
+// A pulse record conversion's first line, left out before a range, holds
+// its sentence token in place of samples: neither malformed nor a value in
+// the overview.
+TEST(PlotOrgFile, SentenceTokenBeforeARangeIsNoValue) {
+  test::TempDir dir;
+  const std::string token = "1,2026-12-01,00:00:01,,,,,st1,ch1,ok,,,,,,,,,,,abc#0,abc,,,,,,,,,,,,,,\r\n";
+  const std::string path = dir / "a.org";
+  test::WriteFile(path, token + OrgLine(2, "1.000*2.000") + OrgLine(3, "3.000"));
+  platform::ReadOnlyFile file;
+  ASSERT_TRUE(file.Open(path, platform::Sharing::kShared));
+  PictureContentReader reader("a.org", 1, kTraceWidth, 3);
+  RecordingReporter reporter;
+  ASSERT_TRUE(ReadOrgFile(file, path, reader, reporter, [] {}));
+  EXPECT_EQ(reporter.warnings, std::vector<std::string>{});
+  const PictureContent& content = reader.Content();
+  ASSERT_EQ(content.strips.size(), 1u);
+  EXPECT_EQ(content.strips[0].lineNumber, 3u);
+  EXPECT_EQ(content.leftOut, 2u);
+  EXPECT_EQ(content.skipped, 0u);
+  EXPECT_EQ(content.overview.lines, 3u);
+  EXPECT_EQ(content.overview.lo[0], std::numeric_limits<double>::infinity());
+  EXPECT_EQ(content.overview.min, 1);
+  EXPECT_EQ(content.overview.max, 3);
 }
 
 // A range past the file's last line draws nothing, says so, and still
