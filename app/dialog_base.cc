@@ -1,5 +1,7 @@
 #include "app/dialog_base.h"
 
+#include <windowsx.h>
+
 #include "platform/win32_text.h"
 
 void CListBoxControl::ResetContent() {
@@ -49,7 +51,6 @@ INT_PTR CALLBACK CDialogBase::DialogProc(HWND hWnd, UINT message, WPARAM wParam,
 }
 
 INT_PTR CDialogBase::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  (void)lParam;
   switch (message) {
     case WM_COMMAND: {
       const UINT id = LOWORD(wParam);
@@ -63,6 +64,8 @@ INT_PTR CDialogBase::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT:
       OnPaint();
       return TRUE;
+    case WM_CONTEXTMENU:
+      return OnContextMenu(reinterpret_cast<HWND>(wParam), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)) ? TRUE : FALSE;
     case WM_QUERYDRAGICON:
       // One of the few messages whose result a dialog procedure returns
       // itself, not through DWLP_MSGRESULT.

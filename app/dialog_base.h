@@ -41,6 +41,12 @@ class CDialogBase {
   // handled.
   virtual bool OnCommand(UINT id, UINT code) = 0;
   virtual void OnPaint() { DefaultPaint(); }
+  // A right click on `window` (or the menu key: x and y are then -1); true
+  // when handled.
+  virtual bool OnContextMenu(HWND window, int x, int y) {
+    (void)window, (void)x, (void)y;
+    return false;
+  }
   virtual HCURSOR OnQueryDragIcon() { return nullptr; }
   // The Escape key and the Cancel button.
   virtual void OnCancel() { EndDialog(m_hWnd, IDCANCEL); }

@@ -42,6 +42,17 @@ inline constexpr char kImportNoMemory[] =
     "The files could not be imported: memory ran short. The list is empty now. Close other programs, then "
     "import the files again.";
 
+// The list's right-click menu, and the preview's menu.
+inline constexpr char kViewPicture[] = "查看波形图";
+inline constexpr char kSaveAsPng[] = "保存为 PNG…";
+
+// When a row's picture is asked for and there is none to show, above the
+// row.
+inline constexpr char kRowNotConverted[] =
+    "This row was not converted: it has no ORG file to show. Export it first.";
+inline constexpr char kOrgFileGone[] =
+    "The ORG file of this row is gone (moved, renamed or deleted since the export): there is no picture to show.";
+
 }  // namespace dialog_texts
 
 #endif  // TESSIVAL_APP_DIALOG_TEXTS_H_

@@ -6,7 +6,9 @@
 
 #include "app/dialog_texts.h"
 #include "app/open_file_dialog.h"
+#include "app/picture_preview.h"
 #include "app/resource_ids.h"
+#include "platform/file_system.h"
 #include "platform/win32_text.h"
 
 namespace {
@@ -44,6 +46,10 @@ BOOL CTessivalDlg::OnInitDialog() {
 }
 
 bool CTessivalDlg::OnCommand(UINT id, UINT code) {
+  if (id == IDC_INPUT_LIST && code == LBN_DBLCLK) {
+    OnViewRow(static_cast<int>(SendMessageW(m_listBox.m_hWnd, LB_GETCARETINDEX, 0, 0)));
+    return true;
+  }
   if (code != BN_CLICKED) return false;
   switch (id) {
     case IDC_IMPORT:
@@ -77,6 +83,64 @@ void CTessivalDlg::OnPaint() {
 
 HCURSOR CTessivalDlg::OnQueryDragIcon() {
   return static_cast<HCURSOR>(m_hIcon);
+}
+
+bool CTessivalDlg::OnContextMenu(HWND window, int x, int y) {
+  if (window != m_listBox.m_hWnd || m_busy) return false;
+  int row = -1;
+  POINT at{x, y};
+  if (x == -1 && y == -1) {
+    // The menu key: the row with the focus, the menu at its corner.
+    row = static_cast<int>(SendMessageW(m_listBox.m_hWnd, LB_GETCARETINDEX, 0, 0));
+    RECT item{};
+    if (SendMessageW(m_listBox.m_hWnd, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item)) ==
+        LB_ERR) {
+      return true;
+    }
+    at = {item.left, item.bottom};
+    ClientToScreen(m_listBox.m_hWnd, &at);
+  } else {
+    POINT inList = at;
+    ScreenToClient(m_listBox.m_hWnd, &inList);
+    const LRESULT hit = SendMessageW(m_listBox.m_hWnd, LB_ITEMFROMPOINT, 0, MAKELPARAM(inList.x, inList.y));
+    if (HIWORD(hit) != 0) return true;  // below the last row
+    row = LOWORD(hit);
+  }
+  if (row < 0 || row >= static_cast<int>(m_driver.Entries().size())) return true;
+  HMENU menu = CreatePopupMenu();
+  if (menu == nullptr) return true;
+  constexpr UINT kView = 1;
+  const std::wstring text = platform::WideFromUtf8(dialog_texts::kViewPicture);
+  AppendMenuW(menu, MF_STRING, kView, text.c_str());
+  const UINT chosen = static_cast<UINT>(
+      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, m_hWnd, nullptr));
+  DestroyMenu(menu);
+  if (chosen == kView) OnViewRow(row);
+  return true;
+}
+
+void CTessivalDlg::OnViewRow(int row) {
+  if (m_busy || row < 0 || row >= static_cast<int>(m_driver.Entries().size())) return;
+  try {
+    const std::string entry = m_driver.Entries()[static_cast<size_t>(row)];
+    const std::vector<std::string> orgFiles = m_driver.ConvertedOrgFiles(static_cast<size_t>(row));
+    if (orgFiles.empty()) {
+      ShowMessage(std::string(dialog_texts::kRowNotConverted) + "\n\n" + entry);
+      return;
+    }
+    for (const std::string& org : orgFiles) {
+      uint64_t size = 0;
+      if (!platform::SizeOfNamedFile(org, size)) {
+        ShowMessage(std::string(dialog_texts::kOrgFileGone) + "\n\n" + org);
+        return;
+      }
+    }
+    std::string problem;
+    if (!ShowPicturePreview(m_hWnd, orgFiles, problem)) ShowMessage(problem);
+  } catch (const std::bad_alloc&) {
+    // Nothing passes into the system, which called this; the dialog stays
+    // as it was.
+  }
 }
 
 void CTessivalDlg::OnImport() {
@@ -127,6 +191,7 @@ void CTessivalDlg::OnExport() {
 }
 
 void CTessivalDlg::RefreshControls(const ControlState& state) {
+  m_busy = !state.importEnabled;
   EnableWindow(GetDlgItem(IDC_IMPORT), state.importEnabled ? TRUE : FALSE);
   EnableWindow(GetDlgItem(IDOK), state.exportEnabled ? TRUE : FALSE);
   // No redraw while the rows are rebuilt: a long list would flicker.

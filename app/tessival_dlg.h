@@ -41,11 +41,15 @@ class CTessivalDlg : public CDialogBase, public IFrontEnd, public IDialogControl
   BOOL OnInitDialog() override;
   bool OnCommand(UINT id, UINT code) override;
   void OnPaint() override;
+  bool OnContextMenu(HWND window, int x, int y) override;
   HCURSOR OnQueryDragIcon() override;
 
  private:
   void OnImport();
   void OnExport();
+  // The preview of the row `row`'s pictures, or the box that says why there
+  // is none. Not while a batch runs.
+  void OnViewRow(int row);
   void ShowMessage(const std::string& text);
   // Disabling the control with the focus leaves none, and then the dialog
   // manager hears no Escape: the focus goes to the list box.
@@ -59,6 +63,8 @@ class CTessivalDlg : public CDialogBase, public IFrontEnd, public IDialogControl
   // which live as long as the dialog.
   CBatchDriver m_driver;
   CListBoxControl m_listBox;
+  // A batch runs (its refreshes say so): the rows' pictures wait.
+  bool m_busy = false;
 };
 
 #endif  // TESSIVAL_APP_TESSIVAL_DLG_H_

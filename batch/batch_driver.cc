@@ -141,4 +141,15 @@ void CBatchDriver::RefreshControls(bool busy, bool offerExport) {
   m_pControls->RefreshControls(state);
 }
 
+std::vector<std::string> CBatchDriver::ConvertedOrgFiles(size_t index) const {
+  if (index >= m_inputList.size()) return {};
+  const std::string_view mark = MarkOf(EntryOutcome::kConverted);
+  const std::string_view entry = m_inputList[index];
+  if (entry.substr(0, mark.size()) != mark) return {};
+  const std::string path(entry.substr(mark.size()));
+  const InputKind* kind = KindOf(path);
+  if (kind == nullptr) return {};
+  return kind->orgFiles(path, m_options);
+}
+
 void MarkEntry(std::string& entry, const char* mark) { entry.insert(0, mark); }

@@ -85,6 +85,11 @@ class CBatchDriver {
 
   const InputList& Entries() const { return m_inputList; }
 
+  // The ORG files the entry at `index` wrote, when it is marked converted
+  // (a DBT entry's H file before its L file); empty when it is not, or
+  // there is no such entry.
+  std::vector<std::string> ConvertedOrgFiles(size_t index) const;
+
   // For each entry, why it is refused because another entry's ORG file
   // would bear the same name (in the output folder, or beside both inputs);
   // empty when it is not.

@@ -18,8 +18,10 @@
 #          zip are made and listed with, and gcab, which makes the
 #          cabinets the Windows tests read; also what the Linux command
 #          and cabinet tests it compares with are built and run with
-#          (GoogleTest, cabextract). The Windows build draws no pictures,
-#          so it needs no drawing libraries
+#          (GoogleTest, cabextract), and xmllint, which reads the SVG
+#          the Windows command writes. The Windows build draws its
+#          pictures with GDI+, the system's own, so it needs no drawing
+#          libraries; the Chinese font stands in there for Microsoft YaHei
 #   fuzz:  clang with the libFuzzer and sanitizer runtimes (a separate
 #          package, only recommended by clang, so named here)
 #   bench: what the benchmark scripts time and measure with
@@ -28,7 +30,7 @@ DEPS_BUILD=(g++ cmake ninja-build libboost-regex1.81-dev libmspack-dev nlohmann-
 DEPS_TEST=(libgtest-dev gcab cabextract man-db groff-base dpkg-dev parallel jq fonts-wqy-microhei libxml2-utils
   chromium)
 DEPS_WINDOWS=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 googletest wine64 locales
-  xvfb xdotool imagemagick fonts-wqy-microhei icoutils zip unzip gcab libgtest-dev cabextract)
+  xvfb xdotool imagemagick fonts-wqy-microhei icoutils zip unzip gcab libgtest-dev cabextract libxml2-utils)
 DEPS_FUZZ=(clang libclang-rt-14-dev)
 DEPS_BENCH=(bc time gcab cabextract hyperfine jq)
 

@@ -10,8 +10,10 @@
 # those of the Linux command for the same inputs; that a typed name of no
 # input kind is refused with a message box naming it, its row left
 # unmarked, while the batch goes on; and that the resources of the built
-# executable are those of the dialog's design. Leaves a screenshot of the
-# dialog after the batch in the Wine test folder.
+# executable are those of the dialog's design; that a double click on a
+# converted row previews its pictures, and the right-click menu on a row
+# not converted says so. Leaves screenshots of the dialog after the batch
+# and of the preview in the Wine test folder.
 #
 # Usage: harness/dialog_test.sh [WINDOWS_BUILD [LINUX_COMMAND [WINE_SETUP]]]
 #   WINDOWS_BUILD  the cross build folder, with app/Tessival.exe and
@@ -30,6 +32,7 @@ dir=$win/dialog-test
 wine_setup=${3:-$dir}
 app=$win/app/Tessival.exe
 screenshot=$dir/dialog-after-batch.png
+preview_screenshot=$dir/preview-survey_line.png
 
 fail() {
   echo "dialog_test: FAILED: $*" >&2
@@ -230,6 +233,32 @@ done
 ((orgs == 4)) || fail "$orgs ORG files, not 4"
 echo "dialog_test: the $orgs ORG files are those of the Linux command"
 
+# --- The preview of a converted row ------------------------------------
+# A double click on the DBT row opens its pictures, H above L, in a window
+# named after both files. Each picture's first strip (plot/picture_layout.h:
+# the waveform at x kTraceLeft 276, y StripTop(0) 74, 848 x 58; the L
+# picture starts PictureHeight(6) 514 lower) is drawn, not blank. Escape
+# closes it; the dialog answers, its rows as they were.
+preview_title="survey_line_H.org, survey_line_L.org"
+read -r x y < <(driver row-center "$title" 1) || fail "no row 1 in the list"
+xdotool mousemove "$x" "$y" click --repeat 2 --delay 100 1
+driver wait "$preview_title" 30000 || fail "no preview titled $preview_title after a double click on the DBT row"
+window=$(driver geometry "$preview_title") || fail "no place of the preview"
+client=$(driver client-geometry "$preview_title") || fail "no place of the preview's pictures"
+import -window root -crop "$window" +repage "$preview_screenshot" || fail "no screenshot of the preview"
+import -window root -crop "$client" +repage "$dir/preview-pictures.png" || fail "no screenshot of the preview"
+echo "dialog_test: preview screenshot: $preview_screenshot"
+for strip in 848x58+276+74 848x58+276+588; do
+  deviation=$(convert "$dir/preview-pictures.png" -crop "$strip" +repage -colorspace Gray \
+    -format '%[fx:standard_deviation]' info:)
+  awk -v d="$deviation" 'BEGIN { exit !(d > 0.01) }' ||
+    fail "the preview's strip at $strip is blank (standard deviation $deviation)"
+done
+xdotool key Escape
+driver wait-gone "$preview_title" 20000 || fail "Escape did not close the preview"
+expect_state "after the preview" "$converted"
+echo "dialog_test: a double click on the DBT row previewed H above L, strips drawn; Escape closed it, the rows unchanged"
+
 # The file dialog takes a typed name whatever its filter: the batch refuses
 # one of no input kind with a box that names it (the batch waits on it),
 # leaves its row unmarked, and goes on with the next entry.
@@ -256,6 +285,22 @@ row 成功转换：$folder\\survey_a.pl1"
 cmp "$run/linux/survey_a.org" "$run/wine/survey_a.org" >&2 || fail "survey_a.org differs from the Linux command's"
 [[ $(cat "$run/wine/notes.txt") == $'survey notes\r' ]] || fail "notes.txt changed"
 echo "dialog_test: a typed notes.txt was refused with a message box naming it, its row unmarked; the batch went on"
+
+# The right-click menu on a row that was not converted: its one item shows
+# the box that says so, and the rows stay as they were.
+refused="$(driver state "$title")" || fail "the dialog does not answer"
+read -r x y < <(driver row-center "$title" 0) || fail "no row 0 in the list"
+xdotool mousemove "$x" "$y" click 3
+read -r x y < <(driver menu-center 20000) || fail "no menu on a right click on the notes.txt row"
+xdotool mousemove "$x" "$y" click 1
+driver wait Error 20000 || fail "no message box for the picture of a row not converted"
+box=$(driver controls Error) || fail "the message box cannot be read"
+[[ $box == *"This row was not converted"* && $box == *"$folder\\notes.txt"* ]] ||
+  fail "the message box does not say the notes.txt row was not converted: $box"
+click Error 1
+driver wait-gone Error 20000 || fail "the message box did not close on OK"
+expect_state "after the picture of a row not converted" "$refused"
+echo "dialog_test: the right-click menu's picture of a row not converted showed the box saying so"
 
 xdotool key Escape
 # The program's end is waited for, or a minute's timer's, which only a

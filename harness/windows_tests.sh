@@ -145,6 +145,51 @@ fi
 say "the same $(wc -l <<<"$linux_orgs") ORG files from the Linux command and tessival-cli.exe:" $linux_orgs
 elapsed "console command compared"
 
+# Pictures: tessival-cli.exe draws with GDI+ what the Linux command draws
+# with cairo, of the same size and with the same strips, and writes SVG that
+# xmllint reads as an SVG document. The strips are counted down the last
+# column of their waveforms (plot/picture_layout.h: kTraceLeft +
+# kTraceWidth - 1), white between them.
+strip_column=1123
+strips_in() {  # PNG: how many strips it holds
+  convert "$1" -crop "1x$(identify -format %h "$1")+$strip_column+0" +repage -depth 8 txt:- |
+    awk 'NR == 1 { was = 1; next } { white = ($3 == "#FFFFFF"); if (!white && was) n++; was = white } END { print n + 0 }'
+}
+pictures=$dir/pictures
+rm -rf "$pictures"
+for side in linux windows; do
+  mkdir -p "$pictures/$side"
+  cp "$compare/linux/survey_line_H.org" "$pictures/$side/"
+done
+(cd "$pictures/linux" && "$linux_command" plot survey_line_H.org && "$linux_command" plot --format=svg survey_line_H.org) \
+  >"$pictures/linux.out" 2>&1
+(cd "$pictures/windows" && wine_env_run "$windows_command" plot survey_line_H.org &&
+  wine_env_run "$windows_command" plot --format=svg survey_line_H.org) >"$pictures/windows.out" 2>&1 || {
+  cat "$pictures/windows.out"
+  echo "windows_tests.sh: tessival-cli.exe plot failed" >&2
+  exit 1
+}
+if [[ -s $pictures/windows.out ]] || ! cmp -s "$compare/linux/survey_line_H.org" "$pictures/windows/survey_line_H.org"; then
+  cat "$pictures/windows.out"
+  echo "windows_tests.sh: tessival-cli.exe plot printed something, or changed its input" >&2
+  exit 1
+fi
+linux_size=$(identify -format %wx%h "$pictures/linux/survey_line_H.png")
+windows_size=$(identify -format %wx%h "$pictures/windows/survey_line_H.png")
+linux_strips=$(strips_in "$pictures/linux/survey_line_H.png")
+windows_strips=$(strips_in "$pictures/windows/survey_line_H.png")
+if [[ $linux_size != "$windows_size" || $linux_strips != "$windows_strips" || $linux_strips -ne 6 ]]; then
+  echo "windows_tests.sh: the pictures differ: Linux $linux_size with $linux_strips strips," \
+    "Windows $windows_size with $windows_strips (6 expected)" >&2
+  exit 1
+fi
+if ! xmllint --noout "$pictures/windows/survey_line_H.svg" ||
+  [[ $(xmllint --xpath 'namespace-uri(/*)' "$pictures/windows/survey_line_H.svg") != http://www.w3.org/2000/svg ]]; then
+  echo "windows_tests.sh: $pictures/windows/survey_line_H.svg is not an SVG document" >&2
+  exit 1
+fi
+elapsed "pictures compared: $windows_size, $windows_strips strips, in $pictures"
+
 # The dialog driven as a person would, on a screen of its own, in this
 # build's Wine set-up (made once, not again for the dialog): the server the
 # tests ran with has no screen, so it goes first. A failure is told at the

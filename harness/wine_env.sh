@@ -40,6 +40,15 @@ WINE_ENV_REGISTRY='REGEDIT4
 [HKEY_CURRENT_USER\Software\Wine\X11 Driver]
 "Managed"="N"
 '
+# The labels of pictures are drawn in Microsoft YaHei, as on a Chinese
+# Windows: WenQuanYi Micro Hei, copied into the prefix's fonts, stands in
+# for it (a .reg file, imported once, after the font is there).
+WINE_ENV_FONT=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc
+WINE_ENV_FONT_REGISTRY='REGEDIT4
+
+[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
+"Microsoft YaHei"="WenQuanYi Micro Hei"
+'
 # The code page a process of the prefix must see: that of Chinese Windows.
 WINE_ENV_CODE_PAGE=936
 
@@ -71,13 +80,31 @@ wine_env_vars() {
 }
 
 # wine_env_prefix: after wine_env_vars. Several programs may start at once
-# (ctest -j): one makes the prefix, the others wait for it.
+# (ctest -j): one makes the prefix, the others wait for it. A prefix made
+# before the pictures' font was set up gets it the first time.
 wine_env_prefix() {
-  [[ -e $WINEPREFIX/.tessival-ready ]] && return 0
+  [[ -e $WINEPREFIX/.tessival-ready && -e $WINEPREFIX/.tessival-fonts ]] && return 0
   mkdir -p "$WINE_ENV_DIR"
   (
     flock 9
-    [[ -e $WINEPREFIX/.tessival-ready ]] && exit 0
+    [[ -e $WINEPREFIX/.tessival-ready && -e $WINEPREFIX/.tessival-fonts ]] && exit 0
+    wine_env_fonts() {
+      mkdir -p "$WINEPREFIX/drive_c/windows/Fonts" &&
+        cp "$WINE_ENV_FONT" "$WINEPREFIX/drive_c/windows/Fonts/" &&
+        printf '%s' "$WINE_ENV_FONT_REGISTRY" >"$WINEPREFIX/drive_c/tessival-fonts.reg" &&
+        "$WINE_ENV_WINE" regedit /S 'C:\tessival-fonts.reg' &&
+        rm "$WINEPREFIX/drive_c/tessival-fonts.reg" &&
+        "$WINE_ENV_SERVER" -w &&
+        touch "$WINEPREFIX/.tessival-fonts"
+    }
+    if [[ -e $WINEPREFIX/.tessival-ready ]]; then
+      wine_env_fonts >"$WINE_ENV_DIR/wineprefix-fonts.log" 2>&1 || {
+        cat "$WINE_ENV_DIR/wineprefix-fonts.log" >&2
+        echo "wine_env.sh: $WINEPREFIX: the pictures' font could not be set up" >&2
+        exit 1
+      }
+      exit 0
+    fi
     rm -rf "$WINEPREFIX"
     mkdir -p "$WINEPREFIX"
     local log=$WINE_ENV_DIR/wineprefix.log
@@ -86,7 +113,8 @@ wine_env_prefix() {
         printf '%s' "$WINE_ENV_REGISTRY" >"$WINEPREFIX/drive_c/tessival.reg" &&
         "$WINE_ENV_WINE" regedit /S 'C:\tessival.reg' &&
         rm "$WINEPREFIX/drive_c/tessival.reg" &&
-        "$WINE_ENV_SERVER" -w
+        "$WINE_ENV_SERVER" -w &&
+        wine_env_fonts
     } >"$log" 2>&1 || {
       cat "$log" >&2
       echo "wine_env.sh: $WINEPREFIX: the Wine prefix could not be made" >&2

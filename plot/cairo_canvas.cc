@@ -173,4 +173,10 @@ std::unique_ptr<PixelCanvas> NewPixelCanvas(int width, int height, std::string& 
   return canvas;
 }
 
+bool EncodePngOf(const RasterPicture& pixels, std::string& bytes, std::string& failure) {
+  // The pixels' words are cairo's RGB24, rows without padding.
+  return ::EncodePng(reinterpret_cast<const uint8_t*>(pixels.pixels.data()), pixels.width, pixels.height,
+                     static_cast<ptrdiff_t>(pixels.width) * 4, bytes, failure);
+}
+
 const char* PixelRendererName() { return "cairo"; }

@@ -84,6 +84,10 @@ class PixelCanvas : public Canvas {
 // when the renderer cannot be loaded or the canvas made.
 std::unique_ptr<PixelCanvas> NewPixelCanvas(int width, int height, std::string& failure);
 
+// The PNG file of `pixels`, appended to `bytes`, made by this system's
+// renderer as a canvas's is. False, with the reason, when it cannot be.
+bool EncodePngOf(const RasterPicture& pixels, std::string& bytes, std::string& failure);
+
 // The name of the renderer NewPixelCanvas draws with ("cairo", "GDI+").
 const char* PixelRendererName();
 

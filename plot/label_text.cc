@@ -1,12 +1,11 @@
 #include "plot/label_text.h"
 
-#include <fribidi.h>
-#include <iconv.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <limits>
+
+#include "platform/code_page.h"
+#include "plot/label_direction.h"
 
 namespace {
 
@@ -80,33 +79,38 @@ std::string WithoutControls(std::string_view utf8) {
 }
 
 std::string FromCp936(std::string_view bytes) {
-  iconv_t converter = iconv_open("UTF-8", "CP936");
-  if (converter == reinterpret_cast<iconv_t>(-1)) {
+  platform::CodePageDecoder decoder;
+  std::string out;
+  if (!decoder.Open("936")) {
     // No converter on this system: each byte outside ASCII stands for what
     // cannot be read.
-    std::string out;
     for (const char c : bytes) out += static_cast<uint8_t>(c) < 0x80 ? std::string(1, c) : std::string(kReplacement);
     return out;
   }
-  std::string out(bytes.size() * kUtf8PerCp936Byte, '\0');
-  char* in = const_cast<char*>(bytes.data());
-  size_t inLeft = bytes.size();
-  char* to = out.data();
-  size_t toLeft = out.size();
-  while (inLeft > 0) {
-    if (iconv(converter, &in, &inLeft, &to, &toLeft) != static_cast<size_t>(-1)) break;
-    // A byte that does not decode (or a lead byte cut off at the end).
-    const size_t used = static_cast<size_t>(to - out.data());
-    out.resize(used);
-    out += kReplacement;
-    out.resize(out.size() + inLeft * kUtf8PerCp936Byte);
-    to = out.data() + used + kReplacement.size();
-    toLeft = out.size() - used - kReplacement.size();
-    ++in;
-    --inLeft;
+  if (decoder.ToUtf8(bytes, out)) return out;
+  // A byte that does not decode (or a lead byte cut off at the end) shows
+  // as U+FFFD, and the bytes after it are read on from the next.
+  out.clear();
+  out.reserve(bytes.size() * kUtf8PerCp936Byte);
+  std::string character;
+  for (size_t i = 0; i < bytes.size();) {
+    if (static_cast<uint8_t>(bytes[i]) < 0x80) {
+      out += bytes[i++];
+      continue;
+    }
+    size_t used = 0;
+    for (size_t length = std::min(kMaxCp936Bytes, bytes.size() - i); length > 0 && used == 0; --length) {
+      if (decoder.ToUtf8(bytes.substr(i, length), character)) {
+        out += character;
+        used = length;
+      }
+    }
+    if (used == 0) {
+      out += kReplacement;
+      used = 1;
+    }
+    i += used;
   }
-  out.resize(static_cast<size_t>(to - out.data()));
-  iconv_close(converter);
   return out;
 }
 
@@ -133,8 +137,7 @@ bool HasDirectionToIsolate(std::string_view utf8) {
       length = 1;  // ASCII is left to right, or neutral
       continue;
     }
-    const FriBidiCharType type = fribidi_get_bidi_type(FirstCharacter(utf8, length));
-    if (FRIBIDI_IS_RTL(type) || FRIBIDI_IS_EXPLICIT(type) || FRIBIDI_IS_ISOLATE(type)) return true;
+    if (MayTurnDirection(FirstCharacter(utf8, length))) return true;
   }
   return false;
 }

@@ -585,6 +585,7 @@ bool PictureDrawing::Finish(const PictureContent& content, std::string& bytes, s
 RasterPicture PictureDrawing::Raster(const PictureContent& content) {
   if (m_format != PictureFormat::kPng || m_pixels == nullptr) return {};
   DrawPictureHeading(*m_pixels, content);
+  if (m_pixels->Failed(m_failure)) return {};
   return m_pixels->Pixels();
 }
 

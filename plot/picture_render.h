@@ -52,6 +52,8 @@ class PictureDrawing {
   // After DrawStrips, for a picture of pixels (kPng): the heading drawn,
   // the pixels.
   RasterPicture Raster(const PictureContent& content);
+  // Why Raster gave no pixels.
+  const std::string& Failure() const { return m_failure; }
 
  private:
   Canvas* Drawn();  // null when no canvas could be made

@@ -2,8 +2,8 @@
 
 #include <functional>
 #include <memory>
-#include <utility>
 #include <new>
+#include <utility>
 
 #include "core/entry_text.h"
 #include "core/path_parts.h"
@@ -38,15 +38,6 @@ bool WritePicture(const std::string& picturePath, const std::string& bytes, cons
   return true;
 }
 
-}  // namespace
-
-bool PlotOrgFile(const std::string& orgPath, const PlotSettings& settings, IConversionReporter& reporter) {
-  OrgPlotter plotter;
-  return plotter.Plot(orgPath, settings, reporter);
-}
-
-namespace {
-
 // Lines there, and none of them an ORG line: not an ORG file (a pulse
 // record file named by mistake, say), which a picture of nothing would pass
 // for drawn. An ORG file of no line (a conversion can write one) still gets
@@ -67,18 +58,58 @@ void WarnOfARangePastTheEnd(const PictureContent& content, const std::string& pa
 
 }  // namespace
 
+bool PlotOrgFile(const std::string& orgPath, const PlotSettings& settings, IConversionReporter& reporter) {
+  OrgPlotter plotter;
+  return plotter.Plot(orgPath, settings, reporter);
+}
+
 bool OrgPlotter::Plot(const std::string& orgPath, const PlotSettings& settings, IConversionReporter& reporter,
                       PictureSummary* summary, const std::string& partnerPath) {
+  const std::string picturePath = PictureNameFor(orgPath, settings, !partnerPath.empty());
+  std::string bytes;
+  std::string failure;
+  platform::FileIdentity input;
+  PictureSummary drawnSummary;
+  const bool drawn = Draw(orgPath, partnerPath, settings, reporter, input,
+                          [&](PictureDrawing& drawing, const PictureContent& content) {
+                            drawnSummary.picture = picturePath;
+                            drawnSummary.lines = content.overview.lines;
+                            drawnSummary.drawn = content.strips.size();
+                            drawnSummary.leftOut = content.leftOut;
+                            drawnSummary.skipped = content.skipped;
+                            if (!DrawnLineSpan(content, drawnSummary.firstDrawn, drawnSummary.lastDrawn)) {
+                              drawnSummary.firstDrawn = drawnSummary.lastDrawn = 0;
+                            }
+                            if (drawing.Finish(content, bytes, failure)) return true;
+                            reporter.ReportProblem(picturePath, "cannot draw the picture: " + failure);
+                            return false;
+                          });
+  if (!drawn || !WritePicture(picturePath, bytes, input, settings, reporter)) return false;
+  if (summary != nullptr) *summary = drawnSummary;
+  return true;
+}
+
+bool OrgPlotter::DrawPixels(const std::string& orgPath, IConversionReporter& reporter, RasterPicture& pixels) {
+  PlotSettings settings;
+  platform::FileIdentity input;
+  return Draw(orgPath, {}, settings, reporter, input, [&](PictureDrawing& drawing, const PictureContent& content) {
+    pixels = drawing.Raster(content);
+    if (pixels.width > 0) return true;
+    reporter.ReportProblem(orgPath, "cannot draw the picture: " + drawing.Failure());
+    return false;
+  });
+}
+
+bool OrgPlotter::Draw(const std::string& orgPath, const std::string& partnerPath, const PlotSettings& settings,
+                      IConversionReporter& reporter, platform::FileIdentity& input,
+                      const std::function<bool(PictureDrawing&, const PictureContent&)>& finish) {
   const bool paired = !partnerPath.empty();
-  const std::string picturePath = PictureNameFor(orgPath, settings, paired);
   platform::ReadOnlyFile file;
   platform::ReadOnlyFile partnerFile;
   PictureContentReader reader(std::string(LeafOf(orgPath)), settings.stripLimit, kTraceWidth, settings.firstLine,
                               settings.scale);
   PictureContentReader partnerReader(std::string(LeafOf(partnerPath)), settings.stripLimit, kTraceWidth,
                                      settings.firstLine, settings.scale);
-  std::string bytes;
-  std::string failure;
   try {
     for (const auto& [opened, path] : {std::pair{&file, &orgPath}, std::pair{&partnerFile, &partnerPath}}) {
       if (path->empty()) continue;
@@ -135,25 +166,32 @@ bool OrgPlotter::Plot(const std::string& orgPath, const PlotSettings& settings, 
       return false;
     }
     bool drawn = false;
-    onDrawer([&] { drawn = drawing->Finish(reader.Content(), bytes, failure); });
+    onDrawer([&] { drawn = finish(*drawing, reader.Content()); });
     drawer.Wait();
-    if (!drawn) {
-      reporter.ReportProblem(picturePath, "cannot draw the picture: " + failure);
-      return false;
-    }
+    if (!drawn) return false;
   } catch (const std::bad_alloc&) {
     reporter.ReportProblem(orgPath, "cannot draw the picture: out of memory");
     return false;
   }
-  if (!WritePicture(picturePath, bytes, file.Identity(), settings, reporter)) return false;
-  if (summary != nullptr) {
-    const PictureContent& content = reader.Content();
-    summary->picture = picturePath;
-    summary->lines = content.overview.lines;
-    summary->drawn = content.strips.size();
-    summary->leftOut = content.leftOut;
-    summary->skipped = content.skipped;
-    if (!DrawnLineSpan(content, summary->firstDrawn, summary->lastDrawn)) summary->firstDrawn = summary->lastDrawn = 0;
-  }
+  input = file.Identity();
   return true;
+}
+
+bool SavePicturePng(const std::string& picturePath, const RasterPicture& pixels, const std::string& orgPath,
+                    IConversionReporter& reporter) {
+  std::string bytes;
+  std::string failure;
+  if (!EncodePngOf(pixels, bytes, failure)) {
+    reporter.ReportProblem(picturePath, "cannot draw the picture: " + failure);
+    return false;
+  }
+  // The ORG file drawn is never written over, as when the command draws it.
+  platform::ReadOnlyFile file;
+  if (!file.Open(orgPath, platform::Sharing::kShared)) {
+    reporter.ReportProblem(orgPath, "cannot read: " + platform::LastErrorText());
+    return false;
+  }
+  PlotSettings settings;
+  settings.force = false;
+  return WritePicture(picturePath, bytes, file.Identity(), settings, reporter);
 }

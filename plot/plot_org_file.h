@@ -7,10 +7,12 @@
 #define TESSIVAL_PLOT_PLOT_ORG_FILE_H_
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "core/conversion_reporter.h"
+#include "platform/file_identity.h"
 #include "platform/job_thread.h"
 #include "plot/picture_render.h"
 #include "plot/plot_settings.h"
@@ -31,9 +33,27 @@ class OrgPlotter {
   bool Plot(const std::string& orgPath, const PlotSettings& settings, IConversionReporter& reporter,
             PictureSummary* summary = nullptr, const std::string& partnerPath = {});
 
+  // The same picture (as many strips as kDefaultStripCount) as pixels, for
+  // a window, written nowhere; problems as Plot's.
+  bool DrawPixels(const std::string& orgPath, IConversionReporter& reporter, RasterPicture& pixels);
+
  private:
+  // Reads and draws `orgPath` (with `partnerPath`, when not empty);
+  // `finish` ends the drawing on the drawing thread (false once it has told
+  // why it failed). `input` is then the ORG file's identity.
+  bool Draw(const std::string& orgPath, const std::string& partnerPath, const PlotSettings& settings,
+            IConversionReporter& reporter, platform::FileIdentity& input,
+            const std::function<bool(PictureDrawing&, const PictureContent&)>& finish);
+
   platform::JobThread m_drawer;
 };
+
+// Writes `pixels` as a PNG file at `picturePath`, as pictures are written
+// (a temporary, then the name; no write through a link, nor over the ORG
+// file `orgPath` it shows). A problem goes to `reporter`, and the result is
+// then false.
+bool SavePicturePng(const std::string& picturePath, const RasterPicture& pixels, const std::string& orgPath,
+                    IConversionReporter& reporter);
 
 // One picture, by a plotter of its own.
 bool PlotOrgFile(const std::string& orgPath, const PlotSettings& settings, IConversionReporter& reporter);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <mutex>
 #include <new>
 
@@ -54,6 +55,26 @@ TEST(BatchDriver, BatchDisablesButtonsAndEndsWithImportOnly) {
   EXPECT_EQ(frontEnd.refreshes.back().rows, expected);
   EXPECT_EQ(frontEnd.finished, expected);
   EXPECT_EQ(frontEnd.outcomes, (std::vector<EntryOutcome>{EntryOutcome::kConverted, EntryOutcome::kUnmarked}));
+}
+
+// What the dialog's preview draws: the ORG files of converted rows only,
+// a DBT entry's H file before its L file.
+TEST(BatchDriver, ConvertedOrgFilesAreThoseOfConvertedEntries) {
+  test::TempDir dir;
+  test::WriteFile(dir / "a.pl1", "");
+  test::WriteFile(dir / "line.dbt", test::ReadFile(std::string(TESSIVAL_SOURCE_DIR) + "/examples/survey_line.dbt"));
+  // A folder: the DBT converter marks it as one it cannot open.
+  std::filesystem::create_directory(dir / "z.dbt");
+  test::RecordingFrontEnd frontEnd;
+  CBatchDriver driver(frontEnd);
+  driver.ImportPaths({dir / "a.pl1", dir / "line.dbt", dir / "missing.pl1", dir / "notes.txt", dir / "z.dbt"});
+  const std::vector<std::string> none;
+  EXPECT_EQ(driver.ConvertedOrgFiles(0), none) << "before the batch";
+  driver.ConvertAll();
+  ASSERT_EQ(driver.Entries().size(), 5u);
+  EXPECT_EQ(driver.ConvertedOrgFiles(0), std::vector<std::string>{dir / "a.org"});
+  EXPECT_EQ(driver.ConvertedOrgFiles(1), (std::vector<std::string>{dir / "line_H.org", dir / "line_L.org"}));
+  for (size_t unconverted : {2, 3, 4, 5}) EXPECT_EQ(driver.ConvertedOrgFiles(unconverted), none) << unconverted;
 }
 
 // A front end that asks to stop after an entry ends the batch there: the

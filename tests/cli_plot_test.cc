@@ -11,8 +11,6 @@
 #include "tests/test_support.h"
 
 #if TESSIVAL_PLOTTING
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -80,7 +78,7 @@ bool IsPng(const std::string& path) {
 TEST(CliPlot, WritesAPictureBesideEachFileOrIntoTheFolder) {
   test::TempDir dir;
   test::WriteFile(dir / "a.org", Line(1, "1.000*2.000") + Line(2, "3.000"));
-  mkdir((dir / "sub").c_str(), 0777);
+  std::filesystem::create_directory(dir / "sub");
   test::WriteFile(dir / "sub/B.ORG", Line(1, "5.000"));
   test::CommandResult r = RunTessival({"plot", "a.org", "sub/B.ORG"}, dir.Path());
   EXPECT_EQ(r.status, 0) << r.err;
@@ -89,7 +87,7 @@ TEST(CliPlot, WritesAPictureBesideEachFileOrIntoTheFolder) {
   EXPECT_TRUE(IsPng(dir / "a.png"));
   EXPECT_TRUE(IsPng(dir / "sub/B.png"));
 
-  mkdir((dir / "out").c_str(), 0777);
+  std::filesystem::create_directory(dir / "out");
   r = RunTessival({"plot", "--format=svg", "-d", "out", "sub/B.ORG"}, dir.Path());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(test::ReadFile(dir / "out/B.svg").substr(0, 5), "<?xml");
@@ -176,8 +174,9 @@ TEST(CliPlot, IndexPageLinksEachPictureRelativeToItself) {
     std::vector<std::string> args = {"plot"};
     std::string page;
     for (std::string arg : c.args) {
-      if (const size_t at = arg.find("DIR"); at != std::string::npos) arg.replace(at, 3, dir.Path());
-      if (arg.rfind("--index=", 0) == 0) page = arg.substr(8);
+      const bool absolute = arg.find("DIR") != std::string::npos;
+      if (absolute) arg.replace(arg.find("DIR"), 3, dir.Path());
+      if (arg.rfind("--index=", 0) == 0) page = absolute ? arg.substr(8) : dir / arg.substr(8);
       args.push_back(arg);
     }
     SCOPED_TRACE(page);
@@ -186,7 +185,7 @@ TEST(CliPlot, IndexPageLinksEachPictureRelativeToItself) {
     EXPECT_EQ(r.out, "");
     const bool drawsA = !c.a.empty();
     EXPECT_EQ(r.err, drawsA ? "tessival: " + c.a + ": warning: line 3: 1 field, not 36; skipped\n" : "");
-    const std::string html = test::ReadFile(page[0] == '/' ? page : dir / page);
+    const std::string html = test::ReadFile(page);
     std::vector<std::string> links;
     for (size_t at = 0; (at = html.find("<img src=\"", at)) != std::string::npos;) {
       at += 10;
@@ -212,27 +211,32 @@ TEST(CliPlot, IndexPageIsWrittenAsEveryOutput) {
   const std::string org = Line(1, "1.000");
   test::WriteFile(dir / "a.org", org);
   test::WriteFile(dir / "elsewhere.html", "not ours");
-  ASSERT_EQ(symlink("elsewhere.html", (dir / "link.html").c_str()), 0);
   test::WriteFile(dir / "old.html", "an earlier page");
   struct Case {
     std::vector<std::string> args;
     int status;
     std::string err;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {{"--index=a.org", "a.org"}, 1,
        "tessival: a.org: cannot write the page: it would be a.org, one of the ORG files drawn; it was left untouched\n"},
-      {{"--index=link.html", "a.org"}, 1,
-       "tessival: link.html: cannot write the page: is a symbolic link; it was left untouched (-f replaces the link "
-       "itself, never what it leads to)\n"},
       {{"--index=missing/index.html", "a.org"}, 1,
-       "tessival: missing/index.html: cannot write the page: No such file or directory\n"},
+       "tessival: missing/index.html: cannot write the page: " + test::SystemText(test::Cause::kNoSuchFolder) + "\n"},
       {{"--index=old.html", "a.org"}, 0, ""},
-      {{"--index=link.html", "--force", "a.org"}, 0, ""},
   };
+  // Symbolic links are POSIX's here.
+  const bool links = !test::kOnWindows;
+  if (links) {
+    std::filesystem::create_symlink("elsewhere.html", dir / "link.html");
+    cases.push_back({{"--index=link.html", "a.org"}, 1,
+                     "tessival: link.html: cannot write the page: is a symbolic link; it was left untouched (-f "
+                     "replaces the link itself, never what it leads to)\n"});
+    cases.push_back({{"--index=link.html", "--force", "a.org"}, 0, ""});
+  }
   for (const Case& c : cases) {
     std::vector<std::string> args = {"plot"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    unlink((dir / "a.png").c_str());
+    std::filesystem::remove(dir / "a.png");
     const test::CommandResult r = RunTessival(args, dir.Path());
     EXPECT_EQ(r.status, c.status) << c.args[0];
     EXPECT_EQ(r.out, "") << c.args[0];
@@ -242,11 +246,12 @@ TEST(CliPlot, IndexPageIsWrittenAsEveryOutput) {
     EXPECT_EQ(test::ReadFile(dir / "elsewhere.html"), "not ours");
   }
   EXPECT_EQ(test::ReadFile(dir / "old.html").substr(0, 15), "<!DOCTYPE html>");
-  struct stat link {};
-  ASSERT_EQ(lstat((dir / "link.html").c_str(), &link), 0);
-  EXPECT_TRUE(S_ISREG(link.st_mode));
-  EXPECT_EQ(test::NamesIn(dir.Path()),
-            (std::vector<std::string>{"a.org", "a.png", "elsewhere.html", "link.html", "old.html"}));
+  std::vector<std::string> names = {"a.org", "a.png", "elsewhere.html", "old.html"};
+  if (links) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir / "link.html")));
+    names.insert(names.begin() + 3, "link.html");
+  }
+  EXPECT_EQ(test::NamesIn(dir.Path()), names);
 }
 
 // --pair draws a DBT file's two ORG files into one picture, whichever of
@@ -352,12 +357,12 @@ TEST(CliPlot, SaysWhatWasNotWritten) {
   test::TempDir dir;
   test::WriteFile(dir / "good.org", Line(1, "1.000"));
   test::WriteFile(dir / "taken.org", Line(1, "1.000"));
-  mkdir((dir / "taken.png").c_str(), 0777);
+  std::filesystem::create_directory(dir / "taken.png");
   const test::CommandResult r = RunTessival({"plot", "missing.org", "taken.org", "good.org"}, dir.Path());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
-            "tessival: missing.org: cannot read: No such file or directory\n"
-            "tessival: taken.png: cannot write the picture: Is a directory\n");
+            "tessival: missing.org: cannot read: " + test::SystemText(test::Cause::kNoSuchFile) +
+                "\ntessival: taken.png: cannot write the picture: " + test::SystemText(test::Cause::kIsAFolder) + "\n");
   EXPECT_TRUE(IsPng(dir / "good.png"));
   EXPECT_EQ(test::TemporariesIn(dir.Path()), std::vector<std::string>{});
 }
@@ -395,7 +400,8 @@ TEST(CliPlot, RefusesWhatItCannotUse) {
   }
   const test::CommandResult r = RunTessival({"plot", "-d", "nowhere", "a.org"}, dir.Path());
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "tessival: nowhere: cannot use as the output folder: No such file or directory\n");
+  EXPECT_EQ(r.err, "tessival: nowhere: cannot use as the output folder: " + test::SystemText(test::Cause::kNoSuchFile) +
+                       "\n");
   EXPECT_FALSE(test::FileExists(dir / "a.png"));
   EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.org"}));
 }
@@ -403,11 +409,12 @@ TEST(CliPlot, RefusesWhatItCannotUse) {
 TEST(CliPlot, HelpTellsOfPlotting) {
   const test::CommandResult help = RunTessival({"--help"}, ".");
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("tessival plot [OPTION]... FILE.org..."), std::string::npos);
+  EXPECT_NE(help.out.find(std::string(test::kCommandName) + " plot [OPTION]... FILE.org..."), std::string::npos);
   EXPECT_NE(help.out.find("--plot "), std::string::npos);
   const test::CommandResult plotHelp = RunTessival({"plot", "--help"}, ".");
   EXPECT_EQ(plotHelp.status, 0);
-  EXPECT_EQ(plotHelp.out.substr(0, 43), "Usage: tessival plot [OPTION]... FILE.org..");
+  const std::string usage = "Usage: " + std::string(test::kCommandName) + " plot [OPTION]... FILE.org...";
+  EXPECT_EQ(plotHelp.out.substr(0, usage.size()), usage);
   EXPECT_NE(plotHelp.out.find("--lines=N"), std::string::npos);
 }
 
@@ -443,7 +450,7 @@ TEST(CliPlot, PicturesAfterConversion) {
   // Without --plot, no pictures; a file not converted gets none.
   test::TempDir dir;
   test::WriteFile(dir / "a.pl1", Example("survey_a.pl1"));
-  mkdir((dir / "b.org").c_str(), 0777);
+  std::filesystem::create_directory(dir / "b.org");
   test::WriteFile(dir / "b.pl1", Example("survey_a.pl1"));
   EXPECT_EQ(RunTessival({"a.pl1"}, dir.Path()).status, 0);
   EXPECT_FALSE(test::FileExists(dir / "a.png"));
@@ -456,11 +463,11 @@ TEST(CliPlot, PicturesAfterConversion) {
 TEST(CliPlot, AFailedPictureAfterConversionIsTold) {
   test::TempDir dir;
   test::WriteFile(dir / "a.pl1", Example("survey_a.pl1"));
-  mkdir((dir / "a.png").c_str(), 0777);
+  std::filesystem::create_directory(dir / "a.png");
   const test::CommandResult r = RunTessival({"--plot", "a.pl1"}, dir.Path());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, kMark + "a.pl1\n");
-  EXPECT_EQ(r.err, "tessival: a.png: cannot write the picture: Is a directory\n");
+  EXPECT_EQ(r.err, "tessival: a.png: cannot write the picture: " + test::SystemText(test::Cause::kIsAFolder) + "\n");
   EXPECT_TRUE(test::FileExists(dir / "a.org"));
 }
 

@@ -21,6 +21,7 @@
 #include "plot/picture_render.h"
 #include "plot/plot_org_file.h"
 #include "plot/sample_trace.h"
+#include "plot/svg_canvas.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -416,6 +417,9 @@ TEST(PictureRender, OverviewMarksTheDrawnLinesAndTheCommonScaleIsShared) {
 // left. Each case's labels are drawn as those of a plain line are, where
 // it has one: each control here reaches nothing inside its own label.
 TEST(PictureRender, LabelsKeepTheirDirectionToThemselves) {
+  // Pango orders a label's letters by the bidirectional algorithm; Wine's
+  // GDI+ draws them in the order they come, and no label turns there.
+  if (test::kOnWindows) GTEST_SKIP() << "Wine's GDI+ does not order texts by direction";
   const std::string kRlo = "\xE2\x80\xAE";  // U+202E RIGHT-TO-LEFT OVERRIDE
   const std::string kRle = "\xE2\x80\xAB";  // U+202B RIGHT-TO-LEFT EMBEDDING
   const std::string kRli = "\xE2\x81\xA7";  // U+2067 RIGHT-TO-LEFT ISOLATE
@@ -836,7 +840,7 @@ TEST(PlotOrgFile, ReportsWhatFailedAndKeepsAnEarlierPicture) {
   RecordingReporter reporter;
   test::WriteFile(dir / "old.png", "an earlier picture");
   EXPECT_FALSE(PlotOrgFile(dir / "old.org", PlotSettings{}, reporter));
-  EXPECT_EQ(reporter.problems, (std::vector<std::string>{dir / "old.org" + ": cannot read: No such file or directory"}));
+  EXPECT_EQ(reporter.problems, (std::vector<std::string>{dir / "old.org" + ": cannot read: " + test::SystemText(test::Cause::kNoSuchFile)}));
   EXPECT_EQ(test::ReadFile(dir / "old.png"), "an earlier picture");
 
   reporter.problems.clear();
@@ -845,7 +849,8 @@ TEST(PlotOrgFile, ReportsWhatFailedAndKeepsAnEarlierPicture) {
   settings.outputFolder = dir / "missing/";
   EXPECT_FALSE(PlotOrgFile(dir / "a.org", settings, reporter));
   EXPECT_EQ(reporter.problems,
-            (std::vector<std::string>{dir / "missing/a.png" + ": cannot write the picture: No such file or directory"}));
+            (std::vector<std::string>{dir / "missing/a.png" + ": cannot write the picture: " +
+                                      test::SystemText(test::Cause::kNoSuchFolder)}));
   EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.org", "old.png"}));
 }
 
@@ -925,6 +930,9 @@ TEST(PictureRender, PairDrawsBothFilesStripByStrip) {
 
 // The SVG drawing is a well-formed XML document (xmllint reads it).
 TEST(PictureRender, SvgIsXml) {
+  // The Windows command's SVG is read by the Linux xmllint after the run
+  // under Wine (harness/windows_tests.sh).
+  if (test::kOnWindows) GTEST_SKIP() << "xmllint is a Linux program";
   if (!test::FileExists("/usr/bin/xmllint")) GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
   std::string svg;
   std::string failure;
@@ -938,6 +946,52 @@ TEST(PictureRender, SvgIsXml) {
   const test::CommandResult lint = test::RunProgram("/usr/bin/xmllint", {"--noout", dir / "p.svg"}, dir.Path());
   EXPECT_EQ(lint.status, 0) << lint.err;
   EXPECT_EQ(lint.err, "");
+  const test::CommandResult root =
+      test::RunProgram("/usr/bin/xmllint", {"--xpath", "namespace-uri(/*)", dir / "p.svg"}, dir.Path());
+  EXPECT_EQ(root.out, "http://www.w3.org/2000/svg\n");
+}
+
+// The texts are text elements, found and copied as text (not glyph
+// outlines), at the widths the pixels' renderer lays them out in: a label
+// too wide for its place ends in an ellipsis, within its place.
+TEST(PictureRender, SvgTextsAreText) {
+  const std::string longStation = "L1-" + std::string(400, 'W');
+  std::string svg;
+  std::string failure;
+  ASSERT_TRUE(RenderPicture(ContentOf({OrgLine(1, SpikeSamples(5000, 7), "测试站&<x>"), OrgLine(2, "1.000*2.000", longStation)}),
+                            PictureFormat::kSvg, svg, failure))
+      << failure;
+  EXPECT_NE(svg.find(">测试站&amp;&lt;x&gt;"), std::string::npos);
+  EXPECT_NE(svg.find(">test.org</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">5000 samples</text>"), std::string::npos);
+  EXPECT_EQ(svg.find("<symbol"), std::string::npos) << "glyphs drawn as outlines";
+  const size_t cut = svg.find(">L1-WWW");
+  ASSERT_NE(cut, std::string::npos);
+  const size_t end = svg.find("</text>", cut);
+  const std::string shown = svg.substr(cut + 1, end - cut - 1);
+  EXPECT_EQ(shown.substr(shown.size() - 3), "\xE2\x80\xA6") << shown;
+  EXPECT_LT(shown.size(), longStation.size());
+  std::string measuring;
+  const std::unique_ptr<PixelCanvas> measurer = NewPixelCanvas(1, 1, measuring);
+  ASSERT_NE(measurer, nullptr) << measuring;
+  EXPECT_LE(measurer->MeasureText(shown, TextStyle{8.5}).width, kLabelWidth);
+  EXPECT_GT(measurer->MeasureText(shown, TextStyle{8.5}).width, kLabelWidth - 30) << "cut too soon";
+}
+
+TEST(XmlText, EscapesMarkupAndReplacesWhatXmlCannotHold) {
+  const struct {
+    std::string text;
+    std::string xml;
+  } cases[] = {
+      {"a&b<c>d\"e'", "a&amp;b&lt;c&gt;d&quot;e'"},
+      {"测试 tab\t", "测试 tab\t"},
+      {std::string("nul\0bell\x07" "del\x7F", 13), "nul\xEF\xBF\xBD" "bell\xEF\xBF\xBD" "del\xEF\xBF\xBD"},
+      {"cut \xE6\xB5", "cut \xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"lone \xFF end", "lone \xEF\xBF\xBD end"},
+      {"surrogate \xED\xA0\x80", "surrogate \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"not characters \xEF\xBF\xBE\xEF\xBF\xBF", "not characters \xEF\xBF\xBD\xEF\xBF\xBD"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(XmlText(c.text), c.xml) << c.text;
 }
 
 }  // namespace

@@ -11,6 +11,10 @@
 //                            "export disabled", then "row TEXT" per row
 //   center TITLE ID          screen position of the middle of control ID: "X Y"
 //   geometry TITLE           the window's place on the screen: "WxH+X+Y"
+//   client-geometry TITLE    the place of its client area, the same way
+//   row-center TITLE N       screen position of the middle of the list's row N
+//   menu-center MS           screen position of the middle of the open popup
+//                            menu, once there is one (exit 1: not within MS)
 //   set-text TITLE ID TEXT   puts TEXT into control ID (a combo box: its edit)
 //   controls TITLE           every control: "ID CLASS TEXT"
 //   resources EXE            dialog 102, icon group 128 and the version
@@ -404,7 +408,10 @@ LONG WINAPI Crashed(EXCEPTION_POINTERS*) {
 }
 
 int Usage() {
-  std::fputs("usage: dialog_driver wait|wait-gone|wait-event|state|center|geometry|set-text|controls|resources ...\n", stderr);
+  std::fputs("usage: dialog_driver wait|wait-gone|wait-event|state|center|geometry|client-geometry|row-center|menu-center|"
+             "set-text|"
+             "controls|resources ...\n",
+             stderr);
   return kExitNoWindow;
 }
 
@@ -421,6 +428,23 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"wait" || command == L"wait-gone") {
     if (argc < 4) return Usage();
     return Wait(title, static_cast<DWORD>(_wtoi(argv[3])), command == L"wait-gone");
+  }
+  if (command == L"menu-center") {
+    // The menu a right click opened: a window of the system's menu class,
+    // waited for as `wait` waits for a title.
+    const DWORD ms = static_cast<DWORD>(_wtoi(argv[2]));
+    const DWORD start = GetTickCount();
+    for (;;) {
+      HWND menu = FindWindowW(L"#32768", nullptr);
+      if (menu != nullptr && IsWindowVisible(menu)) {
+        RECT r;
+        GetWindowRect(menu, &r);
+        std::printf("%ld %ld\n", (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        return 0;
+      }
+      if (GetTickCount() - start > ms) return kExitTimedOut;
+      Sleep(kPollMs);
+    }
   }
   if (command == L"wait-event") {
     if (argc < 4) return Usage();
@@ -440,6 +464,30 @@ int wmain(int argc, wchar_t** argv) {
     RECT r;
     GetWindowRect(window, &r);
     std::printf("%ldx%ld+%ld+%ld\n", r.right - r.left, r.bottom - r.top, r.left, r.top);
+    return 0;
+  }
+  if (command == L"client-geometry") {
+    // The client area on the screen: where a window's own drawing is.
+    RECT r;
+    GetClientRect(window, &r);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    std::printf("%ldx%ld+%ld+%ld\n", r.right - r.left, r.bottom - r.top, origin.x, origin.y);
+    return 0;
+  }
+  if (command == L"row-center") {
+    // The middle of row N of the dialog's list box, on the screen.
+    if (argc < 4) return Usage();
+    HWND list = GetDlgItem(window, 1003);
+    RECT r{};
+    LRESULT got = 0;
+    if (list == nullptr || !Answer(list, LB_GETITEMRECT, static_cast<WPARAM>(_wtoi(argv[3])),
+                                   reinterpret_cast<LPARAM>(&r), got) || got == LB_ERR) {
+      return kExitNoWindow;
+    }
+    POINT middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(list, &middle);
+    std::printf("%ld %ld\n", middle.x, middle.y);
     return 0;
   }
   if (argc < 4) return Usage();
