@@ -236,8 +236,9 @@ echo "dialog_test: the $orgs ORG files are those of the Linux command"
 # --- The preview of a converted row ------------------------------------
 # A double click on the DBT row opens its pictures, H above L, in a window
 # named after both files. Each picture's first strip (plot/picture_layout.h:
-# the waveform at x kTraceLeft 276, y StripTop(0) 74, 848 x 58; the L
-# picture starts PictureHeight(6) 514 lower) is drawn, not blank. Escape
+# the waveform at x kTraceLeft 276, y StripTop(0) 140, under the overview,
+# 848 x 58; the L picture starts PictureHeight(6) 580 lower) is drawn, not
+# blank. Escape
 # closes it; the dialog answers, its rows as they were.
 preview_title="survey_line_H.org, survey_line_L.org"
 read -r x y < <(driver row-center "$title" 1) || fail "no row 1 in the list"
@@ -248,7 +249,7 @@ client=$(driver client-geometry "$preview_title") || fail "no place of the previ
 import -window root -crop "$window" +repage "$preview_screenshot" || fail "no screenshot of the preview"
 import -window root -crop "$client" +repage "$dir/preview-pictures.png" || fail "no screenshot of the preview"
 echo "dialog_test: preview screenshot: $preview_screenshot"
-for strip in 848x58+276+74 848x58+276+588; do
+for strip in 848x58+276+140 848x58+276+720; do
   deviation=$(convert "$dir/preview-pictures.png" -crop "$strip" +repage -colorspace Gray \
     -format '%[fx:standard_deviation]' info:)
   awk -v d="$deviation" 'BEGIN { exit !(d > 0.01) }' ||
