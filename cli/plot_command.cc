@@ -140,6 +140,22 @@ std::vector<std::string> MeetingPictures(const std::vector<PlotJob>& jobs, const
   return refusals;
 }
 
+// Why the page of --index cannot be `pagePath`: it names one of the ORG
+// files drawn or one of the pictures this run writes (compared as the
+// files they name); empty when it can.
+std::string WhyNotThePage(const std::string& pagePath, const std::vector<PlotJob>& jobs, const PlotSettings& settings) {
+  platform::NameKeys keys;
+  const platform::NameKey page = keys.Of(pagePath);
+  for (const PlotJob& job : jobs) {
+    for (const std::string* org : {&job.org, &job.partner}) {
+      if (!org->empty() && keys.Of(*org) == page) return "it is the ORG file " + *org;
+    }
+    const std::string picture = PictureNameFor(job.org, settings, !job.partner.empty());
+    if (keys.Of(picture) == page) return "it is the picture " + picture + " of " + job.org;
+  }
+  return {};
+}
+
 // A line number: digits only, 1 to 2^64 - 1.
 bool ParseLineNumber(std::string_view text, uint64_t& number) {
   if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
@@ -353,6 +369,15 @@ int RunPlotCommand(const std::vector<std::string>& args, ITextOutput& out, IText
   }
   CCliFrontEnd frontEnd(out, err, cli);
   const std::vector<PlotJob> jobs = PlotJobsOf(parsed.operands, pair);
+  if (!indexPath.empty()) {
+    // The page would replace a file of this run: refused before anything
+    // is drawn, as a report named so is.
+    const std::string meets = WhyNotThePage(indexPath, jobs, settings);
+    if (!meets.empty()) {
+      err.Write("tessival: " + indexPath + ": cannot write the page: " + meets + "\n");
+      return kExitUsage;
+    }
+  }
   const std::vector<std::string> refusals = MeetingPictures(jobs, settings);
   std::vector<IndexEntry> entries(jobs.size());
   bool all = true;

@@ -212,14 +212,20 @@ TEST(CliPlot, IndexPageIsWrittenAsEveryOutput) {
   test::WriteFile(dir / "a.org", org);
   test::WriteFile(dir / "elsewhere.html", "not ours");
   test::WriteFile(dir / "old.html", "an earlier page");
+  test::MakeHardLink(dir / "a.org", dir / "same.html");
   struct Case {
     std::vector<std::string> args;
     int status;
     std::string err;
   };
   std::vector<Case> cases = {
-      {{"--index=a.org", "a.org"}, 1,
-       "tessival: a.org: cannot write the page: it would be a.org, one of the ORG files drawn; it was left untouched\n"},
+      // Named as a file of the run, refused before anything is drawn.
+      {{"--index=a.org", "a.org"}, 2, "tessival: a.org: cannot write the page: it is the ORG file a.org\n"},
+      {{"--index=./a.png", "a.org"}, 2, "tessival: ./a.png: cannot write the page: it is the picture a.png of a.org\n"},
+      // The same file by another name.
+      {{"--index=same.html", "a.org"}, 1,
+       "tessival: same.html: cannot write the page: it would be a.org, one of the ORG files drawn; it was left "
+       "untouched\n"},
       {{"--index=missing/index.html", "a.org"}, 1,
        "tessival: missing/index.html: cannot write the page: " + test::SystemText(test::Cause::kNoSuchFolder) + "\n"},
       {{"--index=old.html", "a.org"}, 0, ""},
@@ -241,16 +247,17 @@ TEST(CliPlot, IndexPageIsWrittenAsEveryOutput) {
     EXPECT_EQ(r.status, c.status) << c.args[0];
     EXPECT_EQ(r.out, "") << c.args[0];
     EXPECT_EQ(r.err, c.err) << c.args[0];
-    EXPECT_TRUE(IsPng(dir / "a.png")) << c.args[0];
+    EXPECT_EQ(IsPng(dir / "a.png"), c.status != 2) << c.args[0];
     EXPECT_EQ(test::ReadFile(dir / "a.org"), org);
     EXPECT_EQ(test::ReadFile(dir / "elsewhere.html"), "not ours");
   }
   EXPECT_EQ(test::ReadFile(dir / "old.html").substr(0, 15), "<!DOCTYPE html>");
-  std::vector<std::string> names = {"a.org", "a.png", "elsewhere.html", "old.html"};
+  std::vector<std::string> names = {"a.org", "a.png", "elsewhere.html", "old.html", "same.html"};
   if (links) {
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir / "link.html")));
     names.insert(names.begin() + 3, "link.html");
   }
+  EXPECT_EQ(test::ReadFile(dir / "same.html"), org);
   EXPECT_EQ(test::NamesIn(dir.Path()), names);
 }
 
