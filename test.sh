@@ -81,7 +81,9 @@ for s in "${steps[@]}"; do
       [[ $s == sanitize ]] && flags+=(-DTESSIVAL_SANITIZE=ON)
       step "$s build" "$dir/build.log" build "$dir" "${flags[@]}"
       step "$s tests" "$dir/tests.log" run_tests "$dir"
-      [[ $s == plain ]] && plain_built=build-test-plain
+      # An if, not `[[ ]] &&`: as the loop's last command, a false test
+      # would be the script's status after every step passed.
+      if [[ $s == plain ]]; then plain_built=build-test-plain; fi
       ;;
     fuzz)
       install_deps fuzz
