@@ -45,6 +45,8 @@ inline constexpr char kImportNoMemory[] =
 // The list's right-click menu, and the preview's menu.
 inline constexpr char kViewPicture[] = "查看波形图";
 inline constexpr char kSaveAsPng[] = "保存为 PNG…";
+// The save dialog's title.
+inline constexpr char kSavePngTitle[] = "保存为 PNG";
 
 // When a row's picture is asked for and there is none to show, above the
 // row.

@@ -319,6 +319,8 @@ void PreviewWindow::Save() {
   ofn.nMaxFile = kLongestPath;
   ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
   ofn.lpstrDefExt = L"png";
+  const std::wstring title = platform::WideFromUtf8(dialog_texts::kSavePngTitle);
+  ofn.lpstrTitle = title.c_str();
   // A file there is replaced only once the user says so.
   ofn.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
   if (!GetSaveFileNameW(&ofn)) return;

@@ -1,7 +1,7 @@
 // Pictures of ORG files: the `tessival plot` command, and a picture of each
-// ORG file a conversion wrote (--plot). A build without the drawing
-// libraries (the Windows one) has the other half of this pair, which says
-// that plotting is not in the build.
+// ORG file a conversion wrote (--plot). A build without the plot library
+// has the other half of this pair, which says that plotting is not in the
+// build.
 #ifndef TESSIVAL_CLI_PLOT_COMMAND_H_
 #define TESSIVAL_CLI_PLOT_COMMAND_H_
 

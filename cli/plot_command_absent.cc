@@ -1,5 +1,5 @@
-// The half of cli/plot_command.h for a build without the drawing libraries
-// (the Windows one): `plot` and --plot fail, saying why.
+// The half of cli/plot_command.h for a build without the plot library:
+// `plot` and --plot fail, saying why.
 #include "cli/plot_command.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #   front ends (cli, app) -> batch -> converters (pl1, dbt, cabinet) -> org
 #   -> core, platform
 # with the pictures of ORG files (plot) beside the converters:
-#   front ends -> plot -> org -> core, platform
+#   front ends (cli, app) -> plot -> org -> core, platform
 # A folder may include its own headers and those of the folders its
 # CMakeLists.txt names: a module (tessival_module) those in its USES; any
 # other folder (the front ends, tests, fuzz targets, generators) those of

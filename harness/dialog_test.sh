@@ -244,6 +244,7 @@ preview_title="survey_line_H.org, survey_line_L.org"
 read -r x y < <(driver row-center "$title" 1) || fail "no row 1 in the list"
 xdotool mousemove "$x" "$y" click --repeat 2 --delay 100 1
 driver wait "$preview_title" 30000 || fail "no preview titled $preview_title after a double click on the DBT row"
+driver answers "$preview_title" || fail "the preview does not answer"
 window=$(driver geometry "$preview_title") || fail "no place of the preview"
 client=$(driver client-geometry "$preview_title") || fail "no place of the preview's pictures"
 import -window root -crop "$window" +repage "$preview_screenshot" || fail "no screenshot of the preview"
@@ -255,10 +256,25 @@ for strip in 848x58+276+140 848x58+276+720; do
   awk -v d="$deviation" 'BEGIN { exit !(d > 0.01) }' ||
     fail "the preview's strip at $strip is blank (standard deviation $deviation)"
 done
+[[ -z $(find "$run/wine/" -name '*.png') ]] || fail "the preview wrote a picture before it was saved"
+# Saved from the preview's menu, through the system's save dialog: one PNG
+# file of both pictures, H above L (2 x PictureHeight(6)).
+save_dialog="保存为 PNG"
+read -r x y < <(driver menu-bar-start "$preview_title" 20) || fail "no menu in the preview"
+xdotool mousemove "$x" "$y" click 1
+driver wait "$save_dialog" 20000 || fail "no save dialog from the preview's menu"
+driver set-text "$save_dialog" "$file_name_box" "$folder\\saved.png" || fail "the name could not be typed into the save dialog"
+click "$save_dialog" "$open_button"
+driver wait-gone "$save_dialog" 20000 || fail "the save dialog did not close on save"
+driver answers "$preview_title" || fail "the preview does not answer after saving"
+[[ -f $run/wine/saved.png && $(identify -format %wx%h "$run/wine/saved.png") == 1200x1028 ]] ||
+  fail "saving wrote no picture of 1200x1028 at $folder\\saved.png"
+mv "$run/wine/saved.png" "$dir/preview-saved.png"
 xdotool key Escape
 driver wait-gone "$preview_title" 20000 || fail "Escape did not close the preview"
 expect_state "after the preview" "$converted"
-echo "dialog_test: a double click on the DBT row previewed H above L, strips drawn; Escape closed it, the rows unchanged"
+echo "dialog_test: a double click on the DBT row previewed H above L, strips drawn, saved as PNG only when asked" \
+  "($dir/preview-saved.png); Escape closed it, the rows unchanged"
 
 # The file dialog takes a typed name whatever its filter: the batch refuses
 # one of no input kind with a box that names it (the batch waits on it),

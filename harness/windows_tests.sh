@@ -158,12 +158,16 @@ strips_in() {  # PNG: how many strips it holds
     -depth 8 txt:- |
     awk 'NR == 1 { was = 1; next } { white = ($3 == "#FFFFFF"); if (!white && was) n++; was = white } END { print n + 0 }'
 }
+# The ORG file is that of the example alone, as the README's picture is.
 pictures=$dir/pictures
 rm -rf "$pictures"
-for side in linux windows; do
-  mkdir -p "$pictures/$side"
-  cp "$compare/linux/survey_line_H.org" "$pictures/$side/"
-done
+mkdir -p "$pictures/made" "$pictures/linux" "$pictures/windows"
+cp examples/survey_line.dbt "$pictures/made/"
+"$linux_command" -q "$pictures/made/survey_line.dbt" || {
+  echo "windows_tests.sh: the Linux command could not convert examples/survey_line.dbt" >&2
+  exit 1
+}
+for side in linux windows; do cp "$pictures/made/survey_line_H.org" "$pictures/$side/"; done
 (cd "$pictures/linux" && "$linux_command" plot survey_line_H.org && "$linux_command" plot --format=svg survey_line_H.org) \
   >"$pictures/linux.out" 2>&1
 (cd "$pictures/windows" && wine_env_run "$windows_command" plot survey_line_H.org &&
@@ -172,7 +176,7 @@ done
   echo "windows_tests.sh: tessival-cli.exe plot failed" >&2
   exit 1
 }
-if [[ -s $pictures/windows.out ]] || ! cmp -s "$compare/linux/survey_line_H.org" "$pictures/windows/survey_line_H.org"; then
+if [[ -s $pictures/windows.out ]] || ! cmp -s "$pictures/made/survey_line_H.org" "$pictures/windows/survey_line_H.org"; then
   cat "$pictures/windows.out"
   echo "windows_tests.sh: tessival-cli.exe plot printed something, or changed its input" >&2
   exit 1

@@ -231,7 +231,8 @@ bool SvgCanvas::Finish(std::string& bytes, std::string& failure) {
   bytes += std::to_string(m_width) + " " + std::to_string(m_height);
   bytes += "\" font-family=\"";
   bytes += kFontFamilies;
-  bytes += "\" direction=\"ltr\">\n";
+  // Shapes are filled unless a stroke is given them.
+  bytes += "\" stroke=\"none\" direction=\"ltr\">\n";
   bytes += m_body;
   bytes += "</svg>\n";
   m_body.clear();

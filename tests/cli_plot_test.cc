@@ -1,7 +1,7 @@
 // End-to-end: `tessival plot` and the pictures of --plot, run as a user
 // runs them.
-// A build without the drawing libraries (TESSIVAL_PLOTTING 0, the Windows
-// one) is checked to refuse both, saying why.
+// A build without the drawing libraries (TESSIVAL_PLOTTING 0) is checked to
+// refuse both, saying why. The Windows build draws with GDI+.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -513,7 +513,7 @@ TEST(CliPlot, AFailedPictureIsAReasonOfItsEntryInTheReport) {
 // finds it nowhere (copied alone into another folder) says so, naming where
 // it looked, and neither `plot` nor a conversion with --plot starts.
 TEST(CliPlot, DrawingModuleFoundNowhereIsToldBeforeAnythingIsWritten) {
-  if (test::kOnWindows) GTEST_SKIP() << "the Windows build links its drawing, or has none";
+  if (test::kOnWindows) GTEST_SKIP() << "the Windows build links its drawing";
   test::TempDir dir;
   const std::string alone = dir / "tessival";
   std::filesystem::copy_file(TESSIVAL_BINARY, alone);

@@ -88,6 +88,37 @@ TEST(LabelText, ShowsUtf8AsItIsAndOtherBytesAsCodePage936) {
   for (const Case& c : cases) EXPECT_EQ(LabelText(c.bytes), c.text) << c.bytes;
 }
 
+// Only a label that could turn the text after it is isolated: by its
+// right-to-left letters or the controls of direction it holds, as FriBidi
+// tells on Linux and the table of right-to-left blocks on Windows.
+TEST(LabelText, IsolatesOnlyWhatCanTurnTheTextAfterIt) {
+  const std::string kIsolateStart = "\xE2\x81\xA8";
+  const std::string kIsolateEnd = "\xE2\x81\xA9";
+  const struct {
+    const char* name;
+    std::string text;
+    bool isolated;
+  } cases[] = {
+      {"ASCII", "L1-ST1 ok", false},
+      {"Chinese", "测线甲", false},
+      {"Arabic-Indic digits", "\xD9\xA1\xD9\xA2", false},
+      {"Hebrew", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", true},
+      {"Arabic", "st \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", true},
+      {"a right-to-left mark", "a\xE2\x80\x8F", true},
+      {"an override", "st1\xE2\x80\xAE", true},
+      {"an isolate", "st1\xE2\x81\xA7", true},
+  };
+  for (const auto& c : cases) {
+    const std::string out = IsolatedDirection(c.text);
+    if (!c.isolated) {
+      EXPECT_EQ(out, c.text) << c.name;
+      continue;
+    }
+    EXPECT_EQ(out.substr(0, kIsolateStart.size()), kIsolateStart) << c.name;
+    EXPECT_EQ(out.substr(out.size() - kIsolateEnd.size()), kIsolateEnd) << c.name;
+  }
+}
+
 TEST(SampleTrace, KeepsEachColumnsLeastAndGreatest) {
   SampleTrace trace;
   size_t bad = 0;
@@ -852,6 +883,44 @@ TEST(PlotOrgFile, ReportsWhatFailedAndKeepsAnEarlierPicture) {
             (std::vector<std::string>{dir / "missing/a.png" + ": cannot write the picture: " +
                                       test::SystemText(test::Cause::kNoSuchFolder)}));
   EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.org", "old.png"}));
+}
+
+// The dialog's preview: a file's picture as pixels, written nowhere, and a
+// PNG file of them only when saved, as pictures are written: never over the
+// ORG file shown.
+TEST(PlotOrgFile, PixelsForAWindowAndTheirPngWhenSaved) {
+  test::TempDir dir;
+  const std::string org = OrgLine(1, SpikeSamples(3000, 10)) + OrgLine(2, "1.000*2.000");
+  test::WriteFile(dir / "a.org", org);
+  OrgPlotter plotter;
+  RecordingReporter reporter;
+  RasterPicture pixels;
+  ASSERT_TRUE(plotter.DrawPixels(dir / "a.org", reporter, pixels));
+  EXPECT_EQ(pixels.width, kPictureWidth);
+  EXPECT_EQ(pixels.height, PictureHeight(2));
+  EXPECT_EQ(test::NamesIn(dir.Path()), std::vector<std::string>{"a.org"});
+  ASSERT_TRUE(SavePicturePng(dir / "saved.png", pixels, dir / "a.org", reporter));
+  const std::string png = test::ReadFile(dir / "saved.png");
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1A\n");
+  // The header's width and height, big-endian.
+  auto word = [&](size_t at) {
+    return (static_cast<uint8_t>(png[at]) << 24) | (static_cast<uint8_t>(png[at + 1]) << 16) |
+           (static_cast<uint8_t>(png[at + 2]) << 8) | static_cast<uint8_t>(png[at + 3]);
+  };
+  EXPECT_EQ(word(16), kPictureWidth);
+  EXPECT_EQ(word(20), PictureHeight(2));
+  EXPECT_EQ(reporter.problems, std::vector<std::string>{});
+
+  EXPECT_FALSE(SavePicturePng(dir / "a.org", pixels, dir / "a.org", reporter));
+  EXPECT_EQ(test::ReadFile(dir / "a.org"), org);
+  RasterPicture none;
+  EXPECT_FALSE(plotter.DrawPixels(dir / "gone.org", reporter, none));
+  EXPECT_EQ(none.width, 0);
+  ASSERT_EQ(reporter.problems.size(), 2u);
+  EXPECT_EQ(reporter.problems[0].rfind(dir / "a.org: cannot write the picture: ", 0), 0u) << reporter.problems[0];
+  EXPECT_EQ(reporter.problems[1], dir / "gone.org" + ": cannot read: " + test::SystemText(test::Cause::kNoSuchFile));
+  EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.org", "saved.png"}));
 }
 
 TEST(PictureNameFor, ReplacesTheOrgExtension) {

@@ -7,12 +7,16 @@
 //   wait-event NAME MS       the named event is set (exit 1: not within MS);
 //                            Tessival.exe sets TESSIVAL_TEST_BATCH_END_EVENT's
 //                            at the end of each export
+//   answers TITLE            the window's thread answers a message (it has
+//                            painted what it showed)
 //   state TITLE              the dialog's buttons and rows: "import enabled",
 //                            "export disabled", then "row TEXT" per row
 //   center TITLE ID          screen position of the middle of control ID: "X Y"
 //   geometry TITLE           the window's place on the screen: "WxH+X+Y"
 //   client-geometry TITLE    the place of its client area, the same way
 //   row-center TITLE N       screen position of the middle of the list's row N
+//   menu-bar-start TITLE N   screen position N pixels into the window's menu
+//                            bar, on its first item
 //   menu-center MS           screen position of the middle of the open popup
 //                            menu, once there is one (exit 1: not within MS)
 //   set-text TITLE ID TEXT   puts TEXT into control ID (a combo box: its edit)
@@ -408,9 +412,8 @@ LONG WINAPI Crashed(EXCEPTION_POINTERS*) {
 }
 
 int Usage() {
-  std::fputs("usage: dialog_driver wait|wait-gone|wait-event|state|center|geometry|client-geometry|row-center|menu-center|"
-             "set-text|"
-             "controls|resources ...\n",
+  std::fputs("usage: dialog_driver wait|wait-gone|wait-event|answers|state|center|geometry|client-geometry|"
+             "row-center|menu-center|menu-bar-start|set-text|controls|resources ...\n",
              stderr);
   return kExitNoWindow;
 }
@@ -455,6 +458,13 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(stderr, "dialog_driver: no window titled %s\n", Utf8FromWide(title).c_str());
     return kExitNoWindow;
   }
+  if (command == L"answers") {
+    // The window's thread has handled what was before this message, its
+    // first painting among it, and gone back to wait for more: what it
+    // painted is on the screen.
+    LRESULT ignored = 0;
+    return Answer(window, WM_NULL, 0, 0, ignored) ? 0 : kExitNoWindow;
+  }
   if (command == L"state") return State(window);
   if (command == L"controls") {
     EnumChildWindows(window, ListControl, 0);
@@ -491,6 +501,15 @@ int wmain(int argc, wchar_t** argv) {
     return 0;
   }
   if (argc < 4) return Usage();
+  if (command == L"menu-bar-start") {
+    // A point N pixels into the window's menu bar, which lies just above
+    // its client area (Wine keeps a menu to its own process: its items'
+    // places cannot be asked of it from here).
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    std::printf("%ld %ld\n", origin.x + _wtoi(argv[3]), origin.y - GetSystemMetrics(SM_CYMENU) / 2);
+    return 0;
+  }
   HWND control = GetDlgItem(window, _wtoi(argv[3]));
   if (control == nullptr) return kExitNoWindow;
   if (command == L"center") {
