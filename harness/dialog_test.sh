@@ -258,7 +258,7 @@ for strip in 848x58+276+140 848x58+276+720; do
 done
 [[ -z $(find "$run/wine/" -name '*.png') ]] || fail "the preview wrote a picture before it was saved"
 # Saved from the preview's menu, through the system's save dialog: one PNG
-# file of both pictures, H above L (2 x PictureHeight(6)).
+# file of both pictures, H above L (2 x PictureHeight(6), 2 x 580).
 save_dialog="保存为 PNG"
 read -r x y < <(driver menu-bar-start "$preview_title" 20) || fail "no menu in the preview"
 xdotool mousemove "$x" "$y" click 1
@@ -267,8 +267,8 @@ driver set-text "$save_dialog" "$file_name_box" "$folder\\saved.png" || fail "th
 click "$save_dialog" "$open_button"
 driver wait-gone "$save_dialog" 20000 || fail "the save dialog did not close on save"
 driver answers "$preview_title" || fail "the preview does not answer after saving"
-[[ -f $run/wine/saved.png && $(identify -format %wx%h "$run/wine/saved.png") == 1200x1028 ]] ||
-  fail "saving wrote no picture of 1200x1028 at $folder\\saved.png"
+[[ -f $run/wine/saved.png && $(identify -format %wx%h "$run/wine/saved.png") == 1200x1160 ]] ||
+  fail "saving wrote no picture of 1200x1160 at $folder\\saved.png"
 mv "$run/wine/saved.png" "$dir/preview-saved.png"
 xdotool key Escape
 driver wait-gone "$preview_title" 20000 || fail "Escape did not close the preview"
