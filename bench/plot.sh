@@ -37,7 +37,7 @@ compare() {
     --prepare "rm -f $picture" -n plot "$tessival plot $org")
   [[ -n $baseline ]] && commands+=(--prepare "rm -f $picture" -n baseline "$baseline plot $org")
   # The conversion's last run leaves the ORG files the plots read.
-  hyperfine -N --style basic --runs "$REPEAT" --export-json "$json" "${commands[@]}" >/dev/null
+  hyperfine -N --style basic --warmup 1 --runs "$REPEAT" --export-json "$json" "${commands[@]}" >/dev/null
   [[ -f $org ]] || "$tessival" "$input" >/dev/null
   local conv plot
   conv=$(median convert "$json")
