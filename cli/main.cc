@@ -135,6 +135,7 @@ enum OptionId {
   kRecursive,
   // Inputs' folders kept below the output folder.
   kRelative,
+  kPair,
 };
 
 const std::vector<OptionDef> kOptions = {
@@ -147,6 +148,7 @@ const std::vector<OptionDef> kOptions = {
     {kRecursive, "recursive", 'r', false},
     // Inputs' folders kept below the output folder.
     {kRelative, "relative", 0, false},
+    {kPair, "pair", 0, false},
 };
 
 // Where the help's text on each input kind begins: after "  FILE.pl1" and
@@ -248,6 +250,7 @@ int main(int argc, char** argv) {
   }
   bool plotAfter = false;
   bool dryRun = false;
+  bool pairPictures = false;
   const ParsedArguments parsed = ParseArguments(arguments, kOptions);
   ConversionOptions options;
   // Every core unless -j says otherwise; -j1 is the one-thread path.
@@ -317,6 +320,10 @@ int main(int argc, char** argv) {
       case kDryRun:
         dryRun = true;
         break;
+      case kPair:
+        if (!PlottingAvailable()) return UsageError(std::string("--pair: ") + kPlottingLeftOut);
+        pairPictures = true;
+        break;
       case kHelpOption:
         s_stdout.Write(HelpText());
         return kExitAllConverted;
@@ -360,6 +367,7 @@ int main(int argc, char** argv) {
       return CannotStart(ListName(list) + ": cannot read the list of files: " + kOutOfMemory);
     }
   }
+  if (pairPictures && !plotAfter) return UsageError("--pair: only with --plot (or '" TESSIVAL_COMMAND " plot --pair')");
   bool outputDirToMake = false;
   if (outputDir && !SetOutputFolder(options, *outputDir, outputDirToMake, why)) return CannotStart(why);
 
@@ -387,7 +395,7 @@ int main(int argc, char** argv) {
     if (IsOrgFileName(*reportPath)) {
       return CannotStart(*reportPath + ": cannot use as the report: it is an ORG file's name");
     }
-    if (const std::optional<std::string> meets = WhyNotTheReport(*reportPath, lists, paths, options, plotAfter)) {
+    if (const std::optional<std::string> meets = WhyNotTheReport(*reportPath, lists, paths, options, plotAfter, pairPictures)) {
       return CannotStart(*reportPath + ": cannot use as the report: " + *meets);
     }
     // No file a cabinet holds may land there meanwhile.
@@ -417,7 +425,7 @@ int main(int argc, char** argv) {
   }
   CCliFrontEnd frontEnd(s_stdout, s_stderr, settings, reportPath ? &report : nullptr);
   // A plan draws nothing.
-  if (plotter && !dryRun) frontEnd.SetConvertedHook(MakePlotHook(plotter, options.force, frontEnd));
+  if (plotter && !dryRun) frontEnd.SetConvertedHook(MakePlotHook(plotter, options.force, pairPictures, frontEnd));
   report.SetRun(std::string(CarryOverName(options.carryOver)), dryRun);
   // Memory that runs out before the first entry starts (the names sorted,
   // the report's list, the batch's lanes) stops the command as a list that

@@ -20,8 +20,9 @@ inline constexpr char kPlottingLeftOut[] =
     "this build draws no pictures of ORG files (it was made without the drawing libraries)";
 
 // The picture --plot draws of the ORG file `orgPath` (NAME.png beside
-// NAME.org); empty in a build that draws none.
-std::string PlotPictureNameFor(const std::string& orgPath);
+// NAME.org; with `pair`, NAME.png for NAME_H.org and NAME_L.org alike);
+// empty in a build that draws none.
+std::string PlotPictureNameFor(const std::string& orgPath, bool pair = false);
 
 // The line of the conversion's --help that tells of --plot.
 const char* PlotOptionHelp();
@@ -39,11 +40,12 @@ std::shared_ptr<CPlotter> PreparePlotting(std::string& problem);
 
 // What --plot does after each converted file: the hook draws, with
 // `plotter`, the picture of each of its `orgPaths` beside it (NAME.png for
-// NAME.org); `force` replaces a symbolic link at a picture's name. What
+// NAME.org; with `pair`, NAME_H.org with NAME_L.org into NAME.png);
+// `force` replaces a symbolic link at a picture's name. What
 // fails goes to `reporter`; the hook returns false when some picture was
 // not written. One hook serves a whole batch: its pictures share one
 // drawing thread.
 using PlotHook = std::function<bool(const std::vector<std::string>& orgPaths)>;
-PlotHook MakePlotHook(std::shared_ptr<CPlotter> plotter, bool force, IConversionReporter& reporter);
+PlotHook MakePlotHook(std::shared_ptr<CPlotter> plotter, bool force, bool pair, IConversionReporter& reporter);
 
 #endif  // TESSIVAL_CLI_PLOT_COMMAND_H_

@@ -10,10 +10,11 @@ constexpr int kExitUsage = 2;
 
 bool PlottingAvailable() { return false; }
 
-std::string PlotPictureNameFor(const std::string&) { return {}; }
+std::string PlotPictureNameFor(const std::string&, bool) { return {}; }
 
 const char* PlotOptionHelp() {
-  return "      --plot            not in this build, which draws no pictures of ORG files\n"
+  return "      --pair            with --plot: not in this build either\n"
+         "      --plot            not in this build, which draws no pictures of ORG files\n"
          "                        (nor does '" TESSIVAL_COMMAND " plot'): it was made without\n"
          "                        the drawing libraries\n";
 }
@@ -28,6 +29,6 @@ std::shared_ptr<CPlotter> PreparePlotting(std::string& problem) {
   return nullptr;
 }
 
-PlotHook MakePlotHook(std::shared_ptr<CPlotter>, bool, IConversionReporter&) {
+PlotHook MakePlotHook(std::shared_ptr<CPlotter>, bool, bool, IConversionReporter&) {
   return [](const std::vector<std::string>&) { return false; };
 }

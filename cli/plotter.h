@@ -25,7 +25,8 @@ class CPlotter {
   const std::string& Problem() const;
 
   // As OrgPlotter::Plot; only once Ready.
-  bool Plot(const std::string& orgPath, const PlotSettings& settings, IConversionReporter& reporter);
+  bool Plot(const std::string& orgPath, const PlotSettings& settings, IConversionReporter& reporter,
+            PictureSummary* summary = nullptr, const std::string& partnerPath = {});
 
  private:
   struct State;

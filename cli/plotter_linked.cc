@@ -13,6 +13,7 @@ CPlotter::~CPlotter() = default;
 bool CPlotter::Ready() { return true; }
 const std::string& CPlotter::Problem() const { return m_state->problem; }
 
-bool CPlotter::Plot(const std::string& orgPath, const PlotSettings& settings, IConversionReporter& reporter) {
-  return m_state->plotter.Plot(orgPath, settings, reporter);
+bool CPlotter::Plot(const std::string& orgPath, const PlotSettings& settings, IConversionReporter& reporter,
+                    PictureSummary* summary, const std::string& partnerPath) {
+  return m_state->plotter.Plot(orgPath, settings, reporter, summary, partnerPath);
 }

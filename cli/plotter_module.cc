@@ -56,6 +56,7 @@ bool CPlotter::Ready() {
 
 const std::string& CPlotter::Problem() const { return m_state->problem; }
 
-bool CPlotter::Plot(const std::string& orgPath, const PlotSettings& settings, IConversionReporter& reporter) {
-  return m_state->entry->plot(*m_state->plotter, orgPath, settings, reporter);
+bool CPlotter::Plot(const std::string& orgPath, const PlotSettings& settings, IConversionReporter& reporter,
+                    PictureSummary* summary, const std::string& partnerPath) {
+  return m_state->entry->plot(*m_state->plotter, orgPath, settings, reporter, summary, partnerPath);
 }

@@ -6,7 +6,7 @@
 
 std::optional<std::string> WhyNotTheReport(const std::string& report, const std::vector<std::string>& lists,
                                            const std::vector<std::string>& inputs, const ConversionOptions& options,
-                                           bool pictures) {
+                                           bool pictures, bool pairs) {
   platform::NameKeys keys;
   const platform::NameKey key = keys.Of(report);
   const auto is = [&key, &keys](const std::string& path) { return keys.Of(path) == key; };
@@ -19,8 +19,8 @@ std::optional<std::string> WhyNotTheReport(const std::string& report, const std:
     if (kind == nullptr) continue;
     for (const std::string& org : kind->orgFiles(input, options)) {
       if (is(org)) return "it is the ORG file " + org + " of " + input;
-      if (pictures && is(PlotPictureNameFor(org))) {
-        return "it is the picture " + PlotPictureNameFor(org) + " of " + input;
+      if (pictures && is(PlotPictureNameFor(org, pairs))) {
+        return "it is the picture " + PlotPictureNameFor(org, pairs) + " of " + input;
       }
     }
   }

@@ -12,10 +12,11 @@
 
 // Why `report` cannot be the report of a run that reads the name lists
 // `lists` and converts `inputs` with `options` (drawing the pictures of its
-// ORG files when `pictures`): worded to follow "cannot use as the report: ";
-// nothing when it can. Names are compared as the files they name.
+// ORG files when `pictures`, a DBT file's two in one when `pairs`): worded
+// to follow "cannot use as the report: "; nothing when it can. Names are
+// compared as the files they name.
 std::optional<std::string> WhyNotTheReport(const std::string& report, const std::vector<std::string>& lists,
                                            const std::vector<std::string>& inputs, const ConversionOptions& options,
-                                           bool pictures);
+                                           bool pictures, bool pairs = false);
 
 #endif  // TESSIVAL_CLI_REPORT_NAME_H_

@@ -62,6 +62,8 @@ std::string_view CodeName(ReasonCode code) {
       return "left_by_earlier_run";
     case ReasonCode::kCannotRemove:
       return "cannot_remove";
+    case ReasonCode::kDrawnAlone:
+      return "drawn_alone";
     case ReasonCode::kFilesStay:
       return "files_stay";
     case ReasonCode::kLineSkipped:

@@ -47,6 +47,7 @@ enum class ReasonCode {
   kLeftByEarlierRun,  // what a run that did not finish left, found here
   kCannotRemove,      // a file of this run that stays, or a note not kept
   kFilesStay,         // a cabinet's other extracted files stay
+  kDrawnAlone,        // a channel's picture drawn without its partner (--pair)
   kLineSkipped,       // a line a picture leaves out (tessival plot, which has no report)
 };
 

@@ -10,7 +10,9 @@
 #          reports), what the install test renders the
 #          manual page and builds the Debian package with, lintian, which
 #          checks that package, a font with Chinese characters for the
-#          pictures' labels and xmllint, which reads their SVG back
+#          pictures' labels, xmllint, which reads their SVG back, and
+#          Chromium, in which the page of a run's pictures (plot --index)
+#          is loaded headless
 #   windows: the Windows build and its tests under Wine: the mingw-w64
 #          cross compiler, GoogleTest's sources, Wine, the locale sources a
 #          Chinese locale is generated from, Xvfb with a Chinese font and
@@ -28,7 +30,7 @@
 DEPS_BUILD=(g++ cmake ninja-build libboost-regex1.81-dev libmspack-dev nlohmann-json3-dev pkg-config
   libcairo2-dev libpango1.0-dev libpng-dev fonts-dejavu-core)
 DEPS_TEST=(libgtest-dev gcab cabextract man-db groff-base dpkg-dev lintian parallel jq slurm-wlm munge
-  fonts-wqy-microhei libxml2-utils)
+  fonts-wqy-microhei libxml2-utils chromium)
 DEPS_WINDOWS=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 googletest wine64 locales
   xvfb xdotool imagemagick fonts-wqy-microhei icoutils zip unzip gcab libgtest-dev cabextract libxml2-utils)
 DEPS_FUZZ=(clang libclang-rt-14-dev)

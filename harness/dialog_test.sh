@@ -241,8 +241,9 @@ echo "dialog_test: the $orgs ORG files are those of the Linux command"
 # --- The preview of a converted row ------------------------------------
 # A double click on the DBT row opens its pictures, H above L, in a window
 # named after both files. Each picture's first strip (plot/picture_layout.h:
-# the waveform at x kTraceLeft 276, y StripTop(0) 74, 848 x 58; the L
-# picture starts PictureHeight(6) 514 lower) is drawn, not blank. Escape
+# the waveform at x kTraceLeft 276, y StripTop(0) 140, under the overview,
+# 848 x 58; the L picture starts PictureHeight(6) 580 lower) is drawn, not
+# blank. Escape
 # closes it; the dialog answers, its rows as they were.
 preview_title="survey_line_H.org, survey_line_L.org"
 # Row 2: big_line.dbt and survey_a.pl1 sort before it.
@@ -255,7 +256,7 @@ client=$(driver client-geometry "$preview_title") || fail "no place of the previ
 import -window root -crop "$window" +repage "$preview_screenshot" || fail "no screenshot of the preview"
 import -window root -crop "$client" +repage "$dir/preview-pictures.png" || fail "no screenshot of the preview"
 echo "dialog_test: preview screenshot: $preview_screenshot"
-for strip in 848x58+276+74 848x58+276+588; do
+for strip in 848x58+276+140 848x58+276+720; do
   deviation=$(convert "$dir/preview-pictures.png" -crop "$strip" +repage -colorspace Gray \
     -format '%[fx:standard_deviation]' info:)
   awk -v d="$deviation" 'BEGIN { exit !(d > 0.01) }' ||
@@ -263,7 +264,7 @@ for strip in 848x58+276+74 848x58+276+588; do
 done
 [[ -z $(find "$run/wine/" -name '*.png') ]] || fail "the preview wrote a picture before it was saved"
 # Saved from the preview's menu, through the system's save dialog: one PNG
-# file of both pictures, H above L (2 x PictureHeight(6)).
+# file of both pictures, H above L (2 x PictureHeight(6), 2 x 580).
 save_dialog="保存为 PNG"
 read -r x y < <(driver menu-bar-start "$preview_title" 20) || fail "no menu in the preview"
 xdotool mousemove "$x" "$y" click 1
@@ -272,8 +273,8 @@ driver set-text "$save_dialog" "$file_name_box" "$folder\\saved.png" || fail "th
 click "$save_dialog" "$open_button"
 driver wait-gone "$save_dialog" 20000 || fail "the save dialog did not close on save"
 driver answers "$preview_title" || fail "the preview does not answer after saving"
-[[ -f $run/wine/saved.png && $(identify -format %wx%h "$run/wine/saved.png") == 1200x1028 ]] ||
-  fail "saving wrote no picture of 1200x1028 at $folder\\saved.png"
+[[ -f $run/wine/saved.png && $(identify -format %wx%h "$run/wine/saved.png") == 1200x1160 ]] ||
+  fail "saving wrote no picture of 1200x1160 at $folder\\saved.png"
 mv "$run/wine/saved.png" "$dir/preview-saved.png"
 xdotool key Escape
 driver wait-gone "$preview_title" 20000 || fail "Escape did not close the preview"

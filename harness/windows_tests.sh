@@ -149,10 +149,13 @@ elapsed "console command compared"
 # with cairo, of the same size and with the same strips, and writes SVG that
 # xmllint reads as an SVG document. The strips are counted down the last
 # column of their waveforms (plot/picture_layout.h: kTraceLeft +
-# kTraceWidth - 1), white between them.
+# kTraceWidth - 1), white between them, from the row above the first strip
+# (StripTop(0) - 1): the overview of the whole file above is no strip.
 strip_column=1123
+strip_rows_from=139
 strips_in() {  # PNG: how many strips it holds
-  convert "$1" -crop "1x$(identify -format %h "$1")+$strip_column+0" +repage -depth 8 txt:- |
+  convert "$1" -crop "1x$(($(identify -format %h "$1") - strip_rows_from))+$strip_column+$strip_rows_from" +repage \
+    -depth 8 txt:- |
     awk 'NR == 1 { was = 1; next } { white = ($3 == "#FFFFFF"); if (!white && was) n++; was = white } END { print n + 0 }'
 }
 # The ORG file is that of the example alone, as the README's picture is.

@@ -102,6 +102,61 @@ bool CheckSampleTexts(std::string_view list, size_t& badIndex, SampleFault& faul
   }
 }
 
+bool ExtentOfSampleTexts(std::string_view list, SampleExtent& extent, size_t& badIndex, SampleFault& fault) {
+  const char* p = list.data();
+  const char* const end = p + list.size();
+  extent.count = 0;
+  if (p == end) return true;
+  double least = 0;
+  double greatest = 0;
+  for (size_t index = 0;; ++index) {
+    const char* const start = p;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    // The plain form as ParseNumber reads it, in the same loop that finds
+    // the text's end; any other text is read by ParseNumber itself.
+    uint64_t whole = 0;
+    int digits = 0;
+    int fraction = -1;
+    for (; p != end; ++p) {
+      if (IsDigit(*p)) {
+        whole = whole * 10 + static_cast<uint64_t>(*p - '0');
+        ++digits;
+        if (fraction >= 0) ++fraction;
+      } else if (*p == '.' && fraction < 0) {
+        fraction = 0;
+      } else {
+        break;
+      }
+    }
+    double value;
+    if ((p == end || *p == kSeparator) && digits > 0 && digits <= kFastDigits) {
+      const double magnitude = static_cast<double>(whole) / kPowersOfTen[std::max(fraction, 0)];
+      value = negative ? -magnitude : magnitude;
+    } else {
+      p = std::find(p, end, kSeparator);
+      if (!ParseNumber(start, p, value, fault)) {
+        badIndex = index;
+        return false;
+      }
+    }
+    least = index == 0 ? value : std::min(least, value);
+    greatest = index == 0 ? value : std::max(greatest, value);
+    if (p == end) {
+      extent.count = index + 1;
+      extent.min = least;
+      extent.max = greatest;
+      return true;
+    }
+    ++p;  // the '*'
+    if (p == end) {
+      badIndex = index + 1;
+      fault = SampleFault::kNotANumber;
+      return false;
+    }
+  }
+}
+
 size_t SampleListReader::Next(double* out, size_t room) {
   size_t n = 0;
   while (n < room && m_pos != nullptr && !m_bFailed) {

@@ -24,6 +24,18 @@ size_t CountSampleTexts(std::string_view list);
 // why.
 bool CheckSampleTexts(std::string_view list, size_t& badIndex, SampleFault& fault);
 
+// The least and greatest sample of a list, read as SampleListReader reads
+// them but without handing each value out (a line's place in a picture's
+// overview of its file). No samples: count 0, min and max left as given.
+struct SampleExtent {
+  size_t count = 0;
+  double min = 0;
+  double max = 0;
+};
+
+// As CheckSampleTexts, and when every text is a number, `extent` of them.
+bool ExtentOfSampleTexts(std::string_view list, SampleExtent& extent, size_t& badIndex, SampleFault& fault);
+
 class SampleListReader {
  public:
   explicit SampleListReader(std::string_view list)

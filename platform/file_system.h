@@ -49,6 +49,11 @@ bool LastWriteTimeOfNamedFile(const std::string& path, int64_t& time);
 // link, a folder, anything else, or nothing there.
 bool LastWriteTimeOfRegularFile(const std::string& path, int64_t& time);
 
+// The process's current folder, as UTF-8 on Windows; empty (the reason in
+// the last error) when the system cannot tell it. For the links of a page
+// to files named relative to it.
+std::string CurrentFolder();
+
 // --- One state of a file, the name itself (a link is not followed)
 
 // What tells one state of a regular file from every other: who it is, its

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "platform/file_system.h"
 #include "platform/file_system_primitives.h"
@@ -157,6 +158,18 @@ StampedRemoval RemoveFileIfUnchanged(const std::string& path, const FileStamp& s
   if (!StampFrom(st, now) || !now.SameAs(stamp)) return StampedRemoval::kChanged;
   if (::unlink(path.c_str()) == 0) return StampedRemoval::kRemoved;
   return errno == ENOENT ? StampedRemoval::kGone : StampedRemoval::kFailed;
+}
+
+std::string CurrentFolder() {
+  std::string folder(256, '\0');
+  for (;;) {
+    if (getcwd(folder.data(), folder.size()) != nullptr) {
+      folder.resize(std::char_traits<char>::length(folder.c_str()));
+      return folder;
+    }
+    if (errno != ERANGE) return {};
+    folder.resize(folder.size() * 2);
+  }
 }
 
 }  // namespace platform

@@ -325,4 +325,14 @@ StampedRemoval RemoveFileIfUnchanged(const std::string& path, const FileStamp& s
   return result;
 }
 
+std::string CurrentFolder() {
+  const DWORD size = GetCurrentDirectoryW(0, nullptr);
+  if (size == 0) return {};
+  std::wstring folder(size, L'\0');
+  const DWORD length = GetCurrentDirectoryW(size, folder.data());
+  if (length == 0 || length >= size) return {};
+  folder.resize(length);
+  return Utf8FromWide(folder);
+}
+
 }  // namespace platform

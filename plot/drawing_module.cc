@@ -10,8 +10,8 @@ OrgPlotter* NewPlotter() { return new (std::nothrow) OrgPlotter; }
 void DeletePlotter(OrgPlotter* plotter) { delete plotter; }
 
 bool Plot(OrgPlotter& plotter, const std::string& orgPath, const PlotSettings& settings,
-          IConversionReporter& reporter) {
-  return plotter.Plot(orgPath, settings, reporter);
+          IConversionReporter& reporter, PictureSummary* summary, const std::string& partnerPath) {
+  return plotter.Plot(orgPath, settings, reporter, summary, partnerPath);
 }
 
 constexpr DrawingEntry kEntry{TESSIVAL_VERSION, NewPlotter, DeletePlotter, Plot};

@@ -23,7 +23,7 @@ struct DrawingEntry {
   OrgPlotter* (*newPlotter)();
   void (*deletePlotter)(OrgPlotter*);
   bool (*plot)(OrgPlotter& plotter, const std::string& orgPath, const PlotSettings& settings,
-               IConversionReporter& reporter);
+               IConversionReporter& reporter, PictureSummary* summary, const std::string& partnerPath);
 };
 
 inline constexpr char kDrawingEntryName[] = "TessivalDrawingEntry";

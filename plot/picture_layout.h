@@ -1,5 +1,6 @@
-// Where things go in a picture of an ORG file: a heading, then one strip
-// per drawn line, top to bottom in file order, each with its labels on the
+// Where things go in a picture of an ORG file: a heading, an overview of
+// the whole file with the drawn lines marked, then one strip per drawn
+// line, top to bottom in file order, each with its labels on the
 // left, its waveform in the middle and the values at its top and bottom
 // edges on the right. Sizes are in pixels (points in SVG).
 #ifndef TESSIVAL_PLOT_PICTURE_LAYOUT_H_
@@ -13,6 +14,12 @@ inline constexpr int kPictureWidth = 1200;
 inline constexpr int kMargin = 16;
 // The heading: the file's name and what was drawn of it, on two rows.
 inline constexpr int kHeadingHeight = 58;
+// The overview: one column per pixel across, as wide as the strips, each
+// from the least to the greatest value of its lines; a strip's height, and
+// room under it for its first and last line numbers.
+inline constexpr int kOverviewTop = kMargin + kHeadingHeight;
+inline constexpr int kOverviewHeight = 46;
+inline constexpr int kOverviewGap = 20;
 // Three rows of labels fit a strip: record, date and time; fields 8 to 10;
 // the sample count.
 inline constexpr int kStripHeight = 58;
@@ -50,7 +57,7 @@ inline constexpr size_t kDefaultStripCount = 32;
 inline constexpr size_t kMaxStripCount = 500;
 
 inline constexpr int StripTop(size_t index) {
-  return kMargin + kHeadingHeight + static_cast<int>(index) * (kStripHeight + kStripGap);
+  return kOverviewTop + kOverviewHeight + kOverviewGap + static_cast<int>(index) * (kStripHeight + kStripGap);
 }
 
 inline constexpr int PictureHeight(size_t strips) {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "core/entry_text.h"
 #include "core/path_parts.h"
@@ -37,6 +38,24 @@ bool WritePicture(const std::string& picturePath, const std::string& bytes, cons
   return true;
 }
 
+// Lines there, and none of them an ORG line: not an ORG file (a pulse
+// record file named by mistake, say), which a picture of nothing would pass
+// for drawn. An ORG file of no line (a conversion can write one) still gets
+// its picture. Told to `reporter` when it is not.
+bool IsOrgFile(const PictureContent& content, const std::string& path, IConversionReporter& reporter) {
+  if (!content.strips.empty() || content.leftOut > 0 || content.skipped == 0) return true;
+  reporter.ReportProblem(path, ReasonCode::kPictureNotWritten, "no picture: not an ORG file (none of its " + std::to_string(content.skipped) +
+                                   " lines is an ORG line)");
+  return false;
+}
+
+void WarnOfARangePastTheEnd(const PictureContent& content, const std::string& path, IConversionReporter& reporter) {
+  if (content.firstLine <= content.overview.lines) return;
+  reporter.Warning(path, ReasonCode::kLineSkipped, "lines " + std::to_string(content.firstLine) + " to " + std::to_string(LastLineAsked(content)) +
+                             " are past the end of the file (" + std::to_string(content.overview.lines) +
+                             " lines); none is drawn");
+}
+
 }  // namespace
 
 bool PlotOrgFile(const std::string& orgPath, const PlotSettings& settings, IConversionReporter& reporter) {
@@ -44,23 +63,36 @@ bool PlotOrgFile(const std::string& orgPath, const PlotSettings& settings, IConv
   return plotter.Plot(orgPath, settings, reporter);
 }
 
-bool OrgPlotter::Plot(const std::string& orgPath, const PlotSettings& settings, IConversionReporter& reporter) {
+bool OrgPlotter::Plot(const std::string& orgPath, const PlotSettings& settings, IConversionReporter& reporter,
+                      PictureSummary* summary, const std::string& partnerPath) {
+  const std::string picturePath = PictureNameFor(orgPath, settings, !partnerPath.empty());
   std::string bytes;
   std::string failure;
   platform::FileIdentity input;
-  const bool drawn = Draw(orgPath, settings, reporter, input, [&](PictureDrawing& drawing, const PictureContent& content) {
-    if (drawing.Finish(content, bytes, failure)) return true;
-    reporter.ReportProblem(PictureNameFor(orgPath, settings), ReasonCode::kPictureNotWritten,
-                           "cannot draw the picture: " + failure);
-    return false;
-  });
-  return drawn && WritePicture(PictureNameFor(orgPath, settings), bytes, input, settings, reporter);
+  PictureSummary drawnSummary;
+  const bool drawn = Draw(orgPath, partnerPath, settings, reporter, input,
+                          [&](PictureDrawing& drawing, const PictureContent& content) {
+                            drawnSummary.picture = picturePath;
+                            drawnSummary.lines = content.overview.lines;
+                            drawnSummary.drawn = content.strips.size();
+                            drawnSummary.leftOut = content.leftOut;
+                            drawnSummary.skipped = content.skipped;
+                            if (!DrawnLineSpan(content, drawnSummary.firstDrawn, drawnSummary.lastDrawn)) {
+                              drawnSummary.firstDrawn = drawnSummary.lastDrawn = 0;
+                            }
+                            if (drawing.Finish(content, bytes, failure)) return true;
+                            reporter.ReportProblem(picturePath, ReasonCode::kPictureNotWritten, "cannot draw the picture: " + failure);
+                            return false;
+                          });
+  if (!drawn || !WritePicture(picturePath, bytes, input, settings, reporter)) return false;
+  if (summary != nullptr) *summary = drawnSummary;
+  return true;
 }
 
 bool OrgPlotter::DrawPixels(const std::string& orgPath, IConversionReporter& reporter, RasterPicture& pixels) {
   PlotSettings settings;
   platform::FileIdentity input;
-  return Draw(orgPath, settings, reporter, input, [&](PictureDrawing& drawing, const PictureContent& content) {
+  return Draw(orgPath, {}, settings, reporter, input, [&](PictureDrawing& drawing, const PictureContent& content) {
     pixels = drawing.Raster(content);
     if (pixels.width > 0) return true;
     reporter.ReportProblem(orgPath, ReasonCode::kPictureNotWritten, "cannot draw the picture: " + drawing.Failure());
@@ -68,19 +100,28 @@ bool OrgPlotter::DrawPixels(const std::string& orgPath, IConversionReporter& rep
   });
 }
 
-bool OrgPlotter::Draw(const std::string& orgPath, const PlotSettings& settings, IConversionReporter& reporter,
-                      platform::FileIdentity& input,
+bool OrgPlotter::Draw(const std::string& orgPath, const std::string& partnerPath, const PlotSettings& settings,
+                      IConversionReporter& reporter, platform::FileIdentity& input,
                       const std::function<bool(PictureDrawing&, const PictureContent&)>& finish) {
+  const bool paired = !partnerPath.empty();
   platform::ReadOnlyFile file;
-  PictureContentReader reader(std::string(LeafOf(orgPath)), settings.stripLimit);
+  platform::ReadOnlyFile partnerFile;
+  PictureContentReader reader(std::string(LeafOf(orgPath)), settings.stripLimit, kTraceWidth, settings.firstLine,
+                              settings.scale);
+  PictureContentReader partnerReader(std::string(LeafOf(partnerPath)), settings.stripLimit, kTraceWidth,
+                                     settings.firstLine, settings.scale);
   try {
-    if (!file.Open(orgPath, platform::Sharing::kShared)) {
-      reporter.ReportProblem(orgPath, ReasonCode::kPictureNotWritten, "cannot read: " + platform::LastErrorText());
-      return false;
+    for (const auto& [opened, path] : {std::pair{&file, &orgPath}, std::pair{&partnerFile, &partnerPath}}) {
+      if (path->empty()) continue;
+      if (!opened->Open(*path, platform::Sharing::kShared)) {
+        reporter.ReportProblem(*path, ReasonCode::kPictureNotWritten, "cannot read: " + platform::LastErrorText());
+        return false;
+      }
     }
     // The strips are drawn on a thread of their own while the lines after
-    // them are checked, and the heading there too once they are counted
-    // (the texts of one picture are laid out on one thread).
+    // them are checked (of a pair, the second file's), and the heading
+    // there too once they are counted (the texts of one picture are laid
+    // out on one thread).
     std::unique_ptr<PictureDrawing> drawing;
     platform::JobThread& drawer = m_drawer;
     // A picture being given up is waited for before it goes, whatever
@@ -92,27 +133,36 @@ bool OrgPlotter::Draw(const std::string& orgPath, const PlotSettings& settings, 
     auto onDrawer = [&drawer](const platform::JobThread::Job& job) {
       if (!drawer.Post(job)) job();
     };
-    const bool read = ReadOrgFile(file, orgPath, reader, reporter, [&] {
-      drawing = std::make_unique<PictureDrawing>(settings.format, reader.Content().strips.size());
+    auto startDrawing = [&] {
+      drawing = std::make_unique<PictureDrawing>(settings.format, StripCount(reader.Content()));
       onDrawer([&] { drawing->DrawStrips(reader.Content()); });
-    });
-    if (!read) {
-      // The reason first: waiting for the drawing may set the last error.
-      const std::string reason = platform::LastErrorText();
-      drawer.Drop();
-      reporter.ReportProblem(orgPath, ReasonCode::kPictureNotWritten, "cannot read: " + reason);
-      return false;
-    }
-    // Lines there, and none of them an ORG line: not an ORG file (a pulse
-    // record file named by mistake, say), which a picture of nothing would
-    // pass for drawn. An ORG file of no line (a conversion can write one)
-    // still gets its picture.
-    const PictureContent& content = reader.Content();
-    if (content.strips.empty() && content.leftOut == 0 && content.skipped > 0) {
-      drawer.Drop();
-      reporter.ReportProblem(
-          orgPath, ReasonCode::kPictureNotWritten,
-          "no picture: not an ORG file (none of its " + std::to_string(content.skipped) + " lines is an ORG line)");
+    };
+    auto read = [&](const platform::ReadOnlyFile& one, const std::string& path, PictureContentReader& into,
+                    const std::function<void()>& drawnLinesRead) {
+      if (!ReadOrgFile(one, path, into, reporter, drawnLinesRead)) {
+        // The reason first: waiting for the drawing may set the last error.
+        const std::string reason = platform::LastErrorText();
+        drawer.Drop();
+        reporter.ReportProblem(path, ReasonCode::kPictureNotWritten, "cannot read: " + reason);
+        return false;
+      }
+      if (!IsOrgFile(into.Content(), path, reporter)) {
+        drawer.Drop();
+        return false;
+      }
+      WarnOfARangePastTheEnd(into.Content(), path, reporter);
+      return true;
+    };
+    if (paired) {
+      // The second file's strips are all read before the drawing starts.
+      if (!read(file, orgPath, reader, [] {})) return false;
+      if (!read(partnerFile, partnerPath, partnerReader, [&] {
+            reader.Pair(&partnerReader.Content());
+            startDrawing();
+          })) {
+        return false;
+      }
+    } else if (!read(file, orgPath, reader, startDrawing)) {
       return false;
     }
     bool drawn = false;

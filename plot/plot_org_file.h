@@ -26,19 +26,24 @@ class OrgPlotter {
   // malformed line is a warning to `reporter` ("line 7: 35 fields, not 36;
   // skipped"); a file that cannot be read or a picture that cannot be made
   // or written is a problem ("PATH: cannot read: REASON"), and the result
-  // is then false.
-  bool Plot(const std::string& orgPath, const PlotSettings& settings, IConversionReporter& reporter);
+  // is then false. `summary`, when given, is filled in once the picture
+  // is written (of the first file, for a pair). With `partnerPath` (--pair:
+  // `orgPath` is NAME_H.org, `partnerPath` NAME_L.org), the two are drawn
+  // together into PictureNameFor(orgPath, settings, true), NAME.png.
+  bool Plot(const std::string& orgPath, const PlotSettings& settings, IConversionReporter& reporter,
+            PictureSummary* summary = nullptr, const std::string& partnerPath = {});
 
   // The same picture (as many strips as kDefaultStripCount) as pixels, for
   // a window, written nowhere; problems as Plot's.
   bool DrawPixels(const std::string& orgPath, IConversionReporter& reporter, RasterPicture& pixels);
 
  private:
-  // Reads and draws `orgPath`; `finish` ends the drawing on the drawing
-  // thread (false once it has told why it failed). `input` is then the
-  // ORG file's identity.
-  bool Draw(const std::string& orgPath, const PlotSettings& settings, IConversionReporter& reporter,
-            platform::FileIdentity& input, const std::function<bool(PictureDrawing&, const PictureContent&)>& finish);
+  // Reads and draws `orgPath` (with `partnerPath`, when not empty);
+  // `finish` ends the drawing on the drawing thread (false once it has told
+  // why it failed). `input` is then the ORG file's identity.
+  bool Draw(const std::string& orgPath, const std::string& partnerPath, const PlotSettings& settings,
+            IConversionReporter& reporter, platform::FileIdentity& input,
+            const std::function<bool(PictureDrawing&, const PictureContent&)>& finish);
 
   platform::JobThread m_drawer;
 };

@@ -4,6 +4,7 @@
 // refuse both, saying why. The Windows build draws with GDI+.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,179 @@ TEST(CliPlot, FilesThatWouldWriteOnePictureAreRefused) {
   }
 }
 
+// The page of --index links each picture relative to the page's own
+// folder, however the page and the files are named (relative, absolute,
+// with "." and ".."), and tells each file's lines and warnings.
+TEST(CliPlot, IndexPageLinksEachPictureRelativeToItself) {
+  struct Case {
+    std::vector<std::string> args;  // after "plot"; "DIR" is the test's folder
+    std::vector<std::string> links;
+    std::string a;  // a.org as named, whose line 3 is warned of; or none
+  } cases[] = {
+      {{"--index=index.html", "a.org"}, {"a.png"}, "a.org"},
+      {{"--index=site/index.html", "a.org", "x/b.org"}, {"../a.png", "../x/b.png"}, "a.org"},
+      {{"--index=./site/../site/index.html", "./x/../a.org"}, {"../a.png"}, "./x/../a.org"},
+      {{"--index=DIR/site/index.html", "x/b.org"}, {"../x/b.png"}, ""},
+      {{"--index=x/index.html", "DIR/x/b.org", "a.org"}, {"b.png", "../a.png"}, "a.org"},
+      {{"--index=index.html", "-d", "site", "x/b.org"}, {"site/b.png"}, ""},
+  };
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    test::MakeFolder(dir / "site");
+    test::MakeFolder(dir / "x");
+    test::WriteFile(dir / "a.org", Line(1, "1.000*2.000") + Line(2, "3.000") + "bad\r\n");
+    test::WriteFile(dir / "x/b.org", Line(1, "5.000"));
+    std::vector<std::string> args = {"plot"};
+    std::string page;
+    for (std::string arg : c.args) {
+      const bool absolute = arg.find("DIR") != std::string::npos;
+      if (absolute) arg.replace(arg.find("DIR"), 3, dir.Path());
+      if (arg.rfind("--index=", 0) == 0) page = absolute ? arg.substr(8) : dir / arg.substr(8);
+      args.push_back(arg);
+    }
+    SCOPED_TRACE(page);
+    const test::CommandResult r = RunTessival(args, dir.Path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    const bool drawsA = !c.a.empty();
+    EXPECT_EQ(r.err, drawsA ? "tessival: " + c.a + ": warning: line 3: 1 field, not 36; skipped\n" : "");
+    const std::string html = test::ReadFile(page);
+    std::vector<std::string> links;
+    for (size_t at = 0; (at = html.find("<img src=\"", at)) != std::string::npos;) {
+      at += 10;
+      links.push_back(html.substr(at, html.find('"', at) - at));
+    }
+    EXPECT_EQ(links, c.links);
+    if (drawsA) {
+      EXPECT_NE(html.find("<p>2 lines drawn (lines 1 to 2) of 3 lines, 0 left out, 1 malformed line skipped</p>"),
+                std::string::npos);
+      EXPECT_NE(html.find("<li>warning: line 3: 1 field, not 36; skipped</li>"), std::string::npos);
+    }
+    EXPECT_EQ(test::ReadFile(dir / "x/b.org"), Line(1, "5.000"));
+  }
+}
+
+// The page is written as every output is: it never replaces one of the
+// ORG files it shows, a link at its name is refused unless --force (then
+// the link itself is replaced), an earlier page is replaced once the new
+// one is complete, and one that cannot be written is told with status 1
+// while the pictures are still written.
+TEST(CliPlot, IndexPageIsWrittenAsEveryOutput) {
+  test::TempDir dir;
+  const std::string org = Line(1, "1.000");
+  test::WriteFile(dir / "a.org", org);
+  test::WriteFile(dir / "elsewhere.html", "not ours");
+  test::WriteFile(dir / "old.html", "an earlier page");
+  test::MakeHardLink(dir / "a.org", dir / "same.html");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  std::vector<Case> cases = {
+      // Named as a file of the run, refused before anything is drawn.
+      {{"--index=a.org", "a.org"}, 2, "tessival: a.org: cannot write the page: it is the ORG file a.org\n"},
+      {{"--index=./a.png", "a.org"}, 2, "tessival: ./a.png: cannot write the page: it is the picture a.png of a.org\n"},
+      // The same file by another name.
+      {{"--index=same.html", "a.org"}, 1,
+       "tessival: same.html: cannot write the page: it would be a.org, one of the ORG files drawn; it was left "
+       "untouched\n"},
+      {{"--index=missing/index.html", "a.org"}, 1,
+       "tessival: missing/index.html: cannot write the page: " + test::SystemText(test::Cause::kNoSuchFolder) + "\n"},
+      {{"--index=old.html", "a.org"}, 0, ""},
+  };
+  // Symbolic links are POSIX's here.
+  const bool links = !test::kOnWindows;
+  if (links) {
+    std::filesystem::create_symlink("elsewhere.html", dir / "link.html");
+    cases.push_back({{"--index=link.html", "a.org"}, 1,
+                     "tessival: link.html: cannot write the page: is a symbolic link; it was left untouched (-f "
+                     "replaces the link itself, never what it leads to)\n"});
+    cases.push_back({{"--index=link.html", "--force", "a.org"}, 0, ""});
+  }
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"plot"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::filesystem::remove(dir / "a.png");
+    const test::CommandResult r = RunTessival(args, dir.Path());
+    EXPECT_EQ(r.status, c.status) << c.args[0];
+    EXPECT_EQ(r.out, "") << c.args[0];
+    EXPECT_EQ(r.err, c.err) << c.args[0];
+    EXPECT_EQ(IsPng(dir / "a.png"), c.status != 2) << c.args[0];
+    EXPECT_EQ(test::ReadFile(dir / "a.org"), org);
+    EXPECT_EQ(test::ReadFile(dir / "elsewhere.html"), "not ours");
+  }
+  EXPECT_EQ(test::ReadFile(dir / "old.html").substr(0, 15), "<!DOCTYPE html>");
+  std::vector<std::string> names = {"a.org", "a.png", "elsewhere.html", "old.html", "same.html"};
+  if (links) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir / "link.html")));
+    names.insert(names.begin() + 3, "link.html");
+  }
+  EXPECT_EQ(test::ReadFile(dir / "same.html"), org);
+  EXPECT_EQ(test::NamesIn(dir.Path()), names);
+}
+
+// --pair draws a DBT file's two ORG files into one picture, whichever of
+// them is named, once when both are; a channel's file without its partner
+// is drawn alone with a warning, and any other file alone without one.
+TEST(CliPlot, PairDrawsBothChannelsIntoOnePicture) {
+  struct Case {
+    std::vector<std::string> args;  // after "plot --pair"
+    std::vector<std::string> pictures;
+    std::string err;
+  } cases[] = {
+      {{"a_H.org"}, {"a.png"}, ""},
+      {{"a_L.org"}, {"a.png"}, ""},
+      {{"a_H.org", "a_L.org"}, {"a.png"}, ""},
+      {{"a_L.org", "a_H.org", "c.org"}, {"a.png", "c.png"}, ""},
+      {{"B_h.ORG"}, {"B.png"}, ""},
+      {{"lone_H.org"}, {"lone_H.png"}, "tessival: lone_H.org: warning: drawn alone: no lone_L.org beside it to pair it with\n"},
+      {{"-d", "out", "a_H.org", "x/a_H.org"}, {},
+       "tessival: a_H.org: not drawn: x/a_H.org with x/a_L.org would write the same picture out/a.png; neither is "
+       "drawn\n"
+       "tessival: x/a_H.org: not drawn: a_H.org with a_L.org would write the same picture out/a.png; neither is "
+       "drawn\n"},
+  };
+  const std::string high = Line(1, "1.000*2.000") + Line(2, "3.000");
+  const std::string low = high + Line(3, "4.000");
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    for (const char* folder : {"out", "x"}) test::MakeFolder(dir / folder);
+    for (const char* name : {"a_H.org", "x/a_H.org", "B_h.ORG", "lone_H.org", "c.org"}) test::WriteFile(dir / name, high);
+    for (const char* name : {"a_L.org", "x/a_L.org", "B_l.ORG"}) test::WriteFile(dir / name, low);
+    std::vector<std::string> args = {"plot", "--pair"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const test::CommandResult r = RunTessival(args, dir.Path());
+    SCOPED_TRACE(c.args.back());
+    EXPECT_EQ(r.status, c.pictures.empty() ? 1 : 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+    std::vector<std::string> pictures;
+    for (const std::string& name : test::NamesIn(dir.Path())) {
+      if (name.size() > 4 && name.substr(name.size() - 4) == ".png") pictures.push_back(name);
+    }
+    EXPECT_EQ(pictures, c.pictures);
+    EXPECT_EQ(test::NamesIn(dir / "out"), std::vector<std::string>{});
+    for (const char* name : {"a_H.org", "lone_H.org", "c.org"}) EXPECT_EQ(test::ReadFile(dir / name), high);
+    EXPECT_EQ(test::ReadFile(dir / "a_L.org"), low);
+  }
+  // A pair's picture has a strip for each line of the longer file.
+  test::TempDir dir;
+  test::WriteFile(dir / "a_H.org", high);
+  test::WriteFile(dir / "a_L.org", low);
+  test::WriteFile(dir / "c.org", high);
+  ASSERT_EQ(RunTessival({"plot", "--pair", "a_H.org", "c.org"}, dir.Path()).status, 0);
+  const std::string pair = test::ReadFile(dir / "a.png");
+  const std::string alone = test::ReadFile(dir / "c.png");
+  auto heightOf = [](const std::string& png) {
+    return (uint32_t{uint8_t(png[20])} << 24) | (uint32_t{uint8_t(png[21])} << 16) | (uint32_t{uint8_t(png[22])} << 8) |
+           uint8_t(png[23]);
+  };
+  ASSERT_GT(pair.size(), 24u);
+  ASSERT_GT(alone.size(), 24u);
+  EXPECT_EQ(heightOf(pair) - heightOf(alone), 58u + 6u);  // one strip and its gap more
+}
+
 // A file with lines, none of them an ORG line, is no ORG file: no picture,
 // status 1. An ORG file of no line, which a conversion may write, is drawn.
 TEST(CliPlot, FileWithNoOrgLineGetsNoPicture) {
@@ -203,6 +377,9 @@ TEST(CliPlot, SaysWhatWasNotWritten) {
 }
 
 TEST(CliPlot, RefusesWhatItCannotUse) {
+  auto kBadLines = [](const std::string& value) {
+    return "tessival: plot: invalid number of lines '" + value + "' (N, 1 to 500, or FROM-TO, at most 500 lines from line 1 on)\n";
+  };
   test::TempDir dir;
   test::WriteFile(dir / "a.org", Line(1, "1.000"));
   struct Case {
@@ -210,8 +387,18 @@ TEST(CliPlot, RefusesWhatItCannotUse) {
     std::string err;
   } cases[] = {
       {{"plot"}, "tessival: plot: missing ORG file operand\n"},
-      {{"plot", "--lines=0", "a.org"}, "tessival: plot: invalid number of lines '0' (1 to 500)\n"},
-      {{"plot", "--lines=501", "a.org"}, "tessival: plot: invalid number of lines '501' (1 to 500)\n"},
+      {{"plot", "--lines=0", "a.org"}, kBadLines("0")},
+      {{"plot", "--lines=501", "a.org"}, kBadLines("501")},
+      {{"plot", "--lines=0-3", "a.org"}, kBadLines("0-3")},
+      {{"plot", "--lines=5-4", "a.org"}, kBadLines("5-4")},
+      {{"plot", "--lines=1-501", "a.org"}, kBadLines("1-501")},
+      {{"plot", "--lines=3-", "a.org"}, kBadLines("3-")},
+      {{"plot", "--lines=-3", "a.org"}, kBadLines("-3")},
+      {{"plot", "--lines=1-2-3", "a.org"}, kBadLines("1-2-3")},
+      {{"plot", "--lines=18446744073709551616-18446744073709551617", "a.org"},
+       kBadLines("18446744073709551616-18446744073709551617")},
+      {{"plot", "--scale=log", "a.org"}, "tessival: plot: invalid scale 'log' (strip or common)\n"},
+      {{"plot", "--index=", "a.org"}, "tessival: plot: --index: empty name of the page\n"},
       {{"plot", "--format=gif", "a.org"}, "tessival: plot: invalid picture format 'gif' (png or svg)\n"},
       {{"plot", "--jobs=2", "a.org"}, "tessival: plot: unrecognized option '--jobs=2'\n"},
   };
@@ -225,6 +412,7 @@ TEST(CliPlot, RefusesWhatItCannotUse) {
   EXPECT_EQ(r.err, "tessival: nowhere: cannot use as the output folder: " + test::SystemText(test::Cause::kNoSuchFile) +
                        "\n");
   EXPECT_FALSE(test::FileExists(dir / "a.png"));
+  EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.org"}));
 }
 
 TEST(CliPlot, HelpTellsOfPlotting) {
@@ -254,6 +442,19 @@ TEST(CliPlot, PicturesAfterConversion) {
     EXPECT_TRUE(IsPng(dir / "a.png"));
     EXPECT_TRUE(IsPng(dir / "line_H.png"));
     EXPECT_TRUE(IsPng(dir / "line_L.png"));
+  }
+  // With --pair, a DBT file's two ORG files make one picture; a pulse record
+  // file's one is drawn as before.
+  {
+    test::TempDir dir;
+    test::WriteFile(dir / "line.dbt", Example("survey_line.dbt"));
+    test::WriteFile(dir / "a.pl1", Example("survey_a.pl1"));
+    const test::CommandResult r = RunTessival({"--plot", "--pair", "line.dbt", "a.pl1"}, dir.Path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, kMark + "a.pl1\n" + kMark + "line.dbt\n");
+    EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.org", "a.pl1", "a.png", "line.dbt", "line.png",
+                                                                    "line_H.org", "line_L.org"}));
   }
   // Without --plot, no pictures; a file not converted gets none.
   test::TempDir dir;

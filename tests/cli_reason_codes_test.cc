@@ -628,6 +628,18 @@ std::vector<Case> ReasonCases() {
        {"a.org", "a.pl1", "a.png/"},
        Runner::kPlain,
        Need::kPictures},
+      // A channel's ORG file whose partner is missing: a pulse record file
+      // that bears a channel's name.
+      {"drawn_alone",
+       true,
+       "x_H.pl1",
+       [](const test::TempDir& dir) { return Files(dir, {{"x_H.pl1", TwoSentences()}}); },
+       {"--plot", "--pair", "x_H.pl1"},
+       0,
+       kMark + "x_H.pl1\n",
+       {"x_H.org", "x_H.pl1", "x_H.png"},
+       Runner::kPlain,
+       Need::kPictures},
       // Warnings.
       {"record_cut_short",
        true,

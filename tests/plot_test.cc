@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "platform/read_only_file.h"
 #include "plot/file_lines.h"
 #include "plot/label_text.h"
+#include "plot/line_overview.h"
 #include "plot/org_file_reading.h"
 #include "plot/picture_content.h"
 #include "plot/picture_layout.h"
@@ -308,10 +311,10 @@ TEST(PictureContent, TheFirstLineOfAPulseRecordConversionShowsItsSentenceToken) 
 TEST(PictureRender, DecimatedStripKeepsASingleSampleSpike) {
   const RasterPicture raster = RenderRaster(ContentOf({OrgLine(1, SpikeSamples(10000, 6000))}));
   ASSERT_EQ(raster.width, 1200);
-  // The strip spans rows 74 to 131 and columns 276 to 1123; its waveform
+  // The strip spans rows 140 to 197 and columns 276 to 1123; its waveform
   // keeps 5 pixels free above and below. Sample 6000 falls at x 784, a
   // column of its own: the bars beside it reach up only to its foot.
-  ASSERT_EQ(StripTop(0), 74);
+  ASSERT_EQ(StripTop(0), 140);
   ASSERT_EQ(kTraceLeft, 276);
   ASSERT_EQ(kTraceWidth, 848);
   auto inkIn = [&](int x0, int x1, int y0, int y1) {
@@ -321,11 +324,12 @@ TEST(PictureRender, DecimatedStripKeepsASingleSampleSpike) {
     }
     return count;
   };
-  EXPECT_GT(inkIn(781, 787, 79, 84), 0) << "the spike's top";
-  EXPECT_GT(inkIn(781, 787, 100, 110), 0) << "the spike's flanks";
-  EXPECT_EQ(inkIn(280, 783, 79, 115), 0) << "nothing else is high";
-  EXPECT_EQ(inkIn(785, 1120, 79, 115), 0) << "nothing else is high";
-  EXPECT_GT(inkIn(400, 400, 124, 128), 0) << "the zero line";
+  const int top = StripTop(0);
+  EXPECT_GT(inkIn(781, 787, top + 5, top + 10), 0) << "the spike's top";
+  EXPECT_GT(inkIn(781, 787, top + 26, top + 36), 0) << "the spike's flanks";
+  EXPECT_EQ(inkIn(280, 783, top + 5, top + 41), 0) << "nothing else is high";
+  EXPECT_EQ(inkIn(785, 1120, top + 5, top + 41), 0) << "nothing else is high";
+  EXPECT_GT(inkIn(400, 400, top + 50, top + 54), 0) << "the zero line";
 }
 
 // The waveform's own blue, alone or blended into the paper or the strip;
@@ -395,6 +399,48 @@ TEST(PictureRender, ExtremeValuesStayInsideTheirStrip) {
     }
   }
 }
+
+// Lines 51 to 60 of 100 drawn: the overview marks their span and only
+// theirs. Up, each strip runs from its own least to greatest value, or with
+// --scale=common all share one: the strip of values 0 to 1 under one of 0
+// to 100 then stays at its foot.
+TEST(PictureRender, OverviewMarksTheDrawnLinesAndTheCommonScaleIsShared) {
+  for (const PictureScale scale : {PictureScale::kStrip, PictureScale::kCommon}) {
+    PictureContentReader reader("range.org", 10, kTraceWidth, 51, scale);
+    for (int line = 1; line <= 100; ++line) {
+      const std::string text = OrgLine(line, line % 2 == 1 ? "0.000*1.000*0.000" : "0.000*100.000*0.000");
+      reader.AddLine(text.data(), text.size() - 2);
+    }
+    reader.Overview({});
+    const PictureContent& content = reader.Content();
+    ASSERT_EQ(content.strips.size(), 10u);
+    const RasterPicture raster = RenderRaster(content);
+    ASSERT_EQ(raster.height, PictureHeight(10));
+    // The span's colour, at the overview's top row, clear of its values.
+    auto spanAt = [&](int line) {
+      const int x = kTraceLeft + (line - 1) * kTraceWidth / 100 + 4;
+      return raster.At(x, kOverviewTop + 2) == 0xFFD98A;
+    };
+    EXPECT_FALSE(spanAt(10));
+    EXPECT_FALSE(spanAt(49));
+    EXPECT_TRUE(spanAt(52));
+    EXPECT_TRUE(spanAt(59));
+    EXPECT_FALSE(spanAt(62));
+    EXPECT_FALSE(spanAt(95));
+    // Strip 0 is line 51, of values 0 to 1: its blue in the upper half of
+    // its strip only on its own scale.
+    int upperBlue = 0;
+    for (int y = StripTop(0) + kTracePadding; y < StripTop(0) + kStripHeight / 2; ++y) {
+      for (int x = kTraceLeft; x < kTraceLeft + kTraceWidth; ++x) upperBlue += IsTraceBlue(raster.At(x, y)) ? 1 : 0;
+    }
+    if (scale == PictureScale::kStrip) {
+      EXPECT_GT(upperBlue, 0);
+    } else {
+      EXPECT_EQ(upperBlue, 0);
+    }
+  }
+}
+
 
 // A label's direction stays its own: an override or embedding a field opens
 // (U+202E once turned the rest of its row around), or its right-to-left
@@ -500,11 +546,12 @@ TEST(PlotOrgFile, WritesAPictureOfEachLine) {
            (uint32_t{uint8_t(png[at + 2])} << 8) | uint8_t(png[at + 3]);
   };
   EXPECT_EQ(be32(16), 1200u);  // width
-  EXPECT_EQ(be32(20), 322u);   // height: heading, three strips, the scale under them
+  EXPECT_EQ(be32(20), 388u);   // height: heading, overview, three strips, the scale under them
 
   // Counted down the middle of the waveforms, above the scale: three strips.
   const RasterPicture raster = RenderRaster(ContentOf({OrgLine(1, "1.000*5.000*2.000"), OrgLine(2, ""), OrgLine(3, SpikeSamples(3000, 10))}));
-  ASSERT_EQ(raster.height, 322);
+  ASSERT_EQ(raster.height, 388);
+  // The overview, then the three strips.
   int strips = 0;
   bool inStrip = false;
   for (int y = 0; y < raster.height - 56; ++y) {
@@ -512,7 +559,7 @@ TEST(PlotOrgFile, WritesAPictureOfEachLine) {
     if (!paper && !inStrip) ++strips;
     inStrip = !paper;
   }
-  EXPECT_EQ(strips, 3);
+  EXPECT_EQ(strips, 4);
 }
 
 // The lines of a range are those that start in it: ranges cut anywhere take
@@ -598,6 +645,212 @@ TEST(PlotOrgFile, NumbersMalformedLinesAcrossCheckedRanges) {
   EXPECT_EQ(quiet.warnings, reporter.warnings);
 }
 
+// The overview takes every line once, in file order, however the file is
+// cut into ranges for the threads: one line's spike, far past the drawn
+// ones, shows in its own column and nowhere else; a range of lines in the
+// middle is drawn with its line numbers, the lines around it left out.
+TEST(PlotOrgFile, OverviewHoldsEveryLineAcrossCheckedRanges) {
+  test::TempDir dir;
+  constexpr size_t kLines = 120000;
+  constexpr size_t kSpike = 100000;
+  const std::string good = OrgLine(7, SpikeSamples(20, 3));  // 0 to 100
+  std::string org;
+  for (size_t line = 1; line <= kLines; ++line) {
+    org += line == kSpike ? OrgLine(7, "-5.000*1000.000") : line == 3 ? "bad\r\n" : good;
+  }
+  ASSERT_GT(org.size(), 20u << 20);
+  const std::string path = dir / "big.org";
+  test::WriteFile(path, org);
+  struct Case {
+    uint64_t firstLine;
+    size_t limit;
+    std::vector<uint64_t> drawn;  // the strips' line numbers
+    uint64_t leftOut;
+    uint64_t spanFirst, spanLast;
+  } cases[] = {
+      {0, 4, {1, 2, 4, 5}, kLines - 5, 1, 5},
+      {2, 3, {2, 4}, kLines - 3, 2, 4},
+      {60000, 3, {60000, 60001, 60002}, kLines - 4, 60000, 60002},
+      {kLines - 1, 500, {kLines - 1, kLines}, kLines - 3, kLines - 1, kLines},
+  };
+  for (const Case& c : cases) {
+    platform::ReadOnlyFile file;
+    ASSERT_TRUE(file.Open(path, platform::Sharing::kShared));
+    PictureContentReader reader("big.org", c.limit, kTraceWidth, c.firstLine);
+    RecordingReporter reporter;
+    ASSERT_TRUE(ReadOrgFile(file, path, reader, reporter, [] {}));
+    const PictureContent& content = reader.Content();
+    std::vector<uint64_t> drawn;
+    for (const PictureStrip& strip : content.strips) drawn.push_back(strip.lineNumber);
+    EXPECT_EQ(drawn, c.drawn) << c.firstLine;
+    EXPECT_EQ(content.leftOut, c.leftOut) << c.firstLine;
+    EXPECT_EQ(content.skipped, 1u) << c.firstLine;
+    EXPECT_EQ(reporter.warnings, std::vector<std::string>{path + ": line 3: 1 field, not 36; skipped"}) << c.firstLine;
+    uint64_t first = 0;
+    uint64_t last = 0;
+    ASSERT_TRUE(DrawnLineSpan(content, first, last));
+    EXPECT_EQ(first, c.spanFirst);
+    EXPECT_EQ(last, c.spanLast);
+
+    const OverviewTrace& overview = content.overview;
+    EXPECT_EQ(overview.lines, kLines);
+    ASSERT_EQ(overview.lo.size(), kTraceWidth);
+    EXPECT_EQ(overview.min, -5);
+    EXPECT_EQ(overview.max, 1000);
+    const size_t spikeColumn = (kSpike - 1) * kTraceWidth / kLines;
+    for (size_t column = 0; column < kTraceWidth; ++column) {
+      const bool spike = column == spikeColumn;
+      ASSERT_EQ(overview.hi[column], spike ? 1000 : 100) << column;
+      ASSERT_EQ(overview.lo[column], spike ? -5 : 0) << column;
+    }
+  }
+}
+
+// A pulse record conversion's first line, left out before a range, holds
+// its sentence token in place of samples: neither malformed nor a value in
+// the overview.
+TEST(PlotOrgFile, SentenceTokenBeforeARangeIsNoValue) {
+  test::TempDir dir;
+  const std::string token = "1,2026-12-01,00:00:01,,,,,st1,ch1,ok,,,,,,,,,,,abc#0,abc,,,,,,,,,,,,,,\r\n";
+  const std::string path = dir / "a.org";
+  test::WriteFile(path, token + OrgLine(2, "1.000*2.000") + OrgLine(3, "3.000"));
+  platform::ReadOnlyFile file;
+  ASSERT_TRUE(file.Open(path, platform::Sharing::kShared));
+  PictureContentReader reader("a.org", 1, kTraceWidth, 3);
+  RecordingReporter reporter;
+  ASSERT_TRUE(ReadOrgFile(file, path, reader, reporter, [] {}));
+  EXPECT_EQ(reporter.warnings, std::vector<std::string>{});
+  const PictureContent& content = reader.Content();
+  ASSERT_EQ(content.strips.size(), 1u);
+  EXPECT_EQ(content.strips[0].lineNumber, 3u);
+  EXPECT_EQ(content.leftOut, 2u);
+  EXPECT_EQ(content.skipped, 0u);
+  EXPECT_EQ(content.overview.lines, 3u);
+  EXPECT_EQ(content.overview.lo[0], std::numeric_limits<double>::infinity());
+  EXPECT_EQ(content.overview.min, 1);
+  EXPECT_EQ(content.overview.max, 3);
+}
+
+// A range past the file's last line draws nothing, says so, and still
+// shows the whole file.
+TEST(PlotOrgFile, RangePastTheEndIsToldAndDrawsNothing) {
+  test::TempDir dir;
+  test::WriteFile(dir / "a.org", OrgLine(1, "1.000*2.000") + OrgLine(2, "3.000"));
+  RecordingReporter reporter;
+  PlotSettings settings;
+  settings.firstLine = 10;
+  settings.stripLimit = 5;
+  PictureSummary summary;
+  OrgPlotter plotter;
+  ASSERT_TRUE(plotter.Plot(dir / "a.org", settings, reporter, &summary));
+  EXPECT_EQ(reporter.warnings,
+            (std::vector<std::string>{dir / "a.org" + ": lines 10 to 14 are past the end of the file (2 lines); none is drawn"}));
+  EXPECT_EQ(summary.picture, dir / "a.png");
+  EXPECT_EQ(summary.lines, 2u);
+  EXPECT_EQ(summary.drawn, 0u);
+  EXPECT_EQ(summary.leftOut, 2u);
+  EXPECT_EQ(summary.firstDrawn, 0u);
+  EXPECT_EQ(summary.lastDrawn, 0u);
+
+  PictureContentReader reader("a.org", 5, kTraceWidth, 10);
+  reader.AddLine(OrgLine(1, "1.000").data(), OrgLine(1, "1.000").size() - 2);
+  reader.Overview({});
+  EXPECT_EQ(HeadingTextOf(reader.Content()).counts,
+            "0 lines drawn of lines 10 to 14 (--lines=10-14), past the end of the file's 1 line, 1 more left out");
+}
+
+// The overview's buckets, merged as a range grows, give the columns that
+// every line taken one by one would: whatever the line count, the bucket
+// capacity and where the ranges are cut.
+TEST(LineOverview, BucketsGiveTheColumnsOfEveryLine) {
+  struct Case {
+    uint64_t lines;
+    size_t buckets;
+    size_t columns;
+    std::vector<uint64_t> cuts;  // where each range after the first starts
+  } cases[] = {
+      {1, 2, 10, {}},          {7, 2, 10, {}},         {7, 4, 3, {3}},       {1000, 8, 17, {}},
+      {1000, 8, 17, {1, 500}}, {1000, 3, 100, {999}},  {5000, 64, 848, {2500, 2501}},
+  };
+  for (const Case& c : cases) {
+    // Line i's values: i % 97 and i % 89 - 50; every 11th line has none.
+    auto extentOf = [](uint64_t i) {
+      if (i % 11 == 0) return SampleExtent{};
+      return SampleExtent{2, std::min<double>(i % 97, i % 89 - 50.0), std::max<double>(i % 97, i % 89 - 50.0)};
+    };
+    std::vector<LineExtents> parts;
+    std::vector<uint64_t> starts = {0};
+    starts.insert(starts.end(), c.cuts.begin(), c.cuts.end());
+    for (size_t p = 0; p < starts.size(); ++p) {
+      parts.emplace_back(c.buckets);
+      const uint64_t end = p + 1 < starts.size() ? starts[p + 1] : c.lines;
+      for (uint64_t i = starts[p]; i < end; ++i) parts.back().Add(extentOf(i));
+    }
+    std::vector<const LineExtents*> pointers;
+    for (const LineExtents& part : parts) pointers.push_back(&part);
+    const OverviewTrace trace = OverviewOf(pointers, c.columns);
+    ASSERT_EQ(trace.lines, c.lines);
+    const size_t used = std::min<uint64_t>(c.lines, c.columns);
+    ASSERT_EQ(trace.lo.size(), used);
+    // Each column holds at least its own lines' extent.
+    for (uint64_t i = 0; i < c.lines; ++i) {
+      const SampleExtent e = extentOf(i);
+      if (e.count == 0) continue;
+      const size_t column = static_cast<size_t>(i * used / c.lines);
+      ASSERT_LE(trace.lo[column], e.min) << c.lines << " line " << i;
+      ASSERT_GE(trace.hi[column], e.max) << c.lines << " line " << i;
+    }
+    bool merged = false;
+    for (const LineExtents& part : parts) merged = merged || part.LinesPerBucket() > 1;
+    if (!merged) {
+      // A bucket a line: exactly each column's lines.
+      for (size_t column = 0; column < used; ++column) {
+        double lo = std::numeric_limits<double>::infinity();
+        double hi = -lo;
+        for (uint64_t i = 0; i < c.lines; ++i) {
+          if (i * used / c.lines != column || extentOf(i).count == 0) continue;
+          lo = std::min(lo, extentOf(i).min);
+          hi = std::max(hi, extentOf(i).max);
+        }
+        EXPECT_EQ(trace.lo[column], lo) << c.lines << " column " << column;
+        EXPECT_EQ(trace.hi[column], hi) << c.lines << " column " << column;
+      }
+    }
+    EXPECT_EQ(trace.anyValue, c.lines > 1);
+    for (const LineExtents& part : parts) EXPECT_LE(part.Buckets().size(), c.buckets + c.buckets % 2);
+  }
+}
+
+// A list's extent, read without handing out each value, is what the
+// reader that hands them out gives: the same numbers, the same faults.
+TEST(SampleTrace, ExtentAgreesWithTheReader) {
+  const std::vector<std::string> lists = {
+      "",          "5",           "-0.5*2*+3",   "1e3*-1e-3*7",  "0.1*0.2*0.3", "123456789012345678*1",
+      "1234567890123456789*1",    ".5*-.25",     "1*",           "*1",          "1**2",
+      "1e400",     "1*abc",       "1*2.3.4",     "-",            "+.",          "3*-7.125*1e-400",
+  };
+  for (const std::string& list : lists) {
+    SampleExtent extent;
+    size_t badIndex = 99;
+    SampleFault fault = SampleFault::kNotANumber;
+    const bool ok = ExtentOfSampleTexts(list, extent, badIndex, fault);
+    SampleListReader reader(list);
+    std::vector<double> values(64);
+    const size_t got = reader.Next(values.data(), values.size());
+    values.resize(got);
+    ASSERT_EQ(ok, !reader.Failed()) << list;
+    if (!ok) {
+      EXPECT_EQ(badIndex, reader.BadIndex()) << list;
+      EXPECT_EQ(fault, reader.Fault()) << list;
+      continue;
+    }
+    EXPECT_EQ(extent.count, values.size()) << list;
+    if (values.empty()) continue;
+    EXPECT_EQ(extent.min, *std::min_element(values.begin(), values.end())) << list;
+    EXPECT_EQ(extent.max, *std::max_element(values.begin(), values.end())) << list;
+  }
+}
+
 TEST(PlotOrgFile, NamesTheFirstMalformedLinesAndCountsTheRest) {
   test::TempDir dir;
   std::string org = OrgLine(1, "1.000");
@@ -681,6 +934,67 @@ TEST(PictureNameFor, ReplacesTheOrgExtension) {
   EXPECT_EQ(PictureNameFor("d/a.org", svg), "d/a.svg");
   EXPECT_EQ(PictureNameFor("d/notes.txt", png), "d/notes.txt.png");
   EXPECT_EQ(PictureNameFor("d/a.org", intoFolder), "out/a.png");
+}
+
+// A pair's partner keeps the letter's case and the extension; only a
+// channel's file has one, and the pair's picture drops the channel.
+TEST(PictureNameFor, PairsTheTwoChannelsOfAFile) {
+  struct Case {
+    const char* org;
+    const char* partner;
+    const char* pairPicture;
+  } cases[] = {
+      {"d/a_H.org", "d/a_L.org", "d/a.png"},  {"d/a_L.org", "d/a_H.org", "d/a_L.png"},
+      {"d/A_h.ORG", "d/A_l.ORG", "d/A.png"},  {"a_l.Org", "a_h.Org", "a_l.png"},
+      {"d/a.org", "", "d/a.png"},             {"d/a_X.org", "", "d/a_X.png"},
+      {"d/aH.org", "", "d/aH.png"},           {"d/a_H.txt", "", "d/a_H.txt.png"},
+      {"d/_H.org", "d/_L.org", "d/_H.png"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PartnerNameOf(c.org), c.partner) << c.org;
+    EXPECT_EQ(PictureNameFor(c.org, PlotSettings{}, true), c.pairPicture) << c.org;
+  }
+}
+
+// A pair's strip holds both files' lines, the L file's in its own colour;
+// a line only the longer file has is drawn alone in its file's colour, and
+// the legend names both files in their colours.
+TEST(PictureRender, PairDrawsBothFilesStripByStrip) {
+  auto contentOf = [](const char* title, const std::vector<std::string>& samples) {
+    PictureContentReader reader(title, 32);
+    int record = 0;
+    for (const std::string& list : samples) {
+      const std::string line = OrgLine(++record, list);
+      reader.AddLine(line.data(), line.size() - 2);
+    }
+    reader.Overview({});
+    return reader.Content();
+  };
+  const PictureContent low = contentOf("a_L.org", {"0.000*10.000*0.000", "5.000*0.000*5.000", "1.000*2.000"});
+  PictureContent high = contentOf("a_H.org", {"10.000*0.000*10.000", "0.000*10.000*0.000"});
+  high.partner = &low;
+  ASSERT_EQ(StripCount(high), 3u);
+  const RasterPicture raster = RenderRaster(high);
+  ASSERT_EQ(raster.height, PictureHeight(3));
+  auto isOrange = [](uint32_t rgb) { return (rgb >> 16) > 0xC0 && (rgb & 0xFF) < 0x60 && ((rgb >> 8) & 0xFF) > 0x50; };
+  auto count = [&](int x0, int x1, int y0, int y1, const std::function<bool(uint32_t)>& is) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) n += is(raster.At(x, y)) ? 1 : 0;
+    }
+    return n;
+  };
+  for (size_t i = 0; i < 3; ++i) {
+    const int top = StripTop(i);
+    const int blue = count(kTraceLeft, kTraceLeft + kTraceWidth, top, top + kStripHeight, IsTraceBlue);
+    const int orange = count(kTraceLeft, kTraceLeft + kTraceWidth, top, top + kStripHeight, isOrange);
+    EXPECT_EQ(blue > 0, i < 2) << "strip " << i;
+    EXPECT_GT(orange, 0) << "strip " << i;
+  }
+  // The legend, right of the title.
+  EXPECT_GT(count(kPictureWidth / 2, kPictureWidth, kMargin, kMargin + 20, isOrange), 0);
+  EXPECT_GT(count(kPictureWidth / 2, kPictureWidth, kMargin, kMargin + 20, IsTraceBlue), 0);
+  EXPECT_EQ(HeadingTextOf(high).counts, "H: 2 lines drawn; L: 3 lines drawn");
 }
 
 // The SVG drawing is a well-formed XML document (xmllint reads it).
