@@ -279,10 +279,10 @@ TEST(CliPlot, PairDrawsBothChannelsIntoOnePicture) {
       {{"B_h.ORG"}, {"B.png"}, ""},
       {{"lone_H.org"}, {"lone_H.png"}, "tessival: lone_H.org: warning: drawn alone: no lone_L.org beside it to pair it with\n"},
       {{"-d", "out", "a_H.org", "x/a_H.org"}, {},
-       "tessival: a_H.org: not drawn: x/a_H.org with x/a_L.org would write the same picture out/a.png; neither is "
-       "drawn\n"
-       "tessival: x/a_H.org: not drawn: a_H.org with a_L.org would write the same picture out/a.png; neither is "
-       "drawn\n"},
+       std::string("tessival: a_H.org: not drawn: x/a_H.org with x/a_L.org would write the same picture out") +
+           test::kJoin + "a.png; neither is drawn\n" +
+           "tessival: x/a_H.org: not drawn: a_H.org with a_L.org would write the same picture out" + test::kJoin +
+           "a.png; neither is drawn\n"},
   };
   const std::string high = Line(1, "1.000*2.000") + Line(2, "3.000");
   const std::string low = high + Line(3, "4.000");
