@@ -15,6 +15,35 @@ constexpr double kPowersOfTen[kFastDigits + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The digits, with at most one point, that a number's text begins with.
+struct PlainDigits {
+  uint64_t whole = 0;
+  int digits = 0;
+  int fraction = -1;  // digits after the point, once one is seen
+};
+
+// Reads PlainDigits from `p` on; returns where they end.
+inline const char* ReadPlainDigits(const char* p, const char* end, PlainDigits& read) {
+  for (; p != end; ++p) {
+    if (IsDigit(*p)) {
+      read.whole = read.whole * 10 + static_cast<uint64_t>(*p - '0');
+      ++read.digits;
+      if (read.fraction >= 0) ++read.fraction;
+    } else if (*p == '.' && read.fraction < 0) {
+      read.fraction = 0;
+    } else {
+      break;
+    }
+  }
+  return p;
+}
+
+// The value of plain digits that kFastDigits hold.
+inline double PlainValue(const PlainDigits& read, bool negative) {
+  const double magnitude = static_cast<double>(read.whole) / kPowersOfTen[std::max(read.fraction, 0)];
+  return negative ? -magnitude : magnitude;
+}
+
 // One number filling all of [begin, end): sign, digits with at most one
 // point (a digit somewhere), and an exponent. Else false, with `fault` why.
 bool ParseNumber(const char* begin, const char* end, double& value, SampleFault& fault) {
@@ -23,24 +52,11 @@ bool ParseNumber(const char* begin, const char* end, double& value, SampleFault&
   const bool negative = p != end && *p == '-';
   if (p != end && (*p == '-' || *p == '+')) ++p;
   const char* const digitsStart = p;
-  uint64_t whole = 0;
-  int digits = 0;
-  int fraction = -1;  // digits after the point, once one is seen
-  for (; p != end; ++p) {
-    if (IsDigit(*p)) {
-      whole = whole * 10 + static_cast<uint64_t>(*p - '0');
-      ++digits;
-      if (fraction >= 0) ++fraction;
-    } else if (*p == '.' && fraction < 0) {
-      fraction = 0;
-    } else {
-      break;
-    }
-  }
-  if (digits == 0) return false;
-  if (p == end && digits <= kFastDigits) {
-    const double magnitude = static_cast<double>(whole) / kPowersOfTen[std::max(fraction, 0)];
-    value = negative ? -magnitude : magnitude;
+  PlainDigits plain;
+  p = ReadPlainDigits(p, end, plain);
+  if (plain.digits == 0) return false;
+  if (p == end && plain.digits <= kFastDigits) {
+    value = PlainValue(plain, negative);
     return true;
   }
   // Long or with an exponent: the library's exact reading, which must take
@@ -115,24 +131,11 @@ bool ExtentOfSampleTexts(std::string_view list, SampleExtent& extent, size_t& ba
     if (*p == '-' || *p == '+') ++p;
     // The plain form as ParseNumber reads it, in the same loop that finds
     // the text's end; any other text is read by ParseNumber itself.
-    uint64_t whole = 0;
-    int digits = 0;
-    int fraction = -1;
-    for (; p != end; ++p) {
-      if (IsDigit(*p)) {
-        whole = whole * 10 + static_cast<uint64_t>(*p - '0');
-        ++digits;
-        if (fraction >= 0) ++fraction;
-      } else if (*p == '.' && fraction < 0) {
-        fraction = 0;
-      } else {
-        break;
-      }
-    }
+    PlainDigits plain;
+    p = ReadPlainDigits(p, end, plain);
     double value;
-    if ((p == end || *p == kSeparator) && digits > 0 && digits <= kFastDigits) {
-      const double magnitude = static_cast<double>(whole) / kPowersOfTen[std::max(fraction, 0)];
-      value = negative ? -magnitude : magnitude;
+    if ((p == end || *p == kSeparator) && plain.digits > 0 && plain.digits <= kFastDigits) {
+      value = PlainValue(plain, negative);
     } else {
       p = std::find(p, end, kSeparator);
       if (!ParseNumber(start, p, value, fault)) {
