@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/utf8_text.h"
 #include "platform/code_page.h"
 #include "plot/label_direction.h"
 
@@ -25,16 +26,6 @@ constexpr std::string_view kIsolateInitiators[] = {
 // for each of them.
 constexpr size_t kMaxCp936Bytes = 2;
 constexpr size_t kUtf8PerCp936Byte = 3;
-
-// Bytes a UTF-8 sequence starting with `lead` has, or 0 for a byte that
-// cannot lead one.
-size_t SequenceLength(uint8_t lead) {
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
 
 bool IsContinuation(uint8_t byte) { return (byte & 0xC0) == 0x80; }
 
@@ -118,7 +109,7 @@ std::string FromCp936(std::string_view bytes) {
 // bytes.
 char32_t FirstCharacter(std::string_view utf8, size_t& length) {
   const auto lead = static_cast<uint8_t>(utf8[0]);
-  length = SequenceLength(lead);
+  length = Utf8CharacterLength(utf8, 0);
   if (length <= 1) {
     length = 1;
     return lead;
@@ -144,24 +135,7 @@ bool HasDirectionToIsolate(std::string_view utf8) {
 
 }  // namespace
 
-bool IsValidUtf8(std::string_view bytes) {
-  const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
-  const auto* const end = p + bytes.size();
-  while (p < end) {
-    const size_t length = SequenceLength(*p);
-    if (length == 0 || static_cast<size_t>(end - p) < length) return false;
-    for (size_t i = 1; i < length; ++i) {
-      if (!IsContinuation(p[i])) return false;
-    }
-    // Overlong forms, UTF-16 surrogates and values past U+10FFFF.
-    if ((p[0] == 0xE0 && p[1] < 0xA0) || (p[0] == 0xED && p[1] > 0x9F) || (p[0] == 0xF0 && p[1] < 0x90) ||
-        (p[0] == 0xF4 && p[1] > 0x8F)) {
-      return false;
-    }
-    p += length;
-  }
-  return true;
-}
+bool IsValidUtf8(std::string_view bytes) { return IsUtf8(bytes); }
 
 std::string LabelText(std::string_view bytes) { return LabelText(bytes, std::numeric_limits<size_t>::max()); }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/utf8_text.h"
 #include "plot/label_text.h"
 
 namespace {
@@ -22,19 +23,11 @@ constexpr int kDecimals = 2;
 // drawn with on Linux, the third on a Chinese Windows.
 constexpr std::string_view kFontFamilies = "'DejaVu Sans','WenQuanYi Micro Hei','Microsoft YaHei',sans-serif";
 
-size_t SequenceLength(uint8_t lead) {
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
 // The bytes of the first `characters` characters of valid UTF-8 `utf8`.
 size_t PrefixBytes(std::string_view utf8, size_t characters) {
   size_t i = 0;
   for (; i < utf8.size() && characters > 0; --characters) {
-    const size_t length = SequenceLength(static_cast<uint8_t>(utf8[i]));
+    const size_t length = Utf8CharacterLength(utf8, i);
     i += length == 0 ? 1 : length;
   }
   return std::min(i, utf8.size());
@@ -53,8 +46,8 @@ std::string XmlText(std::string_view text) {
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
     const auto lead = static_cast<uint8_t>(text[i]);
-    const size_t length = SequenceLength(lead);
-    if (length == 0 || i + length > text.size() || !IsValidUtf8(text.substr(i, length))) {
+    const size_t length = Utf8CharacterLength(text, i);
+    if (length == 0) {
       out += kReplacement;
       ++i;
       continue;
