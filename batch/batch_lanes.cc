@@ -127,7 +127,6 @@ std::vector<size_t> BatchLanes(const InputList& entries, const ConversionOptions
   const ResolvedFolders::value_type* lastRead = nullptr;
   const ResolvedFolders::value_type* lastWritten = nullptr;
   std::unordered_map<std::string, size_t> extractedInto;  // folder -> an entry writing files there
-  std::map<ChainKey, size_t> chains;                        // chain -> its first entry
   // One file named twice (a link, a hard link, "./"): the second would find
   // it locked by the first, where one thread converts both.
   std::map<std::pair<uint64_t, uint64_t>, size_t> inputs;  // file -> its first entry
@@ -146,14 +145,10 @@ std::vector<size_t> BatchLanes(const InputList& entries, const ConversionOptions
     if (kind == nullptr) continue;
     switch (kind->lanes) {
       case LaneRule::kNone:
+      case LaneRule::kChain:
+        // A chain's files run at once, their samples handed on as each
+        // is done (ConvertAll).
         break;
-      case LaneRule::kChain: {
-        ChainKey key;
-        if (!ChainKeyOf(kind, *read, options, key)) break;
-        auto [at, added] = chains.emplace(std::move(key), i);
-        if (!added) Join(parent, at->second, i);
-        break;
-      }
       case LaneRule::kIntoFolder: {
         auto [at, added] = extractedInto.emplace(*folders[i][1], i);
         if (!added) Join(parent, at->second, i);

@@ -1,8 +1,8 @@
 // Which entries of a batch may run at the same time.
 //
 // Entries meet as their kinds' lane rules say (batch/input_kinds.h): the DBT
-// files form one chain (samples carry over from one to the next, in list
-// order); a cabinet writes its files into a folder (and folders below it)
+// files of a chain do not (their samples are handed from one to the next
+// as each is done, so they run at once); a cabinet writes its files into a folder (and folders below it)
 // where another entry may read its input, write its ORG file, or extract a
 // cabinet of its own; and with -f an extraction replaces what it finds
 // there. Entries whose inputs are one file (named through a link, say) meet

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "batch/batch_driver.h"
+#include "batch/batch_lanes.h"
 #include "batch/entry_recorder.h"
 
 namespace {
@@ -27,6 +28,138 @@ struct EntryResult {
   std::unique_ptr<CEntryRecorder> recorder;
   double seconds = 0;
   std::optional<Reason> fileError;
+  // Its chain ended before it: not told, as an entry never started.
+  bool lost = false;
+};
+
+// The samples the entries of a chain carry from one to the next, when the
+// chain's files are converted at once: each entry's go on as soon as they
+// are known, and the next takes them. Under the batch's mutex.
+class ChainHandOver {
+ public:
+  enum State : uint8_t { kPending, kCarriedOn, kLost };
+
+  ChainHandOver(std::mutex& mutex, std::condition_variable& changed, const bool& stop)
+      : m_mutex(mutex), m_changed(changed), m_stop(stop) {}
+
+  // `before[i]`: the entry before `i` in its chain, kNone for a chain's
+  // first, which takes `first`'s samples (and hands its last's back there).
+  void Lay(std::vector<size_t> before, std::vector<size_t> last, DbtCarryOver* first) {
+    m_before = std::move(before);
+    m_last = std::move(last);
+    m_pFirst = first;
+    m_state.assign(m_before.size(), kPending);
+    m_started.assign(m_before.size(), false);
+    m_out.resize(m_before.size());
+  }
+
+  // Under the mutex.
+  void Started(size_t i) { m_started[i] = true; }
+
+  bool TryTake(size_t i, std::vector<uint32_t>& h, std::vector<uint32_t>& l) {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return TakeLocked(i, h, l) == kCarriedOn;
+  }
+
+  bool Wait(size_t i, std::vector<uint32_t>& h, std::vector<uint32_t>& l) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    State state;
+    m_changed.wait(lock, [&] { return (state = TakeLocked(i, h, l)) != kPending; });
+    return state == kCarriedOn;
+  }
+
+  void CarryOn(size_t i, std::vector<uint32_t>& h, std::vector<uint32_t>& l) {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_state[i] != kPending) return;
+    if (m_last[i] == i) {
+      if (m_pFirst != nullptr) {
+        m_pFirst->m_hSamples = std::move(h);
+        m_pFirst->m_lSamples = std::move(l);
+      }
+    } else {
+      m_out[i] = std::make_unique<std::pair<std::vector<uint32_t>, std::vector<uint32_t>>>(std::move(h), std::move(l));
+    }
+    m_state[i] = kCarriedOn;
+    m_changed.notify_all();
+  }
+
+  // After entry `i` ran: what came in goes on when it carried nothing on
+  // (it failed, or was not converted); false when nothing came in, and
+  // nothing will.
+  bool Done(size_t i) {
+    std::vector<uint32_t> h;
+    std::vector<uint32_t> l;
+    {
+      const std::lock_guard<std::mutex> lock(m_mutex);
+      if (m_state[i] != kPending) return m_state[i] == kCarriedOn;
+    }
+    if (!Wait(i, h, l)) {
+      Lose(i);
+      return false;
+    }
+    CarryOn(i, h, l);
+    return true;
+  }
+
+  // Nothing goes on from `i`: the entries after it in its chain are lost.
+  void Lose(size_t i) {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_state[i] == kPending) m_state[i] = kLost;
+    m_changed.notify_all();
+  }
+
+ private:
+  // What entry `i` takes: kPending while the entry before has not carried
+  // on; kLost when it never will.
+  State TakeLocked(size_t i, std::vector<uint32_t>& h, std::vector<uint32_t>& l) {
+    const size_t before = m_before[i];
+    if (before == kNone) {
+      if (m_pFirst != nullptr) {
+        h = std::move(m_pFirst->m_hSamples);
+        l = std::move(m_pFirst->m_lSamples);
+        m_pFirst->m_hSamples.clear();
+        m_pFirst->m_lSamples.clear();
+      }
+      return kCarriedOn;
+    }
+    if (m_state[before] == kPending) return m_stop && !m_started[before] ? kLost : kPending;
+    if (m_state[before] == kLost) return kLost;
+    if (m_out[before]) {
+      h = std::move(m_out[before]->first);
+      l = std::move(m_out[before]->second);
+      m_out[before].reset();
+    }
+    return kCarriedOn;
+  }
+
+  std::mutex& m_mutex;
+  std::condition_variable& m_changed;
+  const bool& m_stop;
+  std::vector<size_t> m_before;
+  std::vector<size_t> m_last;
+  DbtCarryOver* m_pFirst = nullptr;
+  std::vector<State> m_state;
+  std::vector<bool> m_started;
+  std::vector<std::unique_ptr<std::pair<std::vector<uint32_t>, std::vector<uint32_t>>>> m_out;
+};
+
+// One entry's side of its chain's hand-over.
+class CarriedLink : public IDbtCarriedIn {
+ public:
+  CarriedLink(ChainHandOver& chain, size_t entry) : m_chain(chain), m_nEntry(entry) {}
+  bool TryTake(std::vector<uint32_t>& h, std::vector<uint32_t>& l) override { return m_chain.TryTake(m_nEntry, h, l); }
+  bool Wait(std::vector<uint32_t>& h, std::vector<uint32_t>& l) override {
+    if (m_chain.Wait(m_nEntry, h, l)) return true;
+    m_bLost = true;
+    return false;
+  }
+  void CarryOn(std::vector<uint32_t>& h, std::vector<uint32_t>& l) override { m_chain.CarryOn(m_nEntry, h, l); }
+  bool Lost() const { return m_bLost; }
+
+ private:
+  ChainHandOver& m_chain;
+  size_t m_nEntry;
+  bool m_bLost = false;
 };
 
 }  // namespace
@@ -80,8 +213,33 @@ bool CBatchDriver::ConvertConcurrently(const std::vector<std::optional<Reason>>&
   // entry's file error (no room for its result, or while it was told).
   std::optional<size_t> outOfMemoryAt;
 
+  // The chains of more than one entry are converted at once, each entry
+  // with a state of its own and its samples handed on (ChainHandOver).
+  ChainHandOver handOver(mutex, changed, stop);
+  std::vector<bool> linked(count, false);
+  {
+    const std::vector<size_t> chains = m_chains.empty() ? CarryChains(m_inputList, m_options) : m_chains;
+    std::vector<size_t> before(count, kNone);
+    std::vector<size_t> lastOf(count, kNone);  // by chain: its last entry so far
+    for (size_t i = 0; i < count; ++i) {
+      const size_t chain = chains[i];
+      if (lastOf[chain] != kNone) {
+        before[i] = lastOf[chain];
+        linked[i] = linked[lastOf[chain]] = true;
+      }
+      lastOf[chain] = i;
+    }
+    std::vector<size_t> last(count);
+    for (size_t i = 0; i < count; ++i) last[i] = lastOf[chains[i]];
+    // By batch, the chain takes what the batch before left, and leaves it
+    // what it leaves.
+    handOver.Lay(std::move(before), std::move(last),
+                 m_options.carryOver == CarryOver::kBatch ? &m_carried.dbt : nullptr);
+  }
+
   const auto tell = [&](size_t i) {
     EntryResult& r = *results[i];
+    if (r.lost) return;
     m_frontEnd.EntryStarted(i, count, m_inputList[i]);
     if (r.noKind) m_frontEnd.EntryNotAWaveformFile(m_inputList[i], NotAWaveformFileText());
     if (r.recorder) r.recorder->ReplayTo(m_frontEnd);
@@ -110,6 +268,7 @@ bool CBatchDriver::ConvertConcurrently(const std::vector<std::optional<Reason>>&
       const size_t i = ready.top();
       ready.pop();
       ++running;
+      handOver.Started(i);
       tellIdle();
       m_frontEnd.EntryRunning(i);
       lock.unlock();
@@ -140,6 +299,13 @@ bool CBatchDriver::ConvertConcurrently(const std::vector<std::optional<Reason>>&
           result->recorder->ReportProblem(result->row, refusals[i]->code, refusals[i]->text);
         } else if (UpToDate(i)) {
           result->outcome = EntryOutcome::kUpToDate;
+        } else if (linked[i]) {
+          CarriedLink link(handOver, i);
+          CarriedState own;
+          own.dbt.m_pCarriedIn = &link;
+          result->outcome = Dispatch(*kind, result->row, *result->recorder, entryOptions, own);
+          result->lost = link.Lost();
+          if (const char* mark = MarkOf(result->outcome)) MarkEntry(result->row, mark);
         } else {
           result->outcome = Dispatch(*kind, result->row, *result->recorder, entryOptions, CarriedFor(i));
           if (const char* mark = MarkOf(result->outcome)) MarkEntry(result->row, mark);
@@ -148,6 +314,15 @@ bool CBatchDriver::ConvertConcurrently(const std::vector<std::optional<Reason>>&
         result->fileError = Reason{e.Code(), e.what()};
       } catch (const std::bad_alloc&) {
         if (result) result->fileError = Reason{ReasonCode::kOutOfMemory, OutOfMemoryError(m_inputList[i]).what()};
+      }
+      if (linked[i]) {
+        // A file error ends the batch here, as it would with one thread:
+        // the chain's later files are not converted.
+        if (!result || result->fileError || result->lost) {
+          handOver.Lose(i);
+        } else if (!handOver.Done(i)) {
+          result->lost = true;
+        }
       }
       if (result) result->seconds = std::chrono::duration<double>(Clock::now() - start).count();
 

@@ -17,6 +17,7 @@
 #include "org/sample_text.h"
 #include "org/system_reason.h"
 #include "platform/interrupt_cleanup.h"
+#include "platform/read_only_file.h"
 #include "platform/system_error.h"
 #include "platform/text_file.h"
 
@@ -56,12 +57,77 @@ class ReaderCloser {
   CDbtReader& m_reader;
 };
 
+// The first line of each channel of a file whose carried samples may come
+// later: written at once when they are there by then, else held with the
+// file's own samples before it while the rest of the file goes to the
+// temporaries, and put in front of the rest once they come. Held, it costs
+// the memory of those samples, as the carried lists would.
+class FirstLines {
+ public:
+  explicit FirstLines(IDbtCarriedIn* in) : m_pIn(in) {}
+  FirstLines(const FirstLines&) = delete;
+  FirstLines& operator=(const FirstLines&) = delete;
+
+  bool Waits() const { return m_pIn != nullptr; }
+  bool Held() const { return m_bHeld; }
+  bool Decided() const { return m_bDecided; }
+
+  // For the first line of `channel` (H before L): the samples to write it
+  // with now, or null when it is held.
+  const std::vector<uint32_t>* Take(int channel, std::string_view head, const uint32_t* own, size_t count,
+                                    std::string_view tail) {
+    if (!m_bDecided) {
+      m_bDecided = true;
+      m_bHeld = !m_pIn->TryTake(m_carried[0], m_carried[1]);
+    }
+    if (m_bHeld) {
+      Line& line = m_held[channel];
+      line.head.assign(head);
+      line.tail.assign(tail);
+      line.samples.assign(own, own + count);
+      return nullptr;
+    }
+    m_joined = m_carried[channel];
+    m_joined.insert(m_joined.end(), own, own + count);
+    return &m_joined;
+  }
+
+  // The samples carried in, once they came (Take, or Wait).
+  std::vector<uint32_t>& Carried(int channel) { return m_carried[channel]; }
+  bool Wait() { return m_pIn->Wait(m_carried[0], m_carried[1]); }
+
+  // Writes the held first line of `channel` with the carried samples.
+  void WriteHeld(int channel, platform::CStdioFile& file) {
+    Line& line = m_held[channel];
+    std::vector<uint32_t>& samples = m_carried[channel];
+    samples.insert(samples.end(), line.samples.begin(), line.samples.end());
+    line.samples = {};
+    file.WriteString(line.head);
+    WriteSampleListText(file, samples.data(), samples.size());
+    file.WriteString(line.tail);
+  }
+
+ private:
+  struct Line {
+    std::string head;
+    std::string tail;
+    std::vector<uint32_t> samples;
+  };
+  IDbtCarriedIn* m_pIn;
+  bool m_bDecided = false;
+  bool m_bHeld = false;
+  std::vector<uint32_t> m_carried[2];
+  std::vector<uint32_t> m_joined;
+  Line m_held[2];
+};
+
 // Decodes the frames of one file and writes their lines.
 class FrameSink {
  public:
-  FrameSink(DbtCarryOver& carry, OrgLinesBehind& hLines, OrgLinesBehind& lLines, uint8_t* payloadBuffer)
+  FrameSink(DbtCarryOver& carry, OrgLinesBehind& hLines, OrgLinesBehind& lLines, uint8_t* payloadBuffer,
+            FirstLines& first)
       : m_hSamples(carry.m_hSamples), m_lSamples(carry.m_lSamples), m_hLines(hLines), m_lLines(lLines),
-        m_payloadBuffer(payloadBuffer) {}
+        m_payloadBuffer(payloadBuffer), m_first(first) {}
 
   // Scans in place: the payload is decoded where it lies.
   int32_t ScanInPlace(const uint8_t* bytes, int32_t count) {
@@ -126,10 +192,16 @@ class FrameSink {
   void WriteLine(OrgLinesBehind& lines, int channel, const DbtLineWithoutSamples& line,
                  const std::vector<uint32_t>& samples) {
     ++m_lines;
+    // The carried samples a first line waits for are counted by the caller.
     m_samples[channel] += samples.size();
     const std::string_view text = line.line;
     const size_t at = text.size() - line.tail;
-    lines.Add(text.substr(0, at), samples, text.substr(at));
+    const std::vector<uint32_t>* written = &samples;
+    if (m_lines <= 2 && m_first.Waits()) {
+      written = m_first.Take(channel, text.substr(0, at), samples.data(), samples.size(), text.substr(at));
+      if (written == nullptr) return;
+    }
+    lines.Add(text.substr(0, at), *written, text.substr(at));
   }
 
   std::vector<uint32_t>& m_hSamples;
@@ -141,6 +213,7 @@ class FrameSink {
   OrgLinesBehind& m_hLines;
   OrgLinesBehind& m_lLines;
   uint8_t* m_payloadBuffer;
+  FirstLines& m_first;
   DbtLineWithoutSamples m_hLine;  // kept between frames for their capacity
   DbtLineWithoutSamples m_lLine;
 };
@@ -199,10 +272,19 @@ bool ConvertFrames(IConversionReporter& reporter, CDbtReader& reader, const std:
 // The lines of a file scanned in ranges, straight into the two files.
 class FilesOutput : public IDbtRangeOutput {
  public:
-  FilesOutput(platform::CStdioFile& h, platform::CStdioFile& l) : m_files{&h, &l} {}
+  FilesOutput(platform::CStdioFile& h, platform::CStdioFile& l, FirstLines& first)
+      : m_files{&h, &l}, m_first(first) {}
   void Text(int channel, std::string_view lines) override { m_files[channel]->WriteString(lines); }
   void Line(int channel, std::string_view head, const uint32_t* samples, size_t count,
             std::string_view tail) override {
+    // The file's first line is the first made this way.
+    if (m_first.Waits() && !m_bFirstDone[channel]) {
+      m_bFirstDone[channel] = true;
+      const std::vector<uint32_t>* written = m_first.Take(channel, head, samples, count, tail);
+      if (written == nullptr) return;
+      samples = written->data();
+      count = written->size();
+    }
     platform::CStdioFile& file = *m_files[channel];
     file.WriteString(head);
     WriteSampleListText(file, samples, count);
@@ -211,7 +293,27 @@ class FilesOutput : public IDbtRangeOutput {
 
  private:
   platform::CStdioFile* m_files[2];
+  FirstLines& m_first;
+  bool m_bFirstDone[2] = {false, false};
 };
+
+// Bytes of a temporary copied behind a held first line at a time.
+constexpr size_t kCopyBlock = 1 << 20;
+
+// Appends the whole of the finished temporary at `path` to `out`; false
+// when it cannot be read (the system's reason is the thread's last error).
+bool AppendFileTo(const std::string& path, platform::CStdioFile& out) {
+  platform::ReadOnlyFile rest;
+  if (!rest.Open(path, platform::Sharing::kShared)) return false;
+  const std::unique_ptr<char[]> block(new char[kCopyBlock]);
+  for (uint64_t at = 0; at < rest.Size();) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(kCopyBlock, rest.Size() - at));
+    if (!rest.ReadAt(at, block.get(), n)) return false;
+    out.WriteString(std::string_view(block.get(), n));
+    at += n;
+  }
+  return true;
+}
 
 // The stream of the reader's file as its windows deliver it, read by any
 // thread: the bytes past the file's end read as zero.
@@ -301,7 +403,8 @@ EntryOutcome ConvertDbtFile(IConversionReporter& reporter, DbtCarryOver& carry, 
     // is being removed.
     OrgLinesBehind hLines(hFile);
     OrgLinesBehind lLines(lFile);
-    FrameSink sink(carry, hLines, lLines, payload.get());
+    FirstLines first(carry.m_pCarriedIn);
+    FrameSink sink(carry, hLines, lLines, payload.get(), first);
     // A file of several ranges takes every thread it may use; the lines
     // are the same.
     const uint64_t streamEnd = reader.StreamEnd();
@@ -315,7 +418,7 @@ EntryOutcome ConvertDbtFile(IConversionReporter& reporter, DbtCarryOver& carry, 
     DbtRangesOutcome ranged;
     ranged.kind = DbtRangesOutcome::kNoThreads;
     if (threads > 1 && severalRanges) {
-      FilesOutput files(hFile, lFile);
+      FilesOutput files(hFile, lFile, first);
       ranged = ConvertDbtInRanges(StreamOf(reader.File()), streamEnd, kDbtRangeSize, threads, carry.m_hSamples,
                                   carry.m_lSamples, files, [&reporter, &path, &reader](uint64_t joined) {
                                     reporter.Progress(path, joined, reader.Size());
@@ -345,21 +448,69 @@ EntryOutcome ConvertDbtFile(IConversionReporter& reporter, DbtCarryOver& carry, 
     if (whole) {
       hLines.Finish();
       lLines.Finish();
+      platform::CStdioFile* outputs[2] = {&hFile, &lFile};
+      // The files whose first lines were held: those lines, then the rest.
+      platform::CStdioFile fronted[2];
+      if (first.Waits()) {
+        IDbtCarriedIn& in = *carry.m_pCarriedIn;
+        // What follows the last header frame owes nothing to what came in:
+        // it goes on before this file waits.
+        if (lines > 0) in.CarryOn(carry.m_hSamples, carry.m_lSamples);
+        if ((!first.Decided() || first.Held()) && !first.Wait()) {
+          // The batch ended before the files before it ran: as if never run.
+          hFile.Abandon();
+          lFile.Abandon();
+          return EntryOutcome::kUnmarked;
+        }
+        if (lines == 0) {
+          // No header frame: what came in goes on, this file's samples after it.
+          for (auto [to, own] : {std::pair{&first.Carried(0), &carry.m_hSamples},
+                                 std::pair{&first.Carried(1), &carry.m_lSamples}}) {
+            to->insert(to->end(), own->begin(), own->end());
+          }
+          in.CarryOn(first.Carried(0), first.Carried(1));
+        } else {
+          hSamples += first.Carried(0).size();
+          lSamples += first.Carried(1).size();
+        }
+        if (first.Held()) {
+          hFile.Finish();
+          lFile.Finish();
+          for (int channel = 0; channel < 2; ++channel) {
+            const std::string& orgPath = channel == 0 ? hPath : lPath;
+            fronted[channel].SetWritingBehind(true);
+            if (const std::optional<Reason> refusal =
+                    OpenOrgOutput(fronted[channel], orgPath, reader.Identity(), options, reporter)) {
+              reporter.ReportProblem(path, refusal->code, refusal->text);
+              return EntryOutcome::kUnmarked;
+            }
+            first.WriteHeld(channel, fronted[channel]);
+            if (!AppendFileTo(outputs[channel]->TemporaryPath(), fronted[channel])) {
+              throw platform::CFileException(outputs[channel]->TemporaryPath(), "read back",
+                                             platform::LastErrorText());
+            }
+            outputs[channel]->Abandon();
+            outputs[channel] = &fronted[channel];
+          }
+        }
+      }
+      platform::CStdioFile& hOut = *outputs[0];
+      platform::CStdioFile& lOut = *outputs[1];
       try {
         // The two are one result: both complete before either takes its name.
-        hFile.Finish();
-        lFile.Finish();
+        hOut.Finish();
+        lOut.Finish();
         {
           // One commit: an interrupt waits for both renames, and never finds
           // H new beside an L of the run before.
           const platform::InterruptsHeld held;
-          hFile.MoveIntoPlace();
+          hOut.MoveIntoPlace();
           platform::PauseBetweenRenamesForTests();
           try {
-            lFile.MoveIntoPlace();
+            lOut.MoveIntoPlace();
           } catch (const platform::CFileException& e) {
             // The H file is in place: it is told of as written.
-            reporter.OutputWritten(hPath, hFile.BytesWritten(), lines, hSamples);
+            reporter.OutputWritten(hPath, hOut.BytesWritten(), lines, hSamples);
             throw platform::CFileException(e.Path(), e.Operation(),
                                            e.Reason() + "; " + hPath + " was already replaced");
           }
@@ -368,15 +519,15 @@ EntryOutcome ConvertDbtFile(IConversionReporter& reporter, DbtCarryOver& carry, 
         // The other file's temporary goes too; one that stays (its folder
         // turned read-only, say) is named beside the failed file's own.
         std::string reason = e.Reason();
-        for (platform::CStdioFile* other : {&hFile, &lFile}) {
+        for (platform::CStdioFile* other : {&hOut, &lOut}) {
           if (other->Path() == e.Path()) continue;
           other->Abandon();
           if (!other->LeftBehindText().empty()) reason += "; " + other->LeftBehindText();
         }
         throw platform::CFileException(e.Path(), e.Operation(), reason);
       }
-      reporter.OutputWritten(hPath, hFile.BytesWritten(), lines, hSamples);
-      reporter.OutputWritten(lPath, lFile.BytesWritten(), lines, lSamples);
+      reporter.OutputWritten(hPath, hOut.BytesWritten(), lines, hSamples);
+      reporter.OutputWritten(lPath, lOut.BytesWritten(), lines, lSamples);
       if (lines == 0) {
         reporter.Warning(path, ReasonCode::kNoOrgLine,
                          "no ORG line: the file holds no header frame; " + hPath + " and " + lPath + " are empty");

@@ -14,6 +14,22 @@
 #include "core/entry_outcome.h"
 #include "dbt/dbt_reader.h"
 
+// For a file converted at the same time as the files before it in its
+// chain: the samples they carry to it arrive when they are done, and what
+// it carries on is handed on as soon as it is known.
+class IDbtCarriedIn {
+ public:
+  virtual ~IDbtCarriedIn() = default;
+  // The samples carried to this file when they are there already, without
+  // waiting.
+  virtual bool TryTake(std::vector<uint32_t>& h, std::vector<uint32_t>& l) = 0;
+  // Waits for them; false when they will never come (the batch stopped
+  // before the files before it ran).
+  virtual bool Wait(std::vector<uint32_t>& h, std::vector<uint32_t>& l) = 0;
+  // What this file carries on to the next, once it is converted.
+  virtual void CarryOn(std::vector<uint32_t>& h, std::vector<uint32_t>& l) = 0;
+};
+
 // What lives from one DBT file to the next, owned by whoever runs the batch
 // for as long as it runs.
 struct DbtCarryOver {
@@ -22,6 +38,11 @@ struct DbtCarryOver {
   // header frame.
   std::vector<uint32_t> m_hSamples;
   std::vector<uint32_t> m_lSamples;
+  // Set when the samples carried in come through it rather than the two
+  // lists (which then come in empty): the file's first lines wait for
+  // them, the rest of it goes ahead. On a failure nothing is carried on
+  // through it: the caller hands on what came in.
+  IDbtCarriedIn* m_pCarriedIn = nullptr;
 };
 
 // The H and L files of the input `path`.

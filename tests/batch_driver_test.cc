@@ -178,7 +178,7 @@ TEST(BatchDriver, EachEntryGetsItsShareOfTheThreads) {
   struct Case {
     const char* name;
     unsigned jobs;
-    std::vector<std::string> files;  // each pulse record file a lane of its own; DBT files one lane
+    std::vector<std::string> files;  // each pulse record or DBT file a lane of its own
     unsigned share;
   };
   const Case cases[] = {
@@ -186,7 +186,9 @@ TEST(BatchDriver, EachEntryGetsItsShareOfTheThreads) {
       {"three_lanes_of_eight_threads", 8, {"a.pl1", "b.pl1", "c.pl1"}, 2},
       {"more_lanes_than_threads", 2, {"a.pl1", "b.pl1", "c.pl1", "d.pl1"}, 1},
       {"one_entry", 8, {"a.pl1"}, 8},
-      {"one_lane", 8, {"a.dbt", "b.dbt", "c.dbt"}, 8},
+      {"one_lane", 8, {"a.cab", "b.pl1"}, 8},
+      // A chain's files run at once.
+      {"a_chain_of_three", 8, {"a.dbt", "b.dbt", "c.dbt"}, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -31,7 +31,8 @@ void PrintTo(const LanesCase& c, std::ostream* os) { *os << c.name; }
 
 const LanesCase kLanesCases[] = {
     {"pulse record files alone", {"p/a.pl1", "p/b.pl1", "q/c.pl1"}, "", {0, 1, 2}},
-    {"DBT files in any folder and case", {"p/a.dbt", "p/b.pl1", "q/c.DBT"}, "", {0, 1, 0}},
+    // The files of a DBT chain hand their samples on, so each is a lane.
+    {"DBT files in any folder and case", {"p/a.dbt", "p/b.pl1", "q/c.DBT"}, "", {0, 1, 2}},
     {"a cabinet with what lies in its folder and below",
      {"p/a.cab", "p/b.pl1", "p/sub/c.pl1", "q/d.pl1", "p/sub/e.cab"},
      "",
@@ -42,11 +43,11 @@ const LanesCase kLanesCases[] = {
     // With an output folder every entry writes into it.
     {"an output folder with a cabinet", {"p/a.pl1", "q/b.cab", "q/c.pl1"}, "q/", {0, 0, 0}},
     {"an output folder without one", {"p/a.pl1", "q/b.pl1"}, "q/", {0, 1}},
-    {"one chain of DBT files by default", {"p/a.dbt", "p/b.pl1", "q/c.DBT"}, "", {0, 1, 0}, false,
+    {"one chain of DBT files by default", {"p/a.dbt", "p/b.pl1", "q/c.DBT"}, "", {0, 1, 2}, false,
      CarryOver::kBatch, {0, 1, 0}},
-    // A folder however it is named; another folder a chain and lane of its own.
+    // A folder however it is named; another folder a chain of its own.
     {"a chain of DBT files per folder", {"p/a.dbt", "q/b.dbt", "l/c.dbt", "q/../p/d.dbt", "p/e.pl1"}, "",
-     {0, 1, 0, 0, 4}, true, CarryOver::kFolder, {0, 1, 0, 0, 4}},
+     {0, 1, 2, 3, 4}, true, CarryOver::kFolder, {0, 1, 0, 0, 4}},
     {"no chain without carry-over", {"p/a.dbt", "p/b.dbt"}, "", {0, 1}, false, CarryOver::kNone, {0, 1}},
     // A cabinet's folder still joins what the chains leave apart.
     {"a cabinet joins a folder's DBT files", {"p/a.cab", "p/b.dbt", "p/c.dbt"}, "", {0, 0, 0}, false,
@@ -55,7 +56,7 @@ const LanesCase kLanesCases[] = {
 
 class BatchLanesMeet : public ::testing::TestWithParam<LanesCase> {};
 
-TEST_P(BatchLanesMeet, ThroughDbtChainsAndCabinetFolders) {
+TEST_P(BatchLanesMeet, ThroughCabinetFoldersNotDbtChains) {
   const LanesCase& c = GetParam();
   test::TempDir dir;
   test::MakeFolder(dir / "p");

@@ -174,6 +174,33 @@ std::string FrameHoldingFrames() {
   return Frame(data);
 }
 
+#ifndef _WIN32
+// A kernel attribute file claims a whole page when opened, but reading it
+// ends after its few bytes: an input that becomes shorter while it is read,
+// every time. Null when this system shows none.
+const char* FileShorterThanItsSize() {
+  for (const char* path : {"/sys/devices/system/cpu/online", "/sys/devices/system/cpu/possible"}) {
+    struct stat st;
+    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    try {
+      const std::string bytes = test::ReadFile(path);
+      if (!bytes.empty() && bytes.size() < static_cast<size_t>(st.st_size)) return path;
+    } catch (const std::exception&) {
+    }
+  }
+  return nullptr;
+}
+#endif
+
+// A DBT file cut short while it is read where the system can show one;
+// elsewhere an empty one, which fails too.
+void DbtFileCutShort(const std::string& path) {
+#ifndef _WIN32
+  if (const char* shorter = FileShorterThanItsSize(); shorter != nullptr && test::MakeSymlink(shorter, path)) return;
+#endif
+  test::WriteFile(path, "");
+}
+
 // A chain of DBT files in three folders, each read in ranges, with
 // failures between them: samples carry from one to the next (a failing
 // one passes them on as it got them).
@@ -185,6 +212,7 @@ void DbtChainInRanges(const test::TempDir& dir) {
   test::WriteFile(dir / "y/d.dbt", DbtAcrossRange(HeaderFrame(3), 2, 3));  // "$D" | "E"
   test::WriteFile(dir / "y/d_H.org", "read-only");
   test::MakeReadOnly(dir / "y/d_H.org");  // refused
+  DbtFileCutShort(dir / "y/dd.dbt");
   test::WriteFile(dir / "y/e.dbt", DbtAcrossRange(FalseSyncs(), 9000, 4));
   test::WriteFile(dir / "z/f.dbt", DbtAcrossRange(FrameHoldingFrames(), 3000, 5));
   MakeFolder(dir / "z/g.dbt");  // not a file
@@ -272,7 +300,13 @@ const std::vector<Batch> kBatches = {
     // while it reads, and one thread converts them one after the other. A
     // large file keeps the first busy while the others would start.
     {"a DBT chain read in ranges", DbtChainInRanges,
-     {"x/a.dbt", "x/b.dbt", "x/c.dbt", "y/d.dbt", "y/e.dbt", "z/f.dbt", "z/g.dbt", "z/h.dbt", "z/i.dbt"}},
+     {"x/a.dbt", "x/b.dbt", "x/c.dbt", "y/d.dbt", "y/dd.dbt", "y/e.dbt", "z/f.dbt", "z/g.dbt", "z/h.dbt", "z/i.dbt"}},
+    {"DBT chains per folder", DbtChainInRanges,
+     {"--carry-over=folder", "x/a.dbt", "x/b.dbt", "x/c.dbt", "y/d.dbt", "y/dd.dbt", "y/e.dbt", "z/f.dbt", "z/g.dbt",
+      "z/h.dbt", "z/i.dbt"}},
+    {"DBT files without carry-over", DbtChainInRanges,
+     {"--carry-over=none", "x/a.dbt", "x/b.dbt", "x/c.dbt", "y/d.dbt", "y/dd.dbt", "y/e.dbt", "z/f.dbt", "z/g.dbt",
+      "z/h.dbt", "z/i.dbt"}},
     {"one file named through links",
      [](const test::TempDir& dir) {
        MakeFolder(dir / "x");

@@ -141,7 +141,22 @@ TEST(InputKinds, TheSplitToolKeepsTogetherWhatTheLanesJoin) {
   const size_t given = entries.size();
   SortAndRemoveDuplicates(entries);
   ASSERT_EQ(entries.size(), given) << "the batch would drop some of its entries";
-  const std::vector<size_t> lanes = BatchLanes(entries, ConversionOptions{});
+  // The tasks are processes apart: a chain's files, which hand their
+  // samples on, stay in one as well as a lane's.
+  std::vector<size_t> lanes = BatchLanes(entries, ConversionOptions{});
+  const std::vector<size_t> chains = CarryChains(entries, ConversionOptions{});
+  for (bool joined = true; joined;) {
+    joined = false;
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const size_t together = std::min(lanes[i], lanes[chains[i]]);
+      for (size_t j = 0; j < entries.size(); ++j) {
+        if ((lanes[j] == lanes[i] || lanes[j] == lanes[chains[i]]) && lanes[j] != together) {
+          lanes[j] = together;
+          joined = true;
+        }
+      }
+    }
+  }
 
   const test::CommandResult r =
       test::RunProgram("/bin/bash",
