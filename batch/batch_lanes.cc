@@ -5,6 +5,7 @@
 #include <atomic>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <numeric>
 #include <system_error>
 #include <thread>
@@ -63,21 +64,48 @@ bool ChainKeyOf(const InputKind* kind, const std::string& folder, const Conversi
 // list of thousands keeps every thread busy.
 constexpr size_t kLookupsPerShare = 4096;
 
-// The identity of each entry's file, looked up on up to `jobs` threads: a
-// list of a million names took that many look-ups of the system one after
-// another, which made the batch's preparation slower with -j than with one
-// thread, which does without them.
-std::vector<platform::FileIdentity> IdentitiesOf(const InputList& entries, unsigned jobs) {
-  std::vector<platform::FileIdentity> identities(entries.size());
+// An ORG file already there that is one of the entries' inputs (a hard
+// link, say): the entry writing it and the one reading it meet.
+struct OrgIdentity {
+  size_t entry;
+  platform::FileIdentity identity;
+};
+
+struct Identities {
+  std::vector<platform::FileIdentity> inputs;  // each entry's
+  std::vector<OrgIdentity> orgFiles;            // of the ORG files there, in no order
+};
+
+// The identity of each entry's file, and of its ORG files already there,
+// looked up on up to `jobs` threads: a list of a million names took that
+// many look-ups of the system one after another, which made the batch's
+// preparation slower with -j than with one thread, which does without
+// them. The ORG files are looked up only for inputs that are there.
+Identities IdentitiesOf(const InputList& entries, const ConversionOptions& options) {
+  Identities identities;
+  identities.inputs.resize(entries.size());
+  std::mutex orgMutex;
   std::atomic<size_t> next{0};
   const auto lookUp = [&] {
+    std::vector<OrgIdentity> found;
     for (;;) {
       const size_t first = next.fetch_add(kLookupsPerShare);
-      if (first >= entries.size()) return;
+      if (first >= entries.size()) break;
       const size_t end = std::min(entries.size(), first + kLookupsPerShare);
-      for (size_t i = first; i < end; ++i) identities[i] = platform::IdentityOfNamedFile(entries[i]);
+      for (size_t i = first; i < end; ++i) {
+        identities.inputs[i] = platform::IdentityOfNamedFile(entries[i]);
+        const InputKind* kind = KindOf(entries[i]);
+        if (!identities.inputs[i].known || kind == nullptr) continue;
+        for (const std::string& org : kind->orgFiles(entries[i], options)) {
+          const platform::FileIdentity there = platform::IdentityOfNamedFile(org);
+          if (there.known) found.push_back({i, there});
+        }
+      }
     }
+    const std::lock_guard<std::mutex> lock(orgMutex);
+    identities.orgFiles.insert(identities.orgFiles.end(), found.begin(), found.end());
   };
+  const unsigned jobs = options.jobs;
   const size_t shares = (entries.size() + kLookupsPerShare - 1) / kLookupsPerShare;
   const size_t threadCount = std::min<size_t>(jobs, shares);
   std::vector<std::thread> threads;
@@ -130,14 +158,14 @@ std::vector<size_t> BatchLanes(const InputList& entries, const ConversionOptions
   // One file named twice (a link, a hard link, "./"): the second would find
   // it locked by the first, where one thread converts both.
   std::map<std::pair<uint64_t, uint64_t>, size_t> inputs;  // file -> its first entry
-  const std::vector<platform::FileIdentity> identities = IdentitiesOf(entries, options.jobs);
+  const Identities identities = IdentitiesOf(entries, options);
   for (size_t i = 0; i < entries.size(); ++i) {
     // Without an output folder an entry writes where it reads.
     const std::string* read = &CanonicalFolderOf(entries[i], resolved, lastRead);
     folders[i] = {read, options.outputFolder.empty()
                             ? read
                             : &CanonicalFolderOf(options.Placed(entries[i]), resolved, lastWritten)};
-    if (const platform::FileIdentity& input = identities[i]; input.known) {
+    if (const platform::FileIdentity& input = identities.inputs[i]; input.known) {
       auto [at, added] = inputs.emplace(std::make_pair(input.device, input.file), i);
       if (!added) Join(parent, at->second, i);
     }
@@ -155,6 +183,11 @@ std::vector<size_t> BatchLanes(const InputList& entries, const ConversionOptions
         break;
       }
     }
+  }
+  // An entry's ORG file that is another's input: on Windows the reader
+  // holds it open, and the ORG file could not take its name meanwhile.
+  for (const OrgIdentity& org : identities.orgFiles) {
+    if (auto at = inputs.find({org.identity.device, org.identity.file}); at != inputs.end()) Join(parent, at->second, org.entry);
   }
   if (!extractedInto.empty()) {
     // A cabinet's files may go into folders below its own: every entry

@@ -13,8 +13,12 @@
 #
 # -j0 cannot take less than the longest lane: one cabinet's extraction runs
 # on one thread (libmspack inflates one MSZIP stream; about as long as
-# `cabextract`), and so does the DBT chain. Each is timed alone first, and
-# the bound they give (-j1 / longest) is printed beside the ratio.
+# `cabextract`). It is timed alone first, and the bound it gives (-j1 /
+# longest) is printed beside the ratio. Then, as whole processes with no
+# shell in between (hyperfine -N, RUNS runs, medians), the batch with -j0
+# against that bound (target: within 15 %), and the batch less its
+# cabinets (the pulse record and DBT files) with -j0 against fifteen
+# concurrent `cat FILE` of the same inputs into /dev/null (target <= 2.0).
 # BATCH_BENCH_CAB_BYTES sets the size of the cabinets' pulse record files
 # (default: that of the others).
 #
@@ -120,17 +124,16 @@ run() {
   REPEAT=1 measure "tessival -j$2" "cd '$work/$1' && '$tessival' -q -0 --files-from='$work/list' -j$2" >/dev/null
 }
 
-# The longest lane's time (best of REPEAT), from a third copy: one cabinet,
-# the DBT chain.
+# The longest lane's time (best of REPEAT), from a third copy: one cabinet
+# (the DBT chain, converted at once, is no lane of its own).
 rm -rf "${work:?}/lane"
 cp -al "$src" "$work/lane"
 measure "one cabinet alone" "cd '$work/lane' && rm -f cab0/*.org && '$tessival' -q cab0/c0.cab" >/dev/null
 cab_s=$MEASURED_SECONDS
 measure "the DBT chain alone" "cd '$work/lane' && rm -f dbt/*.org && '$tessival' -q dbt/*.dbt" >/dev/null
 dbt_s=$MEASURED_SECONDS
-longest=$(echo "if ($cab_s > $dbt_s) $cab_s else $dbt_s" | bc -l)
-printf 'longest lanes: one cabinet %.3f s, the DBT chain %.3f s\n' "$cab_s" "$dbt_s"
-rm -rf "${work:?}/lane"
+longest=$cab_s
+printf 'longest lane: one cabinet %.3f s (the DBT chain alone, at once: %.3f s)\n' "$cab_s" "$dbt_s"
 
 ratios=()
 for ((r = 0; r < ${REPEAT:-3}; r++)); do
@@ -153,5 +156,26 @@ sorted=$(printf '%s\n' "${ratios[@]}" | sort -g)
 median=$(echo "$sorted" | sed -n "$(((${#ratios[@]} + 1) / 2))p")
 best=$(echo "$sorted" | tail -n 1)
 echo "speed-up -j0 over -j1 on $(nproc) cores: median $median, best $best  (target >= 8 on 15 cores)"
+echo "load after: $(cut -d ' ' -f 1-3 /proc/loadavg)"
+
+# The same as whole processes: the batch against its longest lane, and the
+# batch less its cabinets against reading its inputs.
+: >"$work/abs.list"
+: >"$work/mixed.list"
+for f in "${inputs[@]}"; do
+  printf '%s\0' "$work/all/$f" >>"$work/abs.list"
+  [[ $f == *.cab ]] || printf '%s\0' "$work/all/$f" >>"$work/mixed.list"
+done
+timed_process "one cabinet alone" null "rm -f $work/lane/cab0/c0.org" "$tessival -q -j0 $work/lane/cab0/c0.cab"
+lane_s=$MEASURED_SECONDS
+timed_process "-j0, the whole batch" null "find $work/all -name *.org -delete" \
+  "$tessival -q -j0 -0 --files-from=$work/abs.list"
+echo "whole batch: -j0 / longest lane $(ratio "$MEASURED_SECONDS" "$lane_s") (target <= 1.15)"
+timed_process "15 concurrent cat FILE" null "true" "xargs -0 -a $work/mixed.list -P 15 -n 1 cat"
+reads_s=$MEASURED_SECONDS
+timed_process "-j0, the batch less its cabinets" null "find $work/all -name *.org -delete" \
+  "$tessival -q -j0 -0 --files-from=$work/mixed.list"
+echo "batch less its cabinets: -j0 / reads $(ratio "$MEASURED_SECONDS" "$reads_s") (target <= 2.0, stretch 1.5)"
+rm -rf "${work:?}/lane"
 echo "load after: $(cut -d ' ' -f 1-3 /proc/loadavg)"
 dbt_only

@@ -96,4 +96,18 @@ TEST(BatchLanes, RelativeEntriesMeetAbsoluteOnes) {
   EXPECT_EQ(lanes, (std::vector<size_t>{0, 0, 0}));
 }
 
+// An entry whose ORG file is another entry's input (a hard link) meets it,
+// whichever comes first; an ORG file of bytes of its own meets nothing.
+TEST(BatchLanes, AnOrgFileThatIsAnotherInputMeetsIt) {
+  test::TempDir dir;
+  for (const char* name : {"a.pl1", "b.pl1", "c.dbt", "d.pl1", "e.pl1"}) test::WriteFile(dir / name, "x");
+  test::MakeHardLink(dir / "e.pl1", dir / "a.org");
+  test::MakeHardLink(dir / "b.pl1", dir / "c_L.org");
+  test::WriteFile(dir / "d.org", "x");
+  ConversionOptions options;
+  options.jobs = 4;
+  EXPECT_EQ(BatchLanes({dir / "a.pl1", dir / "b.pl1", dir / "c.dbt", dir / "d.pl1", dir / "e.pl1"}, options),
+            (std::vector<size_t>{0, 1, 1, 3, 0}));
+}
+
 }  // namespace

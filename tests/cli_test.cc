@@ -254,30 +254,32 @@ TEST(Cli, WhatStandsAtTheOrgName) {
   };
   std::string leftOut;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    test::TempDir dir;
-    test::WriteFile(dir / "a.pl1", TwoSentences());
-    try {
-      c.setup(dir);
-    } catch (const test::NoSymlinks&) {
-      leftOut += std::string(" ") + c.name;
-      continue;
+    // With -j too: an input linked at another entry's ORG name is held
+    // open while it is read (on Windows no other name may replace it then),
+    // so the two share a lane.
+    for (const char* jobs : {"-j1", "-j4"}) {
+      SCOPED_TRACE(std::string(c.name) + " " + jobs);
+      test::TempDir dir;
+      test::WriteFile(dir / "a.pl1", TwoSentences());
+      try {
+        c.setup(dir);
+      } catch (const test::NoSymlinks&) {
+        leftOut += std::string(" ") + c.name + " " + jobs;
+        continue;
+      }
+      std::vector<std::string> args = {jobs};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      const test::CommandResult r = RunTessival(args, dir.Path());
+      EXPECT_EQ(r.status, c.status);
+      EXPECT_EQ(r.out, c.out);
+      EXPECT_EQ(r.err, c.err);
+      std::vector<std::string> names;
+      for (const auto& [name, bytes] : c.after) {
+        EXPECT_EQ(test::ReadFile(dir / name), bytes) << name;
+        names.push_back(name);
+      }
+      EXPECT_EQ(test::NamesIn(dir.Path()), names);
     }
-    // One thread, as these cases were written for: with -j, on Windows,
-    // an input linked at another entry's ORG name is held open by its own
-    // conversion meanwhile, and that ORG file cannot take its name.
-    std::vector<std::string> args = {"-j1"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    const test::CommandResult r = RunTessival(args, dir.Path());
-    EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
-    std::vector<std::string> names;
-    for (const auto& [name, bytes] : c.after) {
-      EXPECT_EQ(test::ReadFile(dir / name), bytes) << name;
-      names.push_back(name);
-    }
-    EXPECT_EQ(test::NamesIn(dir.Path()), names);
   }
   if (!leftOut.empty()) GTEST_SKIP() << test::kNoSymlinks << leftOut;
 }
