@@ -300,7 +300,6 @@ class FilesOutput : public IDbtRangeOutput {
 // Bytes of a temporary copied behind a held first line at a time.
 constexpr size_t kCopyBlock = 1 << 20;
 
-
 // Appends the whole of the finished temporary at `path` to `out`; false
 // when it cannot be read (the system's reason is the thread's last error).
 bool AppendFileTo(const std::string& path, platform::CStdioFile& out) {
@@ -379,7 +378,6 @@ EntryOutcome ConvertDbtFile(IConversionReporter& reporter, DbtCarryOver& carry, 
       reporter.ReportProblem(path, refusal->code, refusal->text);
       return EntryOutcome::kUnmarked;
     }
-    if (carry.m_pCarriedIn != nullptr && carry.m_nHeldOrgBytes > 0) file->HoldBack(carry.m_nHeldOrgBytes);
   }
 
   // One payload buffer serves the whole conversion.
@@ -476,17 +474,9 @@ EntryOutcome ConvertDbtFile(IConversionReporter& reporter, DbtCarryOver& carry, 
           lSamples += first.Carried(1).size();
         }
         if (first.Held()) {
+          hFile.Finish();
+          lFile.Finish();
           for (int channel = 0; channel < 2; ++channel) {
-            platform::CStdioFile& rest = *outputs[channel];
-            if (rest.Holding()) {
-              // All of it still in memory: the first line goes in front, in
-              // the same file.
-              const std::vector<std::string> held = rest.TakeHeld();
-              first.WriteHeld(channel, rest);
-              for (const std::string& bytes : held) rest.WriteString(bytes);
-              continue;
-            }
-            rest.Finish();
             const std::string& orgPath = channel == 0 ? hPath : lPath;
             fronted[channel].SetWritingBehind(true);
             if (const std::optional<Reason> refusal =

@@ -30,12 +30,6 @@ class IDbtCarriedIn {
   virtual void CarryOn(std::vector<uint32_t>& h, std::vector<uint32_t>& l) = 0;
 };
 
-// The bytes of an ORG file kept in memory while its first line may still
-// have to go in front of them: the ORG files of most DBT files fit, and then
-// cost no second copy; a larger one goes to its temporary as usual and is
-// copied behind the first line. Two per waiting file.
-inline constexpr size_t kDbtHeldOrgBytes = 16u << 20;
-
 // What lives from one DBT file to the next, owned by whoever runs the batch
 // for as long as it runs.
 struct DbtCarryOver {
@@ -49,9 +43,6 @@ struct DbtCarryOver {
   // them, the rest of it goes ahead. On a failure nothing is carried on
   // through it: the caller hands on what came in.
   IDbtCarriedIn* m_pCarriedIn = nullptr;
-  // With it: the bytes of each ORG file held in memory meanwhile
-  // (kDbtHeldOrgBytes; 0: none, each goes to its temporary).
-  size_t m_nHeldOrgBytes = kDbtHeldOrgBytes;
 };
 
 // The H and L files of the input `path`.

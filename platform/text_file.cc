@@ -117,15 +117,6 @@ void CStdioFile::WriteString(std::string_view text) {
     // what went before it is written.
     if (text.size() >= kBufferSize) {
       WaitForBehind();
-      if (m_bHolding) {
-        if (m_nHeld + text.size() <= m_nHoldLimit) {
-          m_held.emplace_back(text);
-          m_nHeld += text.size();
-          m_nHandedOut += text.size();
-          return;
-        }
-        SpillHeld();
-      }
       m_nHandedOut += text.size();
       WriteOut(text.data(), text.size());
       return;
@@ -144,7 +135,6 @@ void CStdioFile::Flush() {
   // The caller waits for these bytes anyway: they are written here, and a
   // file that never filled its buffer never starts a thread.
   WaitForBehind();
-  if (m_bHolding) SpillHeld();
   if (m_nUsed == 0) return;
   const size_t used = m_nUsed;
   m_nUsed = 0;  // a failed write does not get retried
@@ -152,37 +142,8 @@ void CStdioFile::Flush() {
   WriteOut(m_buffer.get(), used);
 }
 
-std::vector<std::string> CStdioFile::TakeHeld() {
-  std::vector<std::string> held = std::move(m_held);
-  held.emplace_back(m_buffer.get(), m_nUsed);
-  m_held.clear();
-  m_nHeld = 0;
-  m_bHolding = false;
-  m_nUsed = 0;
-  m_nHandedOut = 0;
-  return held;
-}
-
-void CStdioFile::SpillHeld() {
-  m_bHolding = false;
-  std::vector<std::string> held = std::move(m_held);
-  m_held.clear();
-  m_nHeld = 0;
-  for (const std::string& bytes : held) WriteOut(bytes.data(), bytes.size());
-}
-
 void CStdioFile::HandOver() {
   if (m_nUsed == 0) return;
-  if (m_bHolding) {
-    if (m_nHeld + m_nUsed <= m_nHoldLimit) {
-      m_held.emplace_back(m_buffer.get(), m_nUsed);
-      m_nHeld += m_nUsed;
-      m_nHandedOut += m_nUsed;
-      m_nUsed = 0;
-      return;
-    }
-    SpillHeld();
-  }
   const size_t used = m_nUsed;
   m_nUsed = 0;  // a failed write does not get retried
   m_nHandedOut += used;
@@ -259,9 +220,6 @@ void CStdioFile::Close() {
 
 void CStdioFile::Abandon() {
   m_nUsed = 0;
-  m_bHolding = false;
-  m_held.clear();
-  m_nHeld = 0;
   RemoveTemporary();
 }
 

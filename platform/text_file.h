@@ -117,20 +117,6 @@ class CStdioFile {
   // next; set it before writing.
   void SetWritingBehind(bool on) { m_bWritingBehind = on; }
 
-  // Held back: the bytes stay in memory, in order, instead of going to the
-  // system, for a caller that may yet put other bytes in front of them
-  // (TakeHeld); once more than `limit` are held, they are written as any
-  // others and Holding() is false from then on. Set it after Open, before
-  // writing.
-  void HoldBack(size_t limit) {
-    m_bHolding = true;
-    m_nHoldLimit = limit;
-  }
-  bool Holding() const { return m_bHolding; }
-  // While Holding(): every byte appended since Open, in order, taken out;
-  // the file is empty again and no longer holds back.
-  std::vector<std::string> TakeHeld();
-
   // Appends `text`. Throws CFileException when the system refuses a write.
   void WriteString(std::string_view text);
   // For text made in place: room for `room` bytes (at most kBufferSize)
@@ -177,11 +163,9 @@ class CStdioFile {
   // Closes the flushed temporary (Windows first clears its hidden
   // attribute); throws CFileException, the temporary then removed.
   void CloseFlushed();
-  // Hands the collected bytes on (to the held ones, to the thread when
-  // written behind, else to the system) and empties the buffer.
+  // Hands the collected bytes on (to the thread, when written behind, else
+  // to the system) and empties the buffer.
   void HandOver();
-  // Writes the held bytes and holds no more; throws CFileException.
-  void SpillHeld();
   // Waits for the bytes handed to the thread; raises their failure.
   void WaitForBehind();
   // The same, forgetting a failure: for a file being given up.
@@ -204,10 +188,6 @@ class CStdioFile {
   std::unique_ptr<JobThread> m_behind;
   size_t m_nUsed = 0;
   uint64_t m_nHandedOut = 0;  // bytes handed to the system since Open
-  bool m_bHolding = false;
-  size_t m_nHoldLimit = 0;
-  size_t m_nHeld = 0;
-  std::vector<std::string> m_held;
 };
 
 // Why Open did not open, worded to follow the name in a message ("is

@@ -81,36 +81,30 @@ TEST(DbtCarriedIn, FilesAndWhatGoesOnAreThoseOfTheSamplesInHand) {
       {"read in ranges", ThreeWindows(), 4},
   };
   const std::pair<Samples, Samples> carried[] = {{{}, {}}, {{42, 7}, {43, 8}}};
-  // The rest of the files held in memory meanwhile, or in their
-  // temporaries (then copied behind the first lines).
-  const size_t heldBytes[] = {kDbtHeldOrgBytes, 0};
   for (const Case& c : cases) {
     for (Arrival arrival : {Arrival::kBefore, Arrival::kLater}) {
       for (const auto& [hIn, lIn] : carried) {
-        for (size_t held : heldBytes) {
-          SCOPED_TRACE(std::string(c.name) + (arrival == Arrival::kBefore ? ", in hand" : ", later") + ", " +
-                       std::to_string(hIn.size()) + " carried, " + std::to_string(held) + " bytes held");
-          test::TempDir dir;
-          const std::string path = dir / "a.dbt";
-          test::WriteFile(path, c.bytes);
-          Samples hs = hIn, ls = lIn;
-          const auto [h, l] = PlainConversionOf(path, hs, ls);
+        SCOPED_TRACE(std::string(c.name) + (arrival == Arrival::kBefore ? ", in hand" : ", later") + ", " +
+                     std::to_string(hIn.size()) + " carried");
+        test::TempDir dir;
+        const std::string path = dir / "a.dbt";
+        test::WriteFile(path, c.bytes);
+        Samples hs = hIn, ls = lIn;
+        const auto [h, l] = PlainConversionOf(path, hs, ls);
 
-          CarriedIn in(hIn, lIn, arrival);
-          DbtCarryOver carry;
-          carry.m_pCarriedIn = &in;
-          carry.m_nHeldOrgBytes = held;
-          test::RecordingFrontEnd reporter;
-          ConversionOptions options;
-          options.jobs = c.jobs;
-          EXPECT_EQ(ConvertDbtFile(reporter, carry, path, options), EntryOutcome::kConverted);
-          EXPECT_TRUE(test::ReadFile(dir / "a_H.org") == h);
-          EXPECT_TRUE(test::ReadFile(dir / "a_L.org") == l);
-          EXPECT_EQ(in.carriedOn, (std::vector<std::pair<Samples, Samples>>{{hs, ls}}));
-          EXPECT_EQ(in.waits, arrival == Arrival::kBefore && !h.empty() ? 0 : 1);
-          // Nothing is left beside them: the temporaries behind a held line go.
-          EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.dbt", "a_H.org", "a_L.org"}));
-        }
+        CarriedIn in(hIn, lIn, arrival);
+        DbtCarryOver carry;
+        carry.m_pCarriedIn = &in;
+        test::RecordingFrontEnd reporter;
+        ConversionOptions options;
+        options.jobs = c.jobs;
+        EXPECT_EQ(ConvertDbtFile(reporter, carry, path, options), EntryOutcome::kConverted);
+        EXPECT_TRUE(test::ReadFile(dir / "a_H.org") == h);
+        EXPECT_TRUE(test::ReadFile(dir / "a_L.org") == l);
+        EXPECT_EQ(in.carriedOn, (std::vector<std::pair<Samples, Samples>>{{hs, ls}}));
+        EXPECT_EQ(in.waits, arrival == Arrival::kBefore && !h.empty() ? 0 : 1);
+        // Nothing is left beside them: the temporaries behind a held line go.
+        EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a.dbt", "a_H.org", "a_L.org"}));
       }
     }
   }

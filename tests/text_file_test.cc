@@ -126,52 +126,38 @@ std::vector<WriteCase> WriteCases() {
 
 class TextFileWriteTest : public ::testing::TestWithParam<WriteCase> {};
 
-// In both ways of handing full buffers over: in the call, and behind; and
-// with the bytes held back in memory: all of them, then taken out and
-// written again behind a line put in front, or more than may be held, which
-// then go to the file in order.
+// In both ways of handing full buffers over: in the call, and behind.
 TEST_P(TextFileWriteTest, FileHoldsExactlyWhatWasWrittenAndCommitted) {
   for (const bool behind : {false, true}) {
-    for (const size_t hold : {size_t{0}, 2 * kBuffer + 5, 64 * kBuffer}) {
-      SCOPED_TRACE(std::string(behind ? "written behind" : "written in the call") + ", held " + std::to_string(hold));
-      const test::TempDir dir;
-      const std::string path = dir / "out.org";
-      std::string expected;
-      {
-        CStdioFile file;
-        file.SetWritingBehind(behind);
-        ASSERT_EQ(file.Open(path, {}), CStdioFile::OpenResult::kOpened);
-        if (hold > 0) file.HoldBack(hold);
-        size_t seed = 0;
-        for (const Op& op : GetParam().ops) {
-          if (op.reserve) {
-            char* room = file.Reserve(op.size);
-            std::memset(room, '#', op.size);  // junk the commit must leave out
-            const std::string text = Pattern(op.used, ++seed);
-            std::memcpy(room, text.data(), text.size());
-            file.Commit(op.used);
-            expected += text;
-          } else {
-            const std::string text = Pattern(op.size, ++seed);
-            file.WriteString(text);
-            expected += text;
-          }
-          ASSERT_EQ(file.BytesWritten(), expected.size());
+    SCOPED_TRACE(behind ? "written behind" : "written in the call");
+    const test::TempDir dir;
+    const std::string path = dir / "out.org";
+    std::string expected;
+    {
+      CStdioFile file;
+      file.SetWritingBehind(behind);
+      ASSERT_EQ(file.Open(path, {}), CStdioFile::OpenResult::kOpened);
+      size_t seed = 0;
+      for (const Op& op : GetParam().ops) {
+        if (op.reserve) {
+          char* room = file.Reserve(op.size);
+          std::memset(room, '#', op.size);  // junk the commit must leave out
+          const std::string text = Pattern(op.used, ++seed);
+          std::memcpy(room, text.data(), text.size());
+          file.Commit(op.used);
+          expected += text;
+        } else {
+          const std::string text = Pattern(op.size, ++seed);
+          file.WriteString(text);
+          expected += text;
         }
-        if (file.Holding()) {
-          const std::vector<std::string> held = file.TakeHeld();
-          EXPECT_EQ(file.BytesWritten(), 0u);
-          const std::string front = "in front\r\n";
-          file.WriteString(front);
-          for (const std::string& bytes : held) file.WriteString(bytes);
-          expected = front + expected;
-        }
-        file.Close();
+        ASSERT_EQ(file.BytesWritten(), expected.size());
       }
-      const std::string written = test::ReadFile(path);
-      ASSERT_EQ(written.size(), expected.size());
-      EXPECT_TRUE(written == expected);  // not EXPECT_EQ: no megabytes in the log
+      file.Close();
     }
+    const std::string written = test::ReadFile(path);
+    ASSERT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected);  // not EXPECT_EQ: no megabytes in the log
   }
 }
 
