@@ -318,10 +318,16 @@ bool CBatchDriver::ConvertConcurrently(const std::vector<std::optional<Reason>>&
       if (linked[i]) {
         // A file error ends the batch here, as it would with one thread:
         // the chain's later files are not converted.
-        if (!result || result->fileError || result->lost) {
+        try {
+          if (!result || result->fileError || result->lost) {
+            handOver.Lose(i);
+          } else if (!handOver.Done(i)) {
+            result->lost = true;
+          }
+        } catch (const std::bad_alloc&) {
+          // No room for the samples handed on: as at a file error.
           handOver.Lose(i);
-        } else if (!handOver.Done(i)) {
-          result->lost = true;
+          if (result) result->fileError = Reason{ReasonCode::kOutOfMemory, OutOfMemoryError(m_inputList[i]).what()};
         }
       }
       if (result) result->seconds = std::chrono::duration<double>(Clock::now() - start).count();
