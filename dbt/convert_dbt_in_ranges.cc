@@ -8,8 +8,6 @@
 #include <mutex>
 #include <new>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "dbt/dbt_frame_decoder.h"
@@ -17,6 +15,7 @@
 #include "dbt/dbt_scan_pass.h"
 #include "org/sample_text.h"
 #include "platform/system_error.h"
+#include "platform/worker_threads.h"
 
 namespace {
 
@@ -241,32 +240,6 @@ class RangeWork {
   std::vector<Slot> m_slots;
 };
 
-// Joins the threads on every way out.
-class Threads {
- public:
-  explicit Threads(RangeWork& work) : m_work(work) {}
-  ~Threads() {
-    m_work.Stop();
-    for (std::thread& t : m_threads) t.join();
-  }
-  Threads(const Threads&) = delete;
-  Threads& operator=(const Threads&) = delete;
-
-  size_t Start(unsigned n) {
-    try {
-      m_threads.reserve(n);
-      while (m_threads.size() < n) m_threads.emplace_back([this] { m_work.Work(); });
-    } catch (const std::system_error&) {
-    } catch (const std::bad_alloc&) {
-    }
-    return m_threads.size();
-  }
-
- private:
-  RangeWork& m_work;
-  std::vector<std::thread> m_threads;
-};
-
 // The join's side: the carried samples, the lines written and counted.
 class Joiner {
  public:
@@ -329,8 +302,8 @@ DbtRangesOutcome ConvertDbtInRanges(const DbtStreamRead& read, uint64_t streamEn
   const unsigned used = static_cast<unsigned>(std::min<int64_t>(threads, std::max<int64_t>(ranges, 1)));
   progress(0);
   RangeWork work(read, streamEnd, rangeSize, ranges, used * kSlotsPerThread);
-  Threads running(work);
-  if (running.Start(used) == 0) {
+  platform::WorkerThreads running([&work] { work.Stop(); });
+  if (running.Start(used, [&work] { work.Work(); }) == 0) {
     outcome.kind = DbtRangesOutcome::kNoThreads;
     return outcome;
   }

@@ -5,14 +5,13 @@
 #include <condition_variable>
 #include <mutex>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "pl1/sentence_line.h"
 #include "pl1/record_range.h"
 #include "platform/system_error.h"
+#include "platform/worker_threads.h"
 
 namespace {
 
@@ -128,33 +127,6 @@ class RangeWork {
   std::vector<Slot> m_slots;
 };
 
-// Joins the threads on every way out.
-class Threads {
- public:
-  explicit Threads(RangeWork& work) : m_work(work) {}
-  ~Threads() {
-    m_work.Stop();
-    for (std::thread& t : m_threads) t.join();
-  }
-  Threads(const Threads&) = delete;
-  Threads& operator=(const Threads&) = delete;
-
-  // Starts up to `n`; returns how many run.
-  size_t Start(unsigned n) {
-    try {
-      m_threads.reserve(n);
-      while (m_threads.size() < n) m_threads.emplace_back([this] { m_work.Work(); });
-    } catch (const std::system_error&) {
-    } catch (const std::bad_alloc&) {
-    }
-    return m_threads.size();
-  }
-
- private:
-  RangeWork& m_work;
-  std::vector<std::thread> m_threads;
-};
-
 }  // namespace
 
 void SetPl1SlotWaitObserverForTests(Pl1SlotWaitObserver observer) { s_slotWaitObserver.store(observer); }
@@ -169,8 +141,8 @@ Pl1RangesOutcome ConvertPl1InRanges(IConversionReporter& reporter, const std::st
   reporter.Progress(path, 0, file.Size());
   RangeWork work(file, count, recordsPerBlock, blockSize, ranges,
                  static_cast<int32_t>(used) * kSlotsPerThread);
-  Threads running(work);
-  if (running.Start(used) == 0) {
+  platform::WorkerThreads running([&work] { work.Stop(); });
+  if (running.Start(used, [&work] { work.Work(); }) == 0) {
     outcome.kind = Pl1RangesOutcome::kNoThreads;
     return outcome;
   }

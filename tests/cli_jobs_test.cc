@@ -84,7 +84,9 @@ void ExpectSameTree(const std::map<std::string, std::string>& got, const std::ma
   EXPECT_EQ(gotNames, wantNames);
   for (const auto& [name, bytes] : want) {
     const auto at = got.find(name);
-    if (at != got.end()) EXPECT_TRUE(at->second == bytes) << name << " differs";
+    if (at != got.end()) {
+      EXPECT_TRUE(at->second == bytes) << name << " differs";
+    }
   }
 }
 
