@@ -12,9 +12,12 @@
 # a typed name of no input kind is refused with a message box naming it,
 # its row left unmarked, while the batch goes on; that the resources of the
 # built executable are those of the dialog's design; that a double click on
-# a converted row previews its pictures, and the right-click menu on a row
-# not converted says so. Leaves screenshots of the dialog after the batch
-# and of the preview in the Wine test folder.
+# a converted row previews its pictures; that the preview's menu "显示"
+# draws one scale, H and L as a pair and back, and the lines 32 at a time to
+# the file's end and back, each saved as shown; and that the right-click menu
+# on a row not converted says so. Leaves screenshots of the dialog after the
+# batch, of the preview and of its menu, and the pictures saved, in the Wine
+# test folder.
 #
 # Usage: harness/dialog_test.sh [WINDOWS_BUILD [LINUX_COMMAND [WINE_SETUP]]]
 #   WINDOWS_BUILD  the cross build folder, with app/Tessival.exe and
