@@ -299,7 +299,7 @@ strips_differ() {  # PICTURE PICTURE STRIP...
   local a=$1 b=$2 strip
   shift 2
   for strip in "$@"; do
-    [[ $(compare -metric AE "$dir/$a[$strip]" "$dir/$b[$strip]" null: 2>&1) != 0 ]] ||
+    [[ $(compare -metric AE "${dir}/${a}[${strip}]" "${dir}/${b}[${strip}]" null: 2>&1) != 0 ]] ||
       fail "the strip at $strip is the same in $a and $b"
   done
 }
