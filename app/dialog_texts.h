@@ -45,6 +45,15 @@ inline constexpr char kImportNoMemory[] =
 // The list's right-click menu, and the preview's menu.
 inline constexpr char kViewPicture[] = "查看波形图";
 inline constexpr char kSaveAsPng[] = "保存为 PNG…";
+// The preview's own menu of what is drawn: the vertical scale, a DBT
+// entry's H and L in one picture or two, and the lines, a picture's strips
+// at a time.
+inline constexpr char kPreviewView[] = "显示(&V)";
+inline constexpr char kScaleStrip[] = "每条各自的纵向刻度(&S)";
+inline constexpr char kScaleCommon[] = "所有条统一纵向刻度(&C)";
+inline constexpr char kPairInOne[] = "H 与 L 合为一图(&P)";
+inline constexpr char kPreviousLines[] = "上 32 行(&U)";
+inline constexpr char kNextLines[] = "下 32 行(&N)";
 // The save dialog's title.
 inline constexpr char kSavePngTitle[] = "保存为 PNG";
 

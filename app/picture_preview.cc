@@ -21,6 +21,15 @@ namespace {
 
 constexpr wchar_t kClassName[] = L"TessivalPicturePreview";
 constexpr UINT kSaveCommand = 100;
+constexpr UINT kScaleStripCommand = 101;
+constexpr UINT kScaleCommonCommand = 102;
+constexpr UINT kPairCommand = 103;
+constexpr UINT kPreviousLinesCommand = 104;
+constexpr UINT kNextLinesCommand = 105;
+// The lines move by a picture's strips at a time, as many as the command
+// draws when asked for no other number; the menu's texts say 32.
+constexpr uint64_t kLinesStep = kDefaultStripCount;
+static_assert(kLinesStep == 32, "the menu's texts name the step");
 // Steps of the scroll bars: an arrow scrolls by this much, the wheel by
 // this much a notch.
 constexpr int kLineStep = 40;
@@ -42,16 +51,27 @@ struct CollectingReporter : IConversionReporter {
   std::string text;
 };
 
+// What the menu chose to draw.
+struct PreviewChoice {
+  PictureScale scale = PictureScale::kStrip;
+  bool paired = false;  // a DBT entry's H and L in one picture
+  uint64_t firstLine = 0;  // as PlotSettings::firstLine: 0, the first lines
+};
+
+RasterPicture Stacked(std::vector<RasterPicture>& pictures);
+
 class PreviewWindow {
  public:
-  PreviewWindow(std::vector<std::string> orgPaths, RasterPicture pixels)
-      : m_orgPaths(std::move(orgPaths)), m_pixels(std::move(pixels)) {}
+  explicit PreviewWindow(std::vector<std::string> orgPaths) : m_orgPaths(std::move(orgPaths)) {}
   ~PreviewWindow() {
     if (m_bitmap != nullptr) DeleteObject(m_bitmap);
   }
   PreviewWindow(const PreviewWindow&) = delete;
   PreviewWindow& operator=(const PreviewWindow&) = delete;
 
+  // Draws the pictures for `choice`; the picture shown stays as it was when
+  // that fails, `problem` saying why.
+  bool Draw(const PreviewChoice& choice, std::string& problem);
   bool Run(HWND owner, const std::wstring& caption, std::string& problem);
 
   static LRESULT CALLBACK WindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -65,10 +85,17 @@ class PreviewWindow {
   void OnPaint();
   void Close();
   void Save();
+  void Choose(UINT command);
+  void UpdateMenu();
+  bool Pairable() const { return m_orgPaths.size() == 2; }
   std::string SuggestedName() const;
 
   std::vector<std::string> m_orgPaths;
+  OrgPlotter m_plotter;  // its fonts serve every drawing after the first
+  PreviewChoice m_choice;
+  uint64_t m_lines = 0;  // of the longest file shown
   RasterPicture m_pixels;
+  HMENU m_viewMenu = nullptr;
   HBITMAP m_bitmap = nullptr;
   HWND m_hWnd = nullptr;
   HWND m_owner = nullptr;
@@ -99,11 +126,101 @@ bool PreviewWindow::MakeBitmap() {
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  m_bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (m_bitmap == nullptr) return false;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (bitmap == nullptr) return false;
   // 0x00RRGGBB words are what a 32-bit DIB holds.
   std::memcpy(bits, m_pixels.pixels.data(), m_pixels.pixels.size() * sizeof(uint32_t));
+  if (m_bitmap != nullptr) DeleteObject(m_bitmap);
+  m_bitmap = bitmap;
   return true;
+}
+
+bool PreviewWindow::Draw(const PreviewChoice& choice, std::string& problem) {
+  PlotSettings settings;
+  settings.scale = choice.scale;
+  settings.firstLine = choice.firstLine;
+  const bool paired = choice.paired && Pairable();
+  CollectingReporter reporter;
+  std::vector<RasterPicture> pictures;
+  uint64_t lines = 0;
+  for (size_t i = 0; i < m_orgPaths.size(); i += paired ? 2 : 1) {
+    RasterPicture pixels;
+    PictureSummary summary;
+    if (!m_plotter.DrawPixels(m_orgPaths[i], reporter, pixels, settings, paired ? m_orgPaths[i + 1] : std::string(),
+                              &summary)) {
+      problem = reporter.text;
+      return false;
+    }
+    pictures.push_back(std::move(pixels));
+    lines = std::max(lines, summary.lines);
+  }
+  if (pictures.empty()) {
+    problem = "no ORG file to show";
+    return false;
+  }
+  RasterPicture drawn = Stacked(pictures);
+  std::swap(m_pixels, drawn);
+  if (m_hWnd != nullptr && !MakeBitmap()) {
+    problem = "The picture cannot be shown: " + platform::LastErrorText();
+    std::swap(m_pixels, drawn);
+    return false;
+  }
+  m_choice = choice;
+  m_lines = lines;
+  return true;
+}
+
+void PreviewWindow::UpdateMenu() {
+  if (m_viewMenu == nullptr) return;
+  CheckMenuRadioItem(m_viewMenu, kScaleStripCommand, kScaleCommonCommand,
+                     m_choice.scale == PictureScale::kCommon ? kScaleCommonCommand : kScaleStripCommand, MF_BYCOMMAND);
+  CheckMenuItem(m_viewMenu, kPairCommand, MF_BYCOMMAND | (m_choice.paired ? MF_CHECKED : MF_UNCHECKED));
+  const uint64_t first = std::max<uint64_t>(m_choice.firstLine, 1);
+  auto enable = [this](UINT command, bool on) {
+    EnableMenuItem(m_viewMenu, command, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
+  };
+  enable(kPairCommand, Pairable());
+  enable(kPreviousLinesCommand, first > 1);
+  enable(kNextLinesCommand, first + kLinesStep <= m_lines);
+}
+
+void PreviewWindow::Choose(UINT command) {
+  PreviewChoice choice = m_choice;
+  const uint64_t first = std::max<uint64_t>(m_choice.firstLine, 1);
+  switch (command) {
+    case kScaleStripCommand: choice.scale = PictureScale::kStrip; break;
+    case kScaleCommonCommand: choice.scale = PictureScale::kCommon; break;
+    case kPairCommand: choice.paired = !choice.paired && Pairable(); break;
+    case kPreviousLinesCommand: choice.firstLine = first > kLinesStep ? first - kLinesStep : 1; break;
+    case kNextLinesCommand: choice.firstLine = first + kLinesStep; break;
+    default: return;
+  }
+  const bool otherLines = choice.firstLine != m_choice.firstLine;
+  std::string problem;
+  bool drawn = false;
+  try {
+    drawn = Draw(choice, problem);
+  } catch (const std::bad_alloc&) {
+    problem = "The picture cannot be shown: memory ran short.";
+  }
+  if (!drawn) {
+    const std::wstring body = platform::WideFromUtf8(problem);
+    const std::wstring caption = platform::WideFromUtf8(dialog_texts::kErrorCaption);
+    MessageBoxW(m_hWnd, body.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
+    return;
+  }
+  // Other lines are read from their top; another way of drawing the same
+  // lines keeps the place.
+  if (otherLines) {
+    m_x = 0;
+    m_y = 0;
+  }
+  UpdateMenu();
+  UpdateScrollBars();
+  // Painted before the next message is taken: what comes after the choice
+  // (a save, another choice) finds it drawn.
+  InvalidateRect(m_hWnd, nullptr, TRUE);
+  UpdateWindow(m_hWnd);
 }
 
 bool PreviewWindow::Run(HWND owner, const std::wstring& caption, std::string& problem) {
@@ -114,6 +231,26 @@ bool PreviewWindow::Run(HWND owner, const std::wstring& caption, std::string& pr
   HMENU menu = CreateMenu();
   const std::wstring saveText = platform::WideFromUtf8(dialog_texts::kSaveAsPng);
   if (menu != nullptr) AppendMenuW(menu, MF_STRING, kSaveCommand, saveText.c_str());
+  m_viewMenu = menu != nullptr ? CreatePopupMenu() : nullptr;
+  if (m_viewMenu != nullptr) {
+    for (const auto& [command, text] : {std::pair{kScaleStripCommand, dialog_texts::kScaleStrip},
+                                        std::pair{kScaleCommonCommand, dialog_texts::kScaleCommon},
+                                        std::pair{0u, ""},
+                                        std::pair{kPairCommand, dialog_texts::kPairInOne},
+                                        std::pair{0u, ""},
+                                        std::pair{kPreviousLinesCommand, dialog_texts::kPreviousLines},
+                                        std::pair{kNextLinesCommand, dialog_texts::kNextLines}}) {
+      const std::wstring wide = platform::WideFromUtf8(text);
+      AppendMenuW(m_viewMenu, command == 0 ? MF_SEPARATOR : MF_STRING, command, wide.c_str());
+    }
+    const std::wstring viewText = platform::WideFromUtf8(dialog_texts::kPreviewView);
+    // The menu bar owns the popup from here, and destroys it with itself.
+    if (!AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(m_viewMenu), viewText.c_str())) {
+      DestroyMenu(m_viewMenu);
+      m_viewMenu = nullptr;
+    }
+    UpdateMenu();
+  }
   // The picture's own size where the screen's work area has room, else the
   // work area: the window scrolls.
   RECT work{};
@@ -208,6 +345,10 @@ LRESULT PreviewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         Save();
         return 0;
       }
+      if (LOWORD(wParam) > kSaveCommand && LOWORD(wParam) <= kNextLinesCommand) {
+        Choose(LOWORD(wParam));
+        return 0;
+      }
       break;
     case WM_CLOSE:
       Close();
@@ -232,7 +373,8 @@ void PreviewWindow::UpdateScrollBars() {
                                         std::tuple{SB_VERT, m_pixels.height, client.bottom}}) {
     SCROLLINFO info{};
     info.cbSize = sizeof info;
-    info.fMask = SIF_RANGE | SIF_PAGE;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    info.nPos = bar == SB_HORZ ? m_x : m_y;
     info.nMin = 0;
     info.nMax = size - 1;
     info.nPage = static_cast<UINT>(std::max<LONG>(page, 0));
@@ -289,8 +431,15 @@ void PreviewWindow::OnPaint() {
   HDC source = CreateCompatibleDC(dc);
   if (source != nullptr) {
     const HGDIOBJ old = SelectObject(source, m_bitmap);
+    // Past the picture (a shorter one drawn since, a window made larger),
+    // white, as the picture's paper.
     const RECT& r = paint.rcPaint;
-    BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, source, r.left + m_x, r.top + m_y, SRCCOPY);
+    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    const int right = std::min<int>(r.right, m_pixels.width - m_x);
+    const int bottom = std::min<int>(r.bottom, m_pixels.height - m_y);
+    if (right > r.left && bottom > r.top) {
+      BitBlt(dc, r.left, r.top, right - r.left, bottom - r.top, source, r.left + m_x, r.top + m_y, SRCCOPY);
+    }
     SelectObject(source, old);
     DeleteDC(source);
   }
@@ -358,24 +507,10 @@ RasterPicture Stacked(std::vector<RasterPicture>& pictures) {
 
 bool ShowPicturePreview(HWND owner, const std::vector<std::string>& orgPaths, std::string& problem) {
   try {
-    CollectingReporter reporter;
-    std::vector<RasterPicture> pictures;
     std::string caption;
-    OrgPlotter plotter;
-    for (const std::string& path : orgPaths) {
-      RasterPicture pixels;
-      if (!plotter.DrawPixels(path, reporter, pixels)) {
-        problem = reporter.text;
-        return false;
-      }
-      pictures.push_back(std::move(pixels));
-      caption += (caption.empty() ? "" : ", ") + std::string(LeafOf(path));
-    }
-    if (pictures.empty()) {
-      problem = "no ORG file to show";
-      return false;
-    }
-    PreviewWindow window(orgPaths, Stacked(pictures));
+    for (const std::string& path : orgPaths) caption += (caption.empty() ? "" : ", ") + std::string(LeafOf(path));
+    PreviewWindow window(orgPaths);
+    if (!window.Draw(PreviewChoice{}, problem)) return false;
     return window.Run(owner, platform::WideFromUtf8(caption), problem);
   } catch (const std::bad_alloc&) {
     problem = "The picture cannot be shown: memory ran short.";

@@ -3,7 +3,9 @@
 // of their own, modal to the dialog, so that no import or export changes a
 // file under it. It scrolls both ways when the pictures are larger than the
 // screen, closes with Escape, and writes a PNG file only when the user
-// saves one from its menu.
+// saves one from its menu. Its menu also chooses what is drawn, as the
+// command's options do: the vertical scale, a DBT entry's H and L in one
+// picture or two, and the lines, a picture's strips at a time.
 #ifndef TESSIVAL_APP_PICTURE_PREVIEW_H_
 #define TESSIVAL_APP_PICTURE_PREVIEW_H_
 

@@ -12,9 +12,12 @@
 # a typed name of no input kind is refused with a message box naming it,
 # its row left unmarked, while the batch goes on; that the resources of the
 # built executable are those of the dialog's design; that a double click on
-# a converted row previews its pictures, and the right-click menu on a row
-# not converted says so. Leaves screenshots of the dialog after the batch
-# and of the preview in the Wine test folder.
+# a converted row previews its pictures; that the preview's menu "显示"
+# draws one scale, H and L as a pair and back, and the lines 32 at a time to
+# the file's end and back, each saved as shown; and that the right-click menu
+# on a row not converted says so. Leaves screenshots of the dialog after the
+# batch, of the preview and of its menu, and the pictures saved, in the Wine
+# test folder.
 #
 # Usage: harness/dialog_test.sh [WINDOWS_BUILD [LINUX_COMMAND [WINE_SETUP]]]
 #   WINDOWS_BUILD  the cross build folder, with app/Tessival.exe and
@@ -266,21 +269,93 @@ done
 # Saved from the preview's menu, through the system's save dialog: one PNG
 # file of both pictures, H above L (2 x PictureHeight(6), 2 x 580).
 save_dialog="保存为 PNG"
-read -r x y < <(driver menu-bar-start "$preview_title" 20) || fail "no menu in the preview"
-xdotool mousemove "$x" "$y" click 1
-driver wait "$save_dialog" 20000 || fail "no save dialog from the preview's menu"
-driver set-text "$save_dialog" "$file_name_box" "$folder\\saved.png" || fail "the name could not be typed into the save dialog"
-click "$save_dialog" "$open_button"
-driver wait-gone "$save_dialog" 20000 || fail "the save dialog did not close on save"
-driver answers "$preview_title" || fail "the preview does not answer after saving"
-[[ -f $run/wine/saved.png && $(identify -format %wx%h "$run/wine/saved.png") == 1200x1160 ]] ||
-  fail "saving wrote no picture of 1200x1160 at $folder\\saved.png"
-mv "$run/wine/saved.png" "$dir/preview-saved.png"
+save_preview() {  # PICTURE SIZE: saves what the preview shows into $dir/PICTURE, of SIZE (WxH)
+  read -r x y < <(driver menu-bar-start "$preview_title" 20) || fail "no menu in the preview"
+  xdotool mousemove "$x" "$y" click 1
+  driver wait "$save_dialog" 20000 || fail "no save dialog from the preview's menu for $1"
+  driver set-text "$save_dialog" "$file_name_box" "$folder\\saved.png" || fail "the name could not be typed into the save dialog"
+  click "$save_dialog" "$open_button"
+  driver wait-gone "$save_dialog" 20000 || fail "the save dialog did not close on save"
+  driver answers "$preview_title" || fail "the preview does not answer after saving"
+  [[ -f $run/wine/saved.png && $(identify -format %wx%h "$run/wine/saved.png") == "$2" ]] ||
+    fail "saving wrote no picture of $2 at $folder\\saved.png for $1"
+  mv "$run/wine/saved.png" "$dir/$1"
+}
+save_preview preview-saved.png 1200x1160
+
+# The preview's menu 显示 (Alt+V), an item chosen by its letter. The
+# screenshot shows the menu open over what the last choice drew. The next
+# save dialog opens only once the choice is drawn (the window paints it
+# before it takes the click): saving after it shows what was chosen.
+choose() {  # LETTER SCREENSHOT
+  xdotool key alt+v
+  driver menu-center 20000 >/dev/null || fail "no menu 显示 on Alt+V in the preview"
+  import -window root -crop "$(driver geometry "$preview_title")" +repage "$dir/$2" ||
+    fail "no screenshot of the preview's menu"
+  xdotool key "$1"
+}
+# The picture's strips (as above) differ between two saved pictures.
+strips_differ() {  # PICTURE PICTURE STRIP...
+  local a=$1 b=$2 strip
+  shift 2
+  for strip in "$@"; do
+    [[ $(compare -metric AE "${dir}/${a}[${strip}]" "${dir}/${b}[${strip}]" null: 2>&1) != 0 ]] ||
+      fail "the strip at $strip is the same in $a and $b"
+  done
+}
+# One scale for all strips: the same size, other waveforms in both pictures
+# from the second strip on (StripTop(1) 204; the first strip spans every
+# value of its file already).
+choose c preview-menu-scale.png
+save_preview preview-common.png 1200x1160
+strips_differ preview-saved.png preview-common.png 848x58+276+204 848x58+276+784
+# H and L as a pair: one picture of the six strips, 1200 x PictureHeight(6),
+# H and L in each strip: not the H picture alone.
+choose p preview-menu-pair.png
+save_preview preview-pair.png 1200x580
+strips_differ preview-common.png preview-pair.png 848x58+276+140
+# Back to a strip's own scale, still paired; then two pictures again, as at
+# first.
+choose s preview-menu-pair-strip.png
+save_preview preview-pair-strip.png 1200x580
+strips_differ preview-pair.png preview-pair-strip.png 848x58+276+204
+choose p preview-menu-unpair.png
+save_preview preview-unpaired.png 1200x1160
+cmp "$dir/preview-saved.png" "$dir/preview-unpaired.png" >&2 ||
+  fail "two pictures at a strip's own scale again are not those first shown"
+[[ -z $(find "$run/wine/" -name '*.png') ]] || fail "a choice in the preview's menu wrote a picture"
 xdotool key Escape
 driver wait-gone "$preview_title" 20000 || fail "Escape did not close the preview"
 expect_state "after the preview" "$converted"
 echo "dialog_test: a double click on the DBT row previewed H above L, strips drawn, saved as PNG only when asked" \
-  "($dir/preview-saved.png); Escape closed it, the rows unchanged"
+  "($dir/preview-saved.png); one scale, H and L paired and back, each saved as shown; Escape closed it," \
+  "the rows unchanged"
+
+# The lines, 32 at a time, of big_line.dbt (70 lines in each ORG file): the
+# first 32, then 33 to 64, then 65 to 70 (six strips), where the next item
+# is greyed out, and back to 33 to 64, as drawn before.
+preview_title="big_line_H.org, big_line_L.org"
+read -r x y < <(driver row-center "$title" 0) || fail "no row 0 in the list"
+xdotool mousemove "$x" "$y" click --repeat 2 --delay 100 1
+driver wait "$preview_title" 30000 || fail "no preview titled $preview_title after a double click on the row"
+# 2 x PictureHeight(32), 2 x 2244.
+save_preview preview-lines-1-32.png 1200x4488
+choose n preview-menu-next.png
+save_preview preview-lines-33-64.png 1200x4488
+strips_differ preview-lines-1-32.png preview-lines-33-64.png 848x58+276+140
+choose n preview-menu-next-again.png
+save_preview preview-lines-65-70.png 1200x1160
+# The next item greyed out: its letter closes the menu and chooses nothing.
+choose n preview-menu-next-greyed.png
+save_preview preview-lines-still-65-70.png 1200x1160
+choose u preview-menu-previous.png
+save_preview preview-lines-back-33-64.png 1200x4488
+cmp "$dir/preview-lines-33-64.png" "$dir/preview-lines-back-33-64.png" >&2 ||
+  fail "lines 33 to 64 drawn again are not as before"
+xdotool key Escape
+driver wait-gone "$preview_title" 20000 || fail "Escape did not close the preview"
+expect_state "after the preview of the lines" "$converted"
+echo "dialog_test: the preview's lines moved 32 at a time, to the end and back, each saved as shown"
 
 # The file dialog takes a typed name whatever its filter: the batch refuses
 # one of no input kind with a box that names it (the batch waits on it),

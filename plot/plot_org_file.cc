@@ -56,6 +56,17 @@ void WarnOfARangePastTheEnd(const PictureContent& content, const std::string& pa
                              " lines); none is drawn");
 }
 
+PictureSummary SummaryOf(const PictureContent& content, const std::string& picturePath) {
+  PictureSummary summary;
+  summary.picture = picturePath;
+  summary.lines = content.overview.lines;
+  summary.drawn = content.strips.size();
+  summary.leftOut = content.leftOut;
+  summary.skipped = content.skipped;
+  if (!DrawnLineSpan(content, summary.firstDrawn, summary.lastDrawn)) summary.firstDrawn = summary.lastDrawn = 0;
+  return summary;
+}
+
 }  // namespace
 
 bool PlotOrgFile(const std::string& orgPath, const PlotSettings& settings, IConversionReporter& reporter) {
@@ -72,14 +83,7 @@ bool OrgPlotter::Plot(const std::string& orgPath, const PlotSettings& settings, 
   PictureSummary drawnSummary;
   const bool drawn = Draw(orgPath, partnerPath, settings, reporter, input,
                           [&](PictureDrawing& drawing, const PictureContent& content) {
-                            drawnSummary.picture = picturePath;
-                            drawnSummary.lines = content.overview.lines;
-                            drawnSummary.drawn = content.strips.size();
-                            drawnSummary.leftOut = content.leftOut;
-                            drawnSummary.skipped = content.skipped;
-                            if (!DrawnLineSpan(content, drawnSummary.firstDrawn, drawnSummary.lastDrawn)) {
-                              drawnSummary.firstDrawn = drawnSummary.lastDrawn = 0;
-                            }
+                            drawnSummary = SummaryOf(content, picturePath);
                             if (drawing.Finish(content, bytes, failure)) return true;
                             reporter.ReportProblem(picturePath, ReasonCode::kPictureNotWritten, "cannot draw the picture: " + failure);
                             return false;
@@ -89,15 +93,23 @@ bool OrgPlotter::Plot(const std::string& orgPath, const PlotSettings& settings, 
   return true;
 }
 
-bool OrgPlotter::DrawPixels(const std::string& orgPath, IConversionReporter& reporter, RasterPicture& pixels) {
-  PlotSettings settings;
+bool OrgPlotter::DrawPixels(const std::string& orgPath, IConversionReporter& reporter, RasterPicture& pixels,
+                            const PlotSettings& settings, const std::string& partnerPath, PictureSummary* summary) {
+  PlotSettings asPixels = settings;
+  asPixels.format = PictureFormat::kPng;  // a raster is drawn on the pixel canvas only
   platform::FileIdentity input;
-  return Draw(orgPath, {}, settings, reporter, input, [&](PictureDrawing& drawing, const PictureContent& content) {
-    pixels = drawing.Raster(content);
-    if (pixels.width > 0) return true;
-    reporter.ReportProblem(orgPath, ReasonCode::kPictureNotWritten, "cannot draw the picture: " + drawing.Failure());
-    return false;
-  });
+  PictureSummary drawnSummary;
+  const bool drawn = Draw(orgPath, partnerPath, asPixels, reporter, input,
+                          [&](PictureDrawing& drawing, const PictureContent& content) {
+                            drawnSummary = SummaryOf(content, {});
+                            pixels = drawing.Raster(content);
+                            if (pixels.width > 0) return true;
+                            reporter.ReportProblem(orgPath, ReasonCode::kPictureNotWritten,
+                                                   "cannot draw the picture: " + drawing.Failure());
+                            return false;
+                          });
+  if (drawn && summary != nullptr) *summary = drawnSummary;
+  return drawn;
 }
 
 bool OrgPlotter::Draw(const std::string& orgPath, const std::string& partnerPath, const PlotSettings& settings,

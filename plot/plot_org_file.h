@@ -33,9 +33,13 @@ class OrgPlotter {
   bool Plot(const std::string& orgPath, const PlotSettings& settings, IConversionReporter& reporter,
             PictureSummary* summary = nullptr, const std::string& partnerPath = {});
 
-  // The same picture (as many strips as kDefaultStripCount) as pixels, for
-  // a window, written nowhere; problems as Plot's.
-  bool DrawPixels(const std::string& orgPath, IConversionReporter& reporter, RasterPicture& pixels);
+  // The picture Plot would write for `settings` and `partnerPath`, as
+  // pixels for a window, written nowhere (settings.format aside: always
+  // pixels); problems as Plot's. `summary`, when given, is filled in as
+  // Plot fills it.
+  bool DrawPixels(const std::string& orgPath, IConversionReporter& reporter, RasterPicture& pixels,
+                  const PlotSettings& settings = {}, const std::string& partnerPath = {},
+                  PictureSummary* summary = nullptr);
 
  private:
   // Reads and draws `orgPath` (with `partnerPath`, when not empty);

@@ -938,6 +938,57 @@ TEST(PictureNameFor, ReplacesTheOrgExtension) {
 
 // A pair's partner keeps the letter's case and the extension; only a
 // channel's file has one, and the pair's picture drops the channel.
+// The preview's choices reach its pixels as they reach the command's
+// pictures: a range of lines, one scale, a partner; a format asked for
+// other than pixels still gives pixels.
+TEST(PlotOrgFile, PixelsDrawnAsTheSettingsAndThePartnerSay) {
+  test::TempDir dir;
+  test::WriteFile(dir / "a_H.org", OrgLine(1, "0.000*1.000*0.000") + OrgLine(2, "0.000*100.000*0.000") +
+                                       OrgLine(3, "5.000*0.000*5.000"));
+  test::WriteFile(dir / "a_L.org", OrgLine(1, "1.000*0.000") + OrgLine(2, "2.000*0.000") + OrgLine(3, "3.000*0.000") +
+                                       OrgLine(4, "4.000*0.000"));
+  OrgPlotter plotter;
+  RecordingReporter reporter;
+  RasterPicture plain;
+  ASSERT_TRUE(plotter.DrawPixels(dir / "a_H.org", reporter, plain));
+  struct Case {
+    const char* what;
+    uint64_t firstLine;
+    PictureScale scale;
+    PictureFormat format;
+    bool paired;
+    int height;
+    uint64_t firstDrawn, lastDrawn;
+    bool samePixels;  // as with no settings at all
+  };
+  const Case cases[] = {
+      {"no settings", 0, PictureScale::kStrip, PictureFormat::kPng, false, PictureHeight(3), 1, 3, true},
+      {"lines from 2", 2, PictureScale::kStrip, PictureFormat::kPng, false, PictureHeight(2), 2, 3, false},
+      {"one scale", 0, PictureScale::kCommon, PictureFormat::kPng, false, PictureHeight(3), 1, 3, false},
+      {"paired", 0, PictureScale::kStrip, PictureFormat::kPng, true, PictureHeight(4), 1, 3, false},
+      {"svg asked", 0, PictureScale::kStrip, PictureFormat::kSvg, false, PictureHeight(3), 1, 3, true},
+  };
+  for (const Case& c : cases) {
+    PlotSettings settings;
+    settings.firstLine = c.firstLine;
+    settings.scale = c.scale;
+    settings.format = c.format;
+    RasterPicture pixels;
+    PictureSummary summary;
+    ASSERT_TRUE(plotter.DrawPixels(dir / "a_H.org", reporter, pixels, settings,
+                                   c.paired ? dir / "a_L.org" : std::string(), &summary))
+        << c.what;
+    EXPECT_EQ(pixels.width, kPictureWidth) << c.what;
+    EXPECT_EQ(pixels.height, c.height) << c.what;
+    EXPECT_EQ(pixels.pixels == plain.pixels, c.samePixels) << c.what;
+    EXPECT_EQ(summary.lines, 3u) << c.what;
+    EXPECT_EQ(summary.firstDrawn, c.firstDrawn) << c.what;
+    EXPECT_EQ(summary.lastDrawn, c.lastDrawn) << c.what;
+  }
+  EXPECT_EQ(reporter.problems, std::vector<std::string>{});
+  EXPECT_EQ(test::NamesIn(dir.Path()), (std::vector<std::string>{"a_H.org", "a_L.org"}));
+}
+
 TEST(PictureNameFor, PairsTheTwoChannelsOfAFile) {
   struct Case {
     const char* org;
