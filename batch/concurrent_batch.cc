@@ -48,9 +48,19 @@ class ChainHandOver {
     m_before = std::move(before);
     m_last = std::move(last);
     m_pFirst = first;
+    // Taken now, before any entry runs: the chain's last entry hands its
+    // samples back to `first`, and may do so before the first entry takes
+    // what came in.
+    if (first != nullptr) {
+      m_firstH = std::move(first->m_hSamples);
+      m_firstL = std::move(first->m_lSamples);
+      first->m_hSamples.clear();
+      first->m_lSamples.clear();
+    }
     m_state.assign(m_before.size(), kPending);
     m_started.assign(m_before.size(), false);
     m_out.resize(m_before.size());
+    m_in.resize(m_before.size());
   }
 
   // Under the mutex.
@@ -77,9 +87,11 @@ class ChainHandOver {
         m_pFirst->m_lSamples = std::move(l);
       }
     } else {
-      m_out[i] = std::make_unique<std::pair<std::vector<uint32_t>, std::vector<uint32_t>>>(std::move(h), std::move(l));
+      m_out[i] = std::make_unique<Samples>(std::move(h), std::move(l));
     }
     m_state[i] = kCarriedOn;
+    // Nothing is taken again once it went on.
+    m_in[i].reset();
     m_changed.notify_all();
   }
 
@@ -110,25 +122,32 @@ class ChainHandOver {
 
  private:
   // What entry `i` takes: kPending while the entry before has not carried
-  // on; kLost when it never will.
+  // on; kLost when it never will. Taken again (an entry that took what came
+  // in and then failed hands that on, Done), it is the same again.
   State TakeLocked(size_t i, std::vector<uint32_t>& h, std::vector<uint32_t>& l) {
-    const size_t before = m_before[i];
-    if (before == kNone) {
-      if (m_pFirst != nullptr) {
-        h = std::move(m_pFirst->m_hSamples);
-        l = std::move(m_pFirst->m_lSamples);
-        m_pFirst->m_hSamples.clear();
-        m_pFirst->m_lSamples.clear();
-      }
+    if (m_in[i]) {
+      h = m_in[i]->first;
+      l = m_in[i]->second;
       return kCarriedOn;
     }
-    if (m_state[before] == kPending) return m_stop && !m_started[before] ? kLost : kPending;
-    if (m_state[before] == kLost) return kLost;
-    if (m_out[before]) {
-      h = std::move(m_out[before]->first);
-      l = std::move(m_out[before]->second);
-      m_out[before].reset();
+    const size_t before = m_before[i];
+    if (before == kNone) {
+      h = std::move(m_firstH);
+      l = std::move(m_firstL);
+      m_firstH.clear();
+      m_firstL.clear();
+    } else {
+      if (m_state[before] == kPending) return m_stop && !m_started[before] ? kLost : kPending;
+      if (m_state[before] == kLost) return kLost;
+      h.clear();
+      l.clear();
+      if (m_out[before]) {
+        h = std::move(m_out[before]->first);
+        l = std::move(m_out[before]->second);
+        m_out[before].reset();
+      }
     }
+    m_in[i] = std::make_unique<Samples>(h, l);
     return kCarriedOn;
   }
 
@@ -138,9 +157,16 @@ class ChainHandOver {
   std::vector<size_t> m_before;
   std::vector<size_t> m_last;
   DbtCarryOver* m_pFirst = nullptr;
+  // What the batch before left, for the chain's first entry (Lay).
+  std::vector<uint32_t> m_firstH;
+  std::vector<uint32_t> m_firstL;
   std::vector<State> m_state;
   std::vector<bool> m_started;
-  std::vector<std::unique_ptr<std::pair<std::vector<uint32_t>, std::vector<uint32_t>>>> m_out;
+  using Samples = std::pair<std::vector<uint32_t>, std::vector<uint32_t>>;
+  // By entry: what it carried on, until the next takes it; what it took,
+  // until it carries on.
+  std::vector<std::unique_ptr<Samples>> m_out;
+  std::vector<std::unique_ptr<Samples>> m_in;
 };
 
 // One entry's side of its chain's hand-over.
