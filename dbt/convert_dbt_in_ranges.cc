@@ -254,7 +254,8 @@ class Joiner {
       : m_carried{&h, &l}, m_output(output), m_outcome(outcome) {}
 
   // Takes `result` from its mark `from` on (its very start when null).
-  void Apply(const RangeResult& result, const Mark* from) {
+  // Its text is taken over by the output: the result is not joined again.
+  void Apply(RangeResult& result, const Mark* from) {
     const size_t firstSample = from != nullptr ? from->samples : 0;
     const size_t firstHeader = from != nullptr ? from->headers : 0;
     if (firstHeader >= result.headers.size()) {
@@ -281,7 +282,7 @@ class Joiner {
     const HeaderAt& last = result.headers.back();
     if (firstHeader + 1 < result.headers.size()) {
       for (int channel = 0; channel < 2; ++channel) {
-        m_output.Text(channel, std::string_view(result.text[channel]).substr(result.headers[firstHeader + 1].at[channel]));
+        m_output.TextTakenOver(channel, result.text[channel], result.headers[firstHeader + 1].at[channel]);
       }
       m_outcome.lines += result.headers.size() - firstHeader - 1;
       m_outcome.samples += last.samples - first.samples;
@@ -331,7 +332,7 @@ DbtRangesOutcome ConvertDbtInRanges(const DbtStreamRead& read, uint64_t streamEn
         outcome.errorCode = slot.errorCode;
         return outcome;
       }
-      const RangeResult& result = slot.result;
+      RangeResult& result = slot.result;
       if (pos == from) {
         joiner.Apply(result, nullptr);
         pos = result.marks.back().pos;
