@@ -162,7 +162,8 @@ class CStdioFile::Behind {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (Piece& piece : m_queue) Recycle(piece);
     m_queue.clear();
-    m_nTakenOver = 0;
+    // The pieces being written are given back, and counted off, by the
+    // thread.
     m_changed.wait(lock, [this] { return !m_bBusy; });
     m_written.clear();
     m_failure = nullptr;
@@ -265,7 +266,7 @@ class CStdioFile::Behind {
   std::vector<std::unique_ptr<char[]>> m_free;  // buffers written, to fill again
   std::vector<std::string> m_written;            // texts written, for their memory
   std::unique_ptr<char[]> m_gathered;            // the thread's, for pieces written at once
-  size_t m_nBuffers = 0;                         // made, the caller's included
+  size_t m_nBuffers = 0;                         // made here; the caller's first was not
   size_t m_nTakenOver = 0;                       // bytes of texts queued
   std::exception_ptr m_failure;
   bool m_bBusy = false;
