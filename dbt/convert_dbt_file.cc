@@ -275,6 +275,10 @@ class FilesOutput : public IDbtRangeOutput {
   FilesOutput(platform::CStdioFile& h, platform::CStdioFile& l, FirstLines& first)
       : m_files{&h, &l}, m_first(first) {}
   void Text(int channel, std::string_view lines) override { m_files[channel]->WriteString(lines); }
+  // Written from the range's own memory, without a copy on this thread.
+  void TextTakenOver(int channel, std::string& text, size_t from) override {
+    m_files[channel]->WriteTakingOver(text, from);
+  }
   void Line(int channel, std::string_view head, const uint32_t* samples, size_t count,
             std::string_view tail) override {
     // The file's first line is the first made this way.

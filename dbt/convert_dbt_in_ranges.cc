@@ -74,8 +74,13 @@ struct RangeResult {
 // Scans stretches of the stream into results, one thread's.
 class StretchScanner {
  public:
-  StretchScanner(const DbtStreamRead& read, uint64_t streamEnd)
-      : m_read(read), m_nStreamEnd(streamEnd), m_buffer(new uint8_t[kCarryRoom + kBlock]) {}
+  // `firstRead`: the bytes of the first read of a scan (whole chunks, at
+  // most a block); the reads after it double up to a block. A scan made
+  // again mostly stops after its first chunk, and reading a whole block for
+  // it read most of the stream a second time on the joining thread.
+  StretchScanner(const DbtStreamRead& read, uint64_t streamEnd, size_t firstRead = kBlock)
+      : m_read(read), m_nStreamEnd(streamEnd), m_nFirstRead(firstRead),
+        m_buffer(new uint8_t[kCarryRoom + kBlock]) {}
 
   // Scans the chunks from `from` to `to` with the bytes from `pos` to
   // `from` carried in front of the first, as the one scan would. After each
@@ -96,8 +101,9 @@ class StretchScanner {
       if (span.payloadLength != 0) Decode(bytes + span.payloadOffset, span.payloadLength);
       return span.resume;
     };
-    for (uint64_t at = from; at < to;) {
-      const size_t length = static_cast<size_t>(std::min<uint64_t>(kBlock, to - at));
+    size_t wanted = m_nFirstRead;
+    for (uint64_t at = from; at < to; wanted = std::min(2 * wanted, kBlock)) {
+      const size_t length = static_cast<size_t>(std::min<uint64_t>(wanted, to - at));
       if (!m_read(at, block, length)) {
         errorCode = platform::LastErrorCode();
         return false;
@@ -142,6 +148,7 @@ class StretchScanner {
 
   const DbtStreamRead& m_read;
   const uint64_t m_nStreamEnd;
+  const size_t m_nFirstRead;
   std::unique_ptr<uint8_t[]> m_buffer;
   RangeResult* m_pOut = nullptr;
   DbtLineWithoutSamples m_lines[2];  // kept between frames for their capacity
@@ -247,7 +254,8 @@ class Joiner {
       : m_carried{&h, &l}, m_output(output), m_outcome(outcome) {}
 
   // Takes `result` from its mark `from` on (its very start when null).
-  void Apply(const RangeResult& result, const Mark* from) {
+  // Its text is taken over by the output: the result is not joined again.
+  void Apply(RangeResult& result, const Mark* from) {
     const size_t firstSample = from != nullptr ? from->samples : 0;
     const size_t firstHeader = from != nullptr ? from->headers : 0;
     if (firstHeader >= result.headers.size()) {
@@ -274,7 +282,7 @@ class Joiner {
     const HeaderAt& last = result.headers.back();
     if (firstHeader + 1 < result.headers.size()) {
       for (int channel = 0; channel < 2; ++channel) {
-        m_output.Text(channel, std::string_view(result.text[channel]).substr(result.headers[firstHeader + 1].at[channel]));
+        m_output.TextTakenOver(channel, result.text[channel], result.headers[firstHeader + 1].at[channel]);
       }
       m_outcome.lines += result.headers.size() - firstHeader - 1;
       m_outcome.samples += last.samples - first.samples;
@@ -309,7 +317,7 @@ DbtRangesOutcome ConvertDbtInRanges(const DbtStreamRead& read, uint64_t streamEn
   }
   try {
     Joiner joiner(hSamples, lSamples, output, outcome);
-    StretchScanner again(read, streamEnd);
+    StretchScanner again(read, streamEnd, kDbtScanChunk);
     // Where the one scan stands at the start of the range being joined.
     uint64_t pos = 0;
     Slot slot;
@@ -324,7 +332,7 @@ DbtRangesOutcome ConvertDbtInRanges(const DbtStreamRead& read, uint64_t streamEn
         outcome.errorCode = slot.errorCode;
         return outcome;
       }
-      const RangeResult& result = slot.result;
+      RangeResult& result = slot.result;
       if (pos == from) {
         joiner.Apply(result, nullptr);
         pos = result.marks.back().pos;

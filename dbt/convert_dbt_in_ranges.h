@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -46,6 +47,12 @@ class IDbtRangeOutput {
   virtual ~IDbtRangeOutput() = default;
   // Whole lines of channel 0 (H) or 1 (L).
   virtual void Text(int channel, std::string_view lines) = 0;
+  // Whole lines: the bytes of `text` from `from` on. The output may take
+  // `text` over and leave it with other memory; its bytes are not looked at
+  // after.
+  virtual void TextTakenOver(int channel, std::string& text, size_t from) {
+    Text(channel, std::string_view(text).substr(from));
+  }
   // One line: `head`, the sample list text of `samples`, `tail`.
   virtual void Line(int channel, std::string_view head, const uint32_t* samples, size_t count,
                     std::string_view tail) = 0;

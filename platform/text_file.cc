@@ -3,8 +3,14 @@
 // name, buffering, finishing, putting in place or removing the file, and
 // the exception.
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "platform/text_file.h"
@@ -51,12 +57,229 @@ CStdioFile::OpenResult Refusal(const fs::Seen& seen, const std::string& folderPa
   return Result::kOpened;
 }
 
+// Written behind, a file's collected bytes are kept in this many buffers:
+// one filled while the other is written.
+constexpr size_t kBehindBuffers = 2;
+// A text taken over is written from its own memory only from this size on;
+// a smaller one is copied as any other.
+constexpr size_t kTakeOverFrom = 64 * 1024;
+// Bytes of texts taken over and not yet written, beyond which the caller
+// waits: a producer well ahead of the disk holds that much memory at most.
+constexpr size_t kTakenOverLimit = 4 << 20;
+
 }  // namespace
+
+// The thread that writes a file behind its caller, and what it is given to
+// write: buffers and texts taken over, queued in file order, so that the
+// caller goes on while the thread writes.
+class CStdioFile::Behind {
+ public:
+  explicit Behind(CStdioFile& file) : m_file(file) {}
+  ~Behind() {
+    if (!m_thread.joinable()) return;
+    {
+      std::unique_lock<std::mutex> lock(m_mutex);
+      m_queue.clear();
+      m_bStopping = true;
+    }
+    m_changed.notify_all();
+    m_thread.join();
+  }
+  Behind(const Behind&) = delete;
+  Behind& operator=(const Behind&) = delete;
+
+  // False when no thread could be started.
+  bool Start() {
+    if (m_thread.joinable()) return true;
+    try {
+      m_thread = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+      return false;
+    }
+    return true;
+  }
+
+  // A buffer for the caller to fill: a free one, a new one while fewer than
+  // kBehindBuffers are about (and memory allows), else the next one
+  // written. Raises the failure of an earlier write.
+  std::unique_ptr<char[]> FreeBuffer() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    RaiseFailure();
+    // The caller holds one more than were made here.
+    if (m_free.empty() && m_nBuffers + 1 < kBehindBuffers) {
+      std::unique_ptr<char[]> made(new (std::nothrow) char[kBufferSize]);
+      if (made) {
+        ++m_nBuffers;
+        return made;
+      }
+    }
+    m_changed.wait(lock, [this] { return !m_free.empty() || m_failure; });
+    RaiseFailure();
+    std::unique_ptr<char[]> buffer = std::move(m_free.back());
+    m_free.pop_back();
+    return buffer;
+  }
+
+  // Queues the `used` bytes of `buffer`, one of FreeBuffer's (or the
+  // caller's own).
+  void PostBuffer(std::unique_ptr<char[]> buffer, size_t used) {
+    Piece piece;
+    piece.length = used;
+    piece.buffer = std::move(buffer);
+    Post(std::move(piece));
+  }
+
+  // Queues the bytes of `text` from `from` on, taking `text` over (it is
+  // left empty).
+  void PostText(std::string& text, size_t from) {
+    Piece piece;
+    piece.text.swap(text);
+    piece.from = from;
+    piece.length = piece.text.size() - from;
+    Post(std::move(piece));
+  }
+
+  // Gives `text` the memory of a text written since it was taken over, if
+  // there is one.
+  void TakeWritten(std::string& text) {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_written.empty()) return;
+    text.swap(m_written.back());
+    m_written.pop_back();
+  }
+
+  // Waits until everything queued is written; raises the failure of a write.
+  void Wait() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_queue.empty() && !m_bBusy; });
+    m_written.clear();
+    RaiseFailure();
+  }
+
+  // Drops what is queued, waits for the write under way, and forgets a
+  // failure: for a file being given up.
+  void Drop() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (Piece& piece : m_queue) Recycle(piece);
+    m_queue.clear();
+    // The pieces being written are given back, and counted off, by the
+    // thread.
+    m_changed.wait(lock, [this] { return !m_bBusy; });
+    m_written.clear();
+    m_failure = nullptr;
+  }
+
+ private:
+  struct Piece {
+    std::unique_ptr<char[]> buffer;
+    std::string text;
+    size_t from = 0;  // in `text`: a short one moves its bytes with it
+    size_t length = 0;
+    const char* Bytes() const { return buffer ? buffer.get() : text.data() + from; }
+  };
+
+  void Post(Piece piece) {
+    {
+      std::unique_lock<std::mutex> lock(m_mutex);
+      const bool text = !piece.buffer;
+      if (text) m_changed.wait(lock, [this] { return m_nTakenOver < kTakenOverLimit || m_failure; });
+      if (m_failure) {
+        // The buffer stays one of the file's.
+        if (!text) m_free.push_back(std::move(piece.buffer));
+        RaiseFailure();
+      }
+      if (text) m_nTakenOver += piece.length;
+      m_queue.push_back(std::move(piece));
+    }
+    m_changed.notify_all();
+  }
+
+  // With the lock held.
+  void RaiseFailure() {
+    if (m_failure) std::rethrow_exception(std::exchange(m_failure, nullptr));
+  }
+
+  // Gives a written piece's memory back, with the lock held.
+  void Recycle(Piece& piece) {
+    if (piece.buffer) {
+      m_free.push_back(std::move(piece.buffer));
+    } else {
+      m_nTakenOver -= piece.length;
+      // Only memory a text taken over could use is worth giving back.
+      if (piece.text.capacity() >= kTakeOverFrom) {
+        piece.text.clear();
+        m_written.push_back(std::move(piece.text));
+      }
+    }
+  }
+
+  void Run() {
+    std::vector<Piece> batch;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+      m_changed.wait(lock, [this] { return !m_queue.empty() || m_bStopping; });
+      if (m_queue.empty()) return;
+      // Pieces queued one after the other go out in one write of up to a
+      // buffer: many small writes cost the system more than the copy.
+      size_t length = 0;
+      do {
+        length += m_queue.front().length;
+        batch.push_back(std::move(m_queue.front()));
+        m_queue.pop_front();
+      } while (!m_queue.empty() && length + m_queue.front().length <= kBufferSize);
+      m_bBusy = true;
+      lock.unlock();
+      std::exception_ptr failure;
+      try {
+        if (batch.size() == 1) {
+          m_file.WriteOut(batch[0].Bytes(), batch[0].length);
+        } else {
+          if (!m_gathered) m_gathered = std::make_unique<char[]>(kBufferSize);
+          size_t at = 0;
+          for (const Piece& piece : batch) {
+            std::memcpy(m_gathered.get() + at, piece.Bytes(), piece.length);
+            at += piece.length;
+          }
+          m_file.WriteOut(m_gathered.get(), length);
+        }
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      lock.lock();
+      m_bBusy = false;
+      if (failure) {
+        // What follows a failed write is not written: the file is lost.
+        if (!m_failure) m_failure = failure;
+        for (Piece& dropped : m_queue) Recycle(dropped);
+        m_queue.clear();
+      }
+      for (Piece& piece : batch) Recycle(piece);
+      batch.clear();
+      m_changed.notify_all();
+    }
+  }
+
+  CStdioFile& m_file;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::deque<Piece> m_queue;
+  std::vector<std::unique_ptr<char[]>> m_free;  // buffers written, to fill again
+  std::vector<std::string> m_written;            // texts written, for their memory
+  std::unique_ptr<char[]> m_gathered;            // the thread's, for pieces written at once
+  size_t m_nBuffers = 0;                         // made here; the caller's first was not
+  size_t m_nTakenOver = 0;                       // bytes of texts queued
+  std::exception_ptr m_failure;
+  bool m_bBusy = false;
+  bool m_bStopping = false;
+  std::thread m_thread;
+};
 
 CFileException::CFileException(std::string path, std::string operation, std::string reason)
     : m_path(std::move(path)), m_operation(std::move(operation)), m_reason(std::move(reason)) {
   m_what = m_path + ": " + m_operation + ": " + m_reason;
 }
+
+CStdioFile::CStdioFile() = default;
 
 CStdioFile::~CStdioFile() { Abandon(); }
 
@@ -126,6 +349,28 @@ void CStdioFile::WriteString(std::string_view text) {
   m_nUsed += text.size();
 }
 
+void CStdioFile::WriteTakingOver(std::string& text, size_t from) {
+  const size_t length = text.size() - from;
+  if (!m_bWritingBehind || length < kTakeOverFrom || !StartBehind()) {
+    WriteString(std::string_view(text).substr(from));
+    text.clear();
+    return;
+  }
+  // The bytes collected before go first; a few lines are copied out rather
+  // than take a whole buffer with them.
+  if (m_nUsed >= kTakeOverFrom) {
+    HandOver();
+  } else if (m_nUsed > 0) {
+    std::string before(m_buffer.get(), m_nUsed);
+    m_nHandedOut += m_nUsed;
+    m_nUsed = 0;
+    m_behind->PostText(before, 0);
+  }
+  m_nHandedOut += length;
+  m_behind->PostText(text, from);
+  m_behind->TakeWritten(text);
+}
+
 char* CStdioFile::Reserve(size_t room) {
   if (m_nUsed + room > kBufferSize) HandOver();
   return m_buffer.get() + m_nUsed;
@@ -142,23 +387,23 @@ void CStdioFile::Flush() {
   WriteOut(m_buffer.get(), used);
 }
 
+bool CStdioFile::StartBehind() {
+  if (!m_behind) m_behind = std::make_unique<Behind>(*this);
+  return m_behind->Start();
+}
+
 void CStdioFile::HandOver() {
   if (m_nUsed == 0) return;
   const size_t used = m_nUsed;
   m_nUsed = 0;  // a failed write does not get retried
   m_nHandedOut += used;
-  if (m_bWritingBehind) {
-    // Without memory for the second buffer or a thread, the file is
-    // written in the call, as any other.
-    if (!m_spare) m_spare.reset(new (std::nothrow) char[kBufferSize]);
-    if (m_spare && !m_behind) {
-      m_behind = std::make_unique<JobThread>();
-    }
-    const char* const bytes = m_buffer.get();
-    if (m_spare && m_behind->Post([this, bytes, used] { WriteOut(bytes, used); })) {
-      std::swap(m_buffer, m_spare);
-      return;
-    }
+  // Without a thread, the file is written in the call, as any other; without
+  // memory for a second buffer, the next one waits for this one.
+  if (m_bWritingBehind && StartBehind()) {
+    std::unique_ptr<char[]> filled = m_behind->FreeBuffer();
+    m_buffer.swap(filled);
+    m_behind->PostBuffer(std::move(filled), used);
+    return;
   }
   WriteOut(m_buffer.get(), used);
 }

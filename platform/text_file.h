@@ -35,7 +35,6 @@
 #include <vector>
 
 #include "platform/file_identity.h"
-#include "platform/job_thread.h"
 #include "platform/leftover_temporaries.h"
 #include "platform/temporary_file.h"
 
@@ -79,7 +78,7 @@ class CStdioFile {
   // Bytes collected before they go to the system in one write.
   static constexpr size_t kBufferSize = 1 << 20;
 
-  CStdioFile() = default;
+  CStdioFile();
   // Abandon(): a file not moved into place is removed, dropping any error
   // (the destructor runs while an exception passes, and the first error is
   // the one to report).
@@ -112,13 +111,19 @@ class CStdioFile {
   const std::vector<LeftoverTemporary>& Leftovers() const { return m_leftovers; }
 
   // Written behind: a full buffer goes to a thread of the file's own, which
-  // writes it while the caller fills a second one (two buffers, not one).
-  // For a large output made by a busy caller. Kept from one Open to the
+  // writes it while the caller fills a second one (two buffers, not one),
+  // and texts taken over (WriteTakingOver) queue for it in order too. For a
+  // large output made by a busy caller. Kept from one Open to the
   // next; set it before writing.
   void SetWritingBehind(bool on) { m_bWritingBehind = on; }
 
   // Appends `text`. Throws CFileException when the system refuses a write.
   void WriteString(std::string_view text);
+  // Appends the bytes of `text` from `from` on, as WriteString does. A
+  // file written behind takes a large text over as it is, to be written
+  // from its own memory, sparing the copy; `text` is left empty either way,
+  // possibly with the memory of a text taken before and written since.
+  void WriteTakingOver(std::string& text, size_t from);
   // For text made in place: room for `room` bytes (at most kBufferSize)
   // after the bytes collected so far, flushing them first when it would not
   // fit (which may throw CFileException). The room holds no defined bytes
@@ -166,6 +171,8 @@ class CStdioFile {
   // Hands the collected bytes on (to the thread, when written behind, else
   // to the system) and empties the buffer.
   void HandOver();
+  // Makes and starts the thread that writes behind; false without one.
+  bool StartBehind();
   // Waits for the bytes handed to the thread; raises their failure.
   void WaitForBehind();
   // The same, forgetting a failure: for a file being given up.
@@ -183,9 +190,9 @@ class CStdioFile {
   std::vector<LeftoverTemporary> m_leftovers;
   std::unique_ptr<char[]> m_buffer;
   bool m_bWritingBehind = false;
-  // Written behind: the buffer the thread writes from, and the thread.
-  std::unique_ptr<char[]> m_spare;
-  std::unique_ptr<JobThread> m_behind;
+  // Written behind: the thread with the bytes handed to it, in order.
+  class Behind;
+  std::unique_ptr<Behind> m_behind;
   size_t m_nUsed = 0;
   uint64_t m_nHandedOut = 0;  // bytes handed to the system since Open
 };

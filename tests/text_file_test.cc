@@ -97,7 +97,8 @@ std::string Pattern(size_t n, size_t seed) {
 struct Op {
   bool reserve;
   size_t size;
-  size_t used = 0;
+  size_t used = 0;  // reserved: the bytes committed; taken over: where the text starts
+  bool takenOver = false;
 };
 
 struct WriteCase {
@@ -110,6 +111,12 @@ void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
 std::vector<WriteCase> WriteCases() {
   std::vector<Op> manySmall;
   for (int i = 0; i < 3000; ++i) manySmall.push_back({i % 3 != 0, 997, static_cast<size_t>(i % 3 == 1 ? 990 : 0)});
+  // More taken over than may wait to be written at once, between lines.
+  std::vector<Op> manyTakenOver;
+  for (int i = 0; i < 60; ++i) {
+    manyTakenOver.push_back({false, 200000 + static_cast<size_t>(i), static_cast<size_t>(i % 7), true});
+    manyTakenOver.push_back({false, static_cast<size_t>(1 + i % 5) * 40});
+  }
   return {
       {"reserve_commit_small", {{true, 16, 5}}},
       {"commit_nothing", {{false, 10}, {true, 64, 0}, {false, 3}}},
@@ -121,6 +128,11 @@ std::vector<WriteCase> WriteCases() {
       {"large_write_after_a_full_buffer", {{false, kBuffer - 3}, {true, 4, 4}, {false, 2 * kBuffer}, {false, 9}}},
       {"buffers_handed_over_back_to_back", {{true, kBuffer, kBuffer}, {true, kBuffer, kBuffer}, {true, 1, 1}}},
       {"many_small_across_flushes", manySmall},
+      {"small_text_taken_over", {{false, 10}, {false, 1000, 3, true}, {false, 5}}},
+      {"taken_over_between_lines", {{false, 100}, {false, 200000, 17, true}, {true, 50, 20}, {false, 70000, 0, true}}},
+      {"taken_over_after_much_collected", {{false, 100000}, {false, 300000, 0, true}, {false, 1}}},
+      {"taken_over_larger_than_a_buffer", {{false, 9}, {false, kBuffer + 5, 2, true}, {true, 8, 8}}},
+      {"many_taken_over", manyTakenOver},
   };
 }
 
@@ -146,6 +158,11 @@ TEST_P(TextFileWriteTest, FileHoldsExactlyWhatWasWrittenAndCommitted) {
           std::memcpy(room, text.data(), text.size());
           file.Commit(op.used);
           expected += text;
+        } else if (op.takenOver) {
+          std::string text = Pattern(op.size, ++seed);
+          expected += text.substr(op.used);
+          file.WriteTakingOver(text, op.used);
+          ASSERT_TRUE(text.empty());
         } else {
           const std::string text = Pattern(op.size, ++seed);
           file.WriteString(text);
@@ -568,7 +585,23 @@ TEST(TextFileReplace, AnIncompleteFileLeavesTheOldOneAndNoTemporary) {
          f.Close();
        },
        "cannot write", true},
+      {"text_taken_over_fails",
+       [](CStdioFile& f) {
+         const WritesFail full;
+         std::string text(300000, 't');
+         f.WriteTakingOver(text, 0);
+         f.Close();
+       },
+       "cannot write", true},
       {"exception_passes_through", [](CStdioFile&) { throw std::runtime_error("memory"); }, nullptr},
+      {"destroyed_with_texts_taken_over",
+       [](CStdioFile& f) {
+         for (int i = 0; i < 30; ++i) {
+           std::string text(200000, 't');
+           f.WriteTakingOver(text, 0);
+         }
+       },
+       nullptr},
       {"destroyed_without_being_closed", [](CStdioFile&) {}, nullptr},
       {"abandoned", [](CStdioFile& f) { f.Abandon(); }, nullptr},
       {"abandoned_once_finished",
