@@ -7,8 +7,8 @@
 //   wait-event NAME MS       the named event is set (exit 1: not within MS);
 //                            Tessival.exe sets TESSIVAL_TEST_BATCH_END_EVENT's
 //                            at the end of each export
-//   answers TITLE            the window's thread answers a message (it has
-//                            painted what it showed)
+//   answers TITLE            the window's thread answers a message within
+//                            30 s (it has painted what it showed)
 //   state TITLE              the dialog's buttons and rows: "import enabled",
 //                            "export disabled", then "row TEXT" per row
 //   center TITLE ID          screen position of the middle of control ID: "X Y"
@@ -47,6 +47,10 @@ using platform::WideFromUtf8;
 // A window that does not answer within this long is busy (a batch holds
 // the dialog's thread).
 constexpr UINT kAnswerMs = 5000;
+// How long `answers` gives the window's thread to come back to its
+// messages: a picture being saved or drawn again keeps it a few seconds on
+// a loaded machine, and Wine takes a thread that long away as hung.
+constexpr UINT kComesBackMs = 30000;
 constexpr DWORD kPollMs = 50;
 constexpr int kExitTimedOut = 1;
 constexpr int kExitNoWindow = 2;
@@ -462,8 +466,8 @@ int wmain(int argc, wchar_t** argv) {
     // The window's thread has handled what was before this message, its
     // first painting among it, and gone back to wait for more: what it
     // painted is on the screen.
-    LRESULT ignored = 0;
-    return Answer(window, WM_NULL, 0, 0, ignored) ? 0 : kExitNoWindow;
+    DWORD_PTR ignored = 0;
+    return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, kComesBackMs, &ignored) ? 0 : kExitNoWindow;
   }
   if (command == L"state") return State(window);
   if (command == L"controls") {
