@@ -138,7 +138,7 @@ std::string PercentEncoded(std::string_view text) {
     if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' || b == '.' ||
         b == '_' || b == '~' || b == '/') {
       out += c;
-    } else if (b == '\\') {
+    } else if (IsFolderSeparator(c)) {
       out += '/';
     } else {
       char hex[4];

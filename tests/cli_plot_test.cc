@@ -166,11 +166,16 @@ TEST(CliPlot, IndexPageLinksEachPictureRelativeToItself) {
       {{"--index=DIR/site/index.html", "x/b.org"}, {"../x/b.png"}, ""},
       {{"--index=x/index.html", "DIR/x/b.org", "a.org"}, {"b.png", "../a.png"}, "a.org"},
       {{"--index=index.html", "-d", "site", "x/b.org"}, {"site/b.png"}, ""},
+      // A backslash parts folders only where the system has it as a
+      // separator; elsewhere it is a name's byte like any other.
+      {{"--index=index.html", "-d", "s\\t", "x/b.org"}, {test::kOnWindows ? "s/t/b.png" : "s%5Ct/b.png"}, ""},
   };
   for (const Case& c : cases) {
     test::TempDir dir;
     test::MakeFolder(dir / "site");
     test::MakeFolder(dir / "x");
+    test::MakeFolder(dir / "s");
+    test::MakeFolder(dir / "s\\t");
     test::WriteFile(dir / "a.org", Line(1, "1.000*2.000") + Line(2, "3.000") + "bad\r\n");
     test::WriteFile(dir / "x/b.org", Line(1, "5.000"));
     std::vector<std::string> args = {"plot"};
