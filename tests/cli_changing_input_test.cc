@@ -9,34 +9,10 @@
 
 namespace {
 
-#ifndef _WIN32
-// A kernel attribute file claims a whole page (4096 bytes) when opened, but
-// reading it ends after its few bytes of text: to the command, a file that
-// became shorter while it was read, every time and at no chosen moment.
-// Null when this system shows none of them.
-const char* FileShorterThanItsSize() {
-  static const char* const kCandidates[] = {
-      "/sys/devices/system/cpu/online",
-      "/sys/devices/system/cpu/possible",
-      "/sys/kernel/mm/transparent_hugepage/enabled",
-  };
-  for (const char* path : kCandidates) {
-    struct stat st;
-    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    try {
-      const std::string bytes = test::ReadFile(path);
-      if (!bytes.empty() && bytes.size() < static_cast<size_t>(st.st_size)) return path;
-    } catch (const std::exception&) {
-    }
-  }
-  return nullptr;
-}
-#endif
-
 TEST(CliChangingInput, FileThatReadsShorterThanItsSizeIsNotConverted) {
   if (test::kOnWindows) GTEST_SKIP() << "needs the kernel attribute files of Linux (/sys)";
 #ifndef _WIN32
-  const char* shorter = FileShorterThanItsSize();
+  const char* shorter = test::FileShorterThanItsSize();
   if (shorter == nullptr) GTEST_SKIP() << "no kernel attribute file that reads shorter than its size";
   test::TempDir dir;
   ASSERT_EQ(::symlink(shorter, (dir / "a.pl1").c_str()), 0);

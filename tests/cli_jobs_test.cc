@@ -176,29 +176,11 @@ std::string FrameHoldingFrames() {
   return Frame(data);
 }
 
-#ifndef _WIN32
-// A kernel attribute file claims a whole page when opened, but reading it
-// ends after its few bytes: an input that becomes shorter while it is read,
-// every time. Null when this system shows none.
-const char* FileShorterThanItsSize() {
-  for (const char* path : {"/sys/devices/system/cpu/online", "/sys/devices/system/cpu/possible"}) {
-    struct stat st;
-    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    try {
-      const std::string bytes = test::ReadFile(path);
-      if (!bytes.empty() && bytes.size() < static_cast<size_t>(st.st_size)) return path;
-    } catch (const std::exception&) {
-    }
-  }
-  return nullptr;
-}
-#endif
-
 // A DBT file cut short while it is read where the system can show one;
 // elsewhere an empty one, which fails too.
 void DbtFileCutShort(const std::string& path) {
 #ifndef _WIN32
-  if (const char* shorter = FileShorterThanItsSize(); shorter != nullptr && test::MakeSymlink(shorter, path)) return;
+  if (const char* shorter = test::FileShorterThanItsSize(); shorter != nullptr && test::MakeSymlink(shorter, path)) return;
 #endif
   test::WriteFile(path, "");
 }

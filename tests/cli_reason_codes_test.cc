@@ -82,21 +82,6 @@ struct Case {
 void PrintTo(const Case& c, std::ostream* out) { *out << c.code; }
 
 #ifndef _WIN32
-// A file of the kernel's attribute files that reads shorter than the size
-// it gives: an input that becomes shorter while it is read, every time.
-const char* FileShorterThanItsSize() {
-  for (const char* path : {"/sys/devices/system/cpu/online", "/sys/devices/system/cpu/possible",
-                           "/sys/kernel/mm/transparent_hugepage/enabled"}) {
-    struct stat st;
-    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    try {
-      const std::string bytes = test::ReadFile(path);
-      if (!bytes.empty() && bytes.size() < static_cast<size_t>(st.st_size)) return path;
-    } catch (const std::exception&) {
-    }
-  }
-  return nullptr;
-}
 constexpr const char* kSetpriv = "/usr/bin/setpriv";
 #endif
 
@@ -113,7 +98,7 @@ std::string Unmet(Need need) {
     }
     case Need::kShorterSysFile:
 #ifndef _WIN32
-      return FileShorterThanItsSize() != nullptr ? "" : "no kernel attribute file that reads shorter than its size";
+      return test::FileShorterThanItsSize() != nullptr ? "" : "no kernel attribute file that reads shorter than its size";
 #else
       return "needs the kernel attribute files of Linux (/sys)";
 #endif
@@ -391,7 +376,7 @@ std::vector<Case> ReasonCases() {
        "a.pl1",
        [](const test::TempDir& dir) {
 #ifndef _WIN32
-         if (const char* shorter = FileShorterThanItsSize()) test::MakeSymlink(shorter, dir / "a.pl1");
+         if (const char* shorter = test::FileShorterThanItsSize()) test::MakeSymlink(shorter, dir / "a.pl1");
 #else
          (void)dir;
 #endif

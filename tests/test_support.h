@@ -76,6 +76,11 @@ void MakeFolder(const std::string& path);
 // makes none: on Windows it needs a privilege or developer mode, and under
 // Wine the call succeeds without making anything.
 bool MakeSymlink(const std::string& target, const std::string& link);
+// A kernel attribute file of Linux (/sys) that claims a whole page when
+// opened but ends after its few bytes when read: an input that becomes
+// shorter while it is read, every time. Null where the system shows none
+// (and on Windows).
+const char* FileShorterThanItsSize();
 // MakeSymlink for a case's set-up that cannot go on without the link:
 // throws NoSymlinks where none can be made, for the test to leave the case
 // out and skip at its end, naming it.

@@ -26,6 +26,20 @@ void PrepareTestProcess() {}
 
 int ExitStatusOf(int waitStatus) { return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1; }
 
+const char* FileShorterThanItsSize() {
+  for (const char* path : {"/sys/devices/system/cpu/online", "/sys/devices/system/cpu/possible",
+                           "/sys/kernel/mm/transparent_hugepage/enabled"}) {
+    struct stat st;
+    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    try {
+      const std::string bytes = ReadFile(path);
+      if (!bytes.empty() && bytes.size() < static_cast<size_t>(st.st_size)) return path;
+    } catch (const std::exception&) {
+    }
+  }
+  return nullptr;
+}
+
 bool MakeSymlink(const std::string& target, const std::string& link) {
   if (::symlink(target.c_str(), link.c_str()) != 0) throw std::runtime_error("cannot make the link " + link);
   return true;

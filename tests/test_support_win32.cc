@@ -65,6 +65,8 @@ void PrepareTestProcess() {
   ::SetUnhandledExceptionFilter(EndOnCrash);
 }
 
+const char* FileShorterThanItsSize() { return nullptr; }
+
 bool MakeSymlink(const std::string& target, const std::string& link) {
   const std::wstring wideLink = platform::WidePath(link);
   std::wstring wideTarget = platform::WideFromUtf8(target);
